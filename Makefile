@@ -1,0 +1,40 @@
+# The two commands of the README: `make demo` runs the installer, `make test` passes every test.
+# Both install what they need from Debian's packages when run as root.
+
+HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config
+
+.PHONY: all build test demo deps clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(HOST_PACKAGES); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+		if [ "$$(id -u)" = 0 ]; then \
+			echo "installing: $$missing"; \
+			apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+		else \
+			echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
+		fi; \
+	fi
+
+build: deps
+	cmake --preset host >/dev/null
+	cmake --build --preset host
+
+test: build
+	ctest --preset host
+
+# A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.
+demo: build
+	rm -rf build/demo
+	mkdir -p build/demo/C build/demo/A
+	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > build/demo/C/AUTOEXEC.BAT
+	cp tools/morvtest build/demo/A/MORVTEST.EXE
+	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(CURDIR)/build/demo/A \
+		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+
+clean:
+	rm -rf build

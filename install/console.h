@@ -1,0 +1,34 @@
+/* The console: the colour attribute, the text cursor, screens drawn through the BIOS, yes/no questions. */
+#ifndef INSTALL_CONSOLE_H
+#define INSTALL_CONSOLE_H
+
+#include "../platform/types.h"
+
+/* Background in the high nibble, foreground in the low one. */
+typedef u8 TextAttribute;
+
+/* Where the next write_at_cursor begins; not the hardware cursor. */
+struct TextCursor {
+	u8 row;
+	u8 col;
+};
+
+extern TextAttribute text_attribute;
+extern TextCursor text_cursor;
+
+enum { KEY_BACKSPACE_CODE = 8, KEY_ENTER_CODE = 13, KEY_ESC_CODE = 27 };
+
+void set_background(i16 colour);
+void set_foreground(i16 colour);
+void set_text_cursor(u8 row, u8 col);
+void write_at_cursor(const char *text);
+void clear_screen(void);
+void print_centered(const char *text, u8 row);
+/* 1 for yes, 0 for no; Esc abandons the installation. */
+i16 ask_yes_no(const char *question, u8 row);
+void abort_install(void) __attribute__((noreturn));
+
+/* One key; an extended key is read whole and counts as 0. */
+int read_whole_key(void);
+
+#endif

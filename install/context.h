@@ -1,0 +1,15 @@
+/* The user's choices and the running state of one installation. */
+#ifndef INSTALL_CONTEXT_H
+#define INSTALL_CONTEXT_H
+
+#include "../platform/types.h"
+
+struct InstallContext {
+	char target_drive[3];	/* "C:": letter in upper case, then a colon */
+	char target_path[64];	/* from the drive's root: "\MRV" */
+	char source_drive[3];
+	i16 disk_number;	/* the distribution disk whose manifest is next */
+	u16 saved_drive;	/* current at start, 1 = A: */
+};
+
+#endif

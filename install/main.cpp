@@ -1,0 +1,8 @@
+/* The installer's entry: the whole program is the installation sequence. */
+#include "stages.h"
+#include "../platform/backend.h"
+
+int program_main(void)
+{
+	run_installation();
+}

@@ -1,0 +1,326 @@
+/* MS-DOS services (INT 21h) of the emulated PC, over host files and processes. */
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "machine.h"
+#include "keyboard.h"
+#include "../backend.h"
+
+extern char **environ;
+
+int dos_error_from_errno(int err)
+{
+	switch (err) {
+	case ENOENT:
+		return DOS_ERROR_FILE_NOT_FOUND;
+	case ENOTDIR:
+	case ENAMETOOLONG:
+	case ELOOP:
+		return DOS_ERROR_PATH_NOT_FOUND;
+	case EMFILE:
+	case ENFILE:
+		return DOS_ERROR_TOO_MANY_OPEN_FILES;
+	case EEXIST:
+	case EACCES:
+	case EPERM:
+	case EROFS:
+	case EISDIR:
+	case ENOTEMPTY:
+	case ENOSPC:
+	case EDQUOT:
+	case ETXTBSY:
+		return DOS_ERROR_ACCESS_DENIED;
+	case EBADF:
+		return DOS_ERROR_INVALID_HANDLE;
+	case ENOMEM:
+		return DOS_ERROR_INSUFFICIENT_MEMORY;
+	case ENOEXEC:
+		return DOS_ERROR_BAD_FORMAT;
+	default:
+		return DOS_ERROR_GENERAL_FAILURE;
+	}
+}
+
+/* DOS handles 0 to 4 are the standard devices; files get 5 and up. */
+enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
+static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+int dos_read_key(void)
+{
+	screen_log_snapshot(0);
+	return keyboard_read();
+}
+
+int dos_key_waiting(void)
+{
+	return keyboard_waiting();
+}
+
+int dos_current_drive(void)
+{
+	return machine.current;
+}
+
+void dos_select_drive(int drive)
+{
+	/* A letter without a drive leaves the current one, as DOS does. */
+	if (drive >= 0 && drive < 26 && machine.drives[drive].mapped)
+		machine.current = drive;
+}
+
+int dos_change_dir(const char *path)
+{
+	std::string host, dos;
+	int drive, err;
+	bool exists, is_dir;
+
+	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
+	if (err)
+		return err;
+	if (!is_dir)
+		return DOS_ERROR_PATH_NOT_FOUND;
+	machine.drives[drive].cwd = dos;
+	return 0;
+}
+
+int dos_make_dir(const char *path)
+{
+	std::string host, dos;
+	int drive, err;
+	bool exists, is_dir;
+
+	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
+	if (err)
+		return err;
+	if (exists)
+		return DOS_ERROR_ACCESS_DENIED;
+	if (mkdir(host.c_str(), 0777))
+		return dos_error_from_errno(errno);
+	return 0;
+}
+
+static int new_handle(int fd, int *handle)
+{
+	for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; h++)
+		if (host_fd[h] < 0) {
+			host_fd[h] = fd;
+			*handle = h;
+			return 0;
+		}
+	close(fd);
+	return DOS_ERROR_TOO_MANY_OPEN_FILES;
+}
+
+static int open_file(const char *path, bool create, int *handle)
+{
+	std::string host, dos;
+	int drive, err, fd;
+	bool exists, is_dir;
+
+	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
+	if (err)
+		return err;
+	if (is_dir)
+		return DOS_ERROR_ACCESS_DENIED;
+	if (!create && !exists)
+		return DOS_ERROR_FILE_NOT_FOUND;
+	fd = create ? open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+			   0666)
+		    : open(host.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return dos_error_from_errno(errno);
+	return new_handle(fd, handle);
+}
+
+int dos_create(const char *path, int *handle)
+{
+	return open_file(path, true, handle);
+}
+
+int dos_open(const char *path, int *handle)
+{
+	return open_file(path, false, handle);
+}
+
+static int file_fd(int handle)
+{
+	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
+		       host_fd[handle] :
+		       -1;
+}
+
+int dos_close(int handle)
+{
+	int fd = file_fd(handle);
+
+	if (fd < 0)
+		return DOS_ERROR_INVALID_HANDLE;
+	host_fd[handle] = -1;
+	return close(fd) ? dos_error_from_errno(errno) : 0;
+}
+
+int dos_read(int handle, void *buf, unsigned n, unsigned *done)
+{
+	int fd = file_fd(handle);
+	ssize_t got;
+
+	*done = 0;
+	if (fd < 0)
+		return DOS_ERROR_INVALID_HANDLE;
+	do
+		got = read(fd, buf, n);
+	while (got < 0 && errno == EINTR);
+	if (got < 0)
+		return dos_error_from_errno(errno);
+	*done = (unsigned)got;
+	return 0;
+}
+
+int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
+{
+	const u8 *p = (const u8 *)buf;
+	int fd;
+
+	*done = 0;
+	if (handle == DOS_STDOUT || handle == DOS_STDERR) {
+		for (unsigned i = 0; i < n; i++)
+			screen_teletype(p[i]);
+		*done = n;
+		return 0;
+	}
+	fd = file_fd(handle);
+	if (fd < 0)
+		return DOS_ERROR_INVALID_HANDLE;
+	/* A short count without an error is how DOS reports a full disk. */
+	while (*done < n) {
+		ssize_t put = write(fd, p + *done, n - *done);
+
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put < 0)
+			return errno == ENOSPC ? 0 : dos_error_from_errno(errno);
+		if (put == 0)
+			break;
+		*done += (unsigned)put;
+	}
+	return 0;
+}
+
+/* A host child's "\n" is shown as a DOS child's CR LF would be. */
+static void show_child_output(const char *p, size_t n, bool *after_cr)
+{
+	for (size_t i = 0; i < n; i++) {
+		if (p[i] == '\n' && !*after_cr)
+			screen_teletype('\r');
+		screen_teletype((u8)p[i]);
+		*after_cr = p[i] == '\r';
+	}
+}
+
+int dos_exec(const char *path, const char *tail, u16 *status)
+{
+	std::string host, dos, cwd_host, cwd_dos;
+	int drive, cwd_drive, err, wstatus, pipefd[2], devnull;
+	bool exists, is_dir, cwd_exists, cwd_is_dir;
+	std::vector<std::string> words;
+	std::vector<char *> argv;
+	posix_spawn_file_actions_t actions;
+	pid_t pid;
+
+	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
+	if (err)
+		return err;
+	if (!exists)
+		return DOS_ERROR_FILE_NOT_FOUND;
+	if (is_dir || access(host.c_str(), X_OK))
+		return DOS_ERROR_ACCESS_DENIED;
+	err = resolve_path(".", &cwd_host, &cwd_dos, &cwd_drive, &cwd_exists,
+			   &cwd_is_dir);
+	if (err || !cwd_is_dir)
+		return DOS_ERROR_PATH_NOT_FOUND;
+
+	words.push_back(host);
+	for (const char *p = tail; *p;) {
+		const char *q;
+
+		while (*p == ' ' || *p == '\t')
+			p++;
+		for (q = p; *q && *q != ' ' && *q != '\t'; q++)
+			;
+		if (q > p)
+			words.push_back(std::string(p, q));
+		p = q;
+	}
+	for (std::string &w : words)
+		argv.push_back(&w[0]);
+	argv.push_back(0);
+
+	if (pipe2(pipefd, O_CLOEXEC))
+		return DOS_ERROR_INSUFFICIENT_MEMORY;
+	devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	posix_spawn_file_actions_init(&actions);
+	/* The child must not eat the installer's keys. */
+	if (devnull >= 0)
+		posix_spawn_file_actions_adddup2(&actions, devnull, 0);
+	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+	posix_spawn_file_actions_addchdir_np(&actions, cwd_host.c_str());
+	err = posix_spawn(&pid, host.c_str(), &actions, 0, argv.data(),
+			  environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipefd[1]);
+	if (devnull >= 0)
+		close(devnull);
+	if (err) {
+		close(pipefd[0]);
+		return dos_error_from_errno(err);
+	}
+
+	bool after_cr = false;
+	for (;;) {
+		char buf[4096];
+		ssize_t got = read(pipefd[0], buf, sizeof(buf));
+
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got <= 0)
+			break;
+		show_child_output(buf, (size_t)got, &after_cr);
+		if (terminal_active())
+			terminal_draw();
+	}
+	close(pipefd[0]);
+	while (waitpid(pid, &wstatus, 0) < 0)
+		if (errno != EINTR)
+			return DOS_ERROR_GENERAL_FAILURE;
+	if (WIFEXITED(wstatus))
+		*status = (u16)(WEXITSTATUS(wstatus) & 0xff);
+	else
+		/* Ended from outside: reported as DOS reports a Ctrl-C end. */
+		*status = 0x0100;
+	return 0;
+}
+
+void dos_exit(int code)
+{
+	char header[64];
+
+	snprintf(header, sizeof(header), "=== exit %d", code);
+	screen_log_snapshot(header);
+	if (terminal_active())
+		terminal_stop();
+	if (machine.exit_hook)
+		machine.exit_hook(code);
+	exit(code);
+}

@@ -1,0 +1,127 @@
+/* The emulated PC's coprocessor: the host's own x87, or a model chosen with DOS_FPU. */
+#include <cstring>
+
+#include "machine.h"
+#include "../backend.h"
+
+static void real_fninit(void)
+{
+	asm volatile("fninit");
+}
+
+static void real_fnstcw(u16 *cw)
+{
+	asm volatile("fnstcw %0" : "=m"(*cw));
+}
+
+static void real_fldcw(const u16 *cw)
+{
+	asm volatile("fldcw %0" : : "m"(*cw));
+}
+
+static void real_fdisi(void)
+{
+	/* FNDISI: obeyed by the 8087 alone, a no-op on every later x87. */
+	asm volatile(".byte 0xdb, 0xe1");
+}
+
+static u16 real_compare_infinities(void)
+{
+	static const float zero = 0.0f;
+	u16 sw;
+
+	asm volatile("fld1\n\t"
+		     "fdivs %1\n\t"
+		     "fld %%st(0)\n\t"
+		     "fchs\n\t"
+		     "fcompp\n\t"
+		     "fnstsw %0"
+		     : "=a"(sw)
+		     : "m"(zero));
+	return sw;
+}
+
+static void real_fnclex(void)
+{
+	asm volatile("fnclex");
+}
+
+static const X87 host_x87 = {
+	real_fninit, real_fnstcw, real_fldcw, real_fdisi,
+	real_compare_infinities, real_fnclex,
+};
+
+/*
+ * Models of the chips, for DOS_FPU: the control word after FNINIT, whether
+ * FDISI is obeyed, and whether projective closure is honoured.
+ */
+struct Chip {
+	const char *name;
+	bool present;
+	u16 init_cw;
+	bool obeys_fdisi;
+	bool projective;
+};
+
+static const Chip chips[] = {
+	{"none", false, 0, false, false},
+	{"8087", true, 0x03ff, true, true},
+	{"80287", true, 0x037f, false, true},
+	{"80387", true, 0x037f, false, false},
+};
+
+static const Chip *chip;
+static u16 chip_cw;
+
+static void model_fninit(void)
+{
+	if (chip->present)
+		chip_cw = chip->init_cw;
+}
+
+static void model_fnstcw(u16 *cw)
+{
+	if (chip->present)
+		*cw = chip_cw;
+}
+
+static void model_fldcw(const u16 *cw)
+{
+	if (chip->present)
+		chip_cw = *cw;
+}
+
+static void model_fdisi(void)
+{
+	if (chip->present && chip->obeys_fdisi)
+		chip_cw |= 0x0080;
+}
+
+static u16 model_compare_infinities(void)
+{
+	if (!chip->present)
+		return 0;
+	/* Equal in projective closure (C3), -inf below +inf in affine (C0). */
+	return chip->projective && !(chip_cw & 0x1000) ? 0x4000 : 0x0100;
+}
+
+static void model_fnclex(void)
+{
+}
+
+static const X87 model_x87 = {
+	model_fninit, model_fnstcw, model_fldcw, model_fdisi,
+	model_compare_infinities, model_fnclex,
+};
+
+const X87 *machine_x87(void)
+{
+	if (!machine.fpu)
+		return &host_x87;
+	for (const Chip &c : chips)
+		if (!strcmp(c.name, machine.fpu))
+			chip = &c;
+	if (!chip)
+		chip = &chips[0];
+	return &model_x87;
+}

@@ -1,0 +1,121 @@
+/* The emulated keyboard: key codes as DOS function 08h hands them out. */
+#include "keyboard.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
+#include "machine.h"
+#include "../backend.h"
+
+enum { CTRL_C = 3, KEY_INPUT_ENDED = 3 };
+
+/* Codes read but not yet handed out: the second code of an extended key. */
+static int queue[8];
+static unsigned queued;
+
+static bool fed;		/* keys given by a test, not standard input */
+static std::string fed_keys;
+static size_t fed_pos;
+
+void machine_feed_keys(const std::string &keys)
+{
+	fed = true;
+	fed_keys = keys;
+	fed_pos = 0;
+	queued = 0;
+}
+
+static void push(int code)
+{
+	if (queued < sizeof(queue) / sizeof(queue[0]))
+		queue[queued++] = code;
+}
+
+static int pop(void)
+{
+	int code = queue[0];
+
+	for (unsigned i = 1; i < queued; i++)
+		queue[i - 1] = queue[i];
+	queued--;
+	return code;
+}
+
+/* The next byte of redirected input, or -1 at its end; waits when asked. */
+static int input_byte(bool wait)
+{
+	unsigned char b;
+	ssize_t got;
+
+	if (fed)
+		return fed_pos < fed_keys.size() ? (unsigned char)fed_keys[fed_pos++]
+						 : -1;
+	if (!wait) {
+		struct pollfd p = {0, POLLIN, 0};
+
+		if (poll(&p, 1, 0) <= 0)
+			return -2;
+	}
+	do
+		got = read(0, &b, 1);
+	while (got < 0 && errno == EINTR);
+	return got == 1 ? b : -1;
+}
+
+static void input_ended(void)
+{
+	fputs("key input ended\n", stderr);
+	dos_exit(KEY_INPUT_ENDED);
+}
+
+/* Ctrl-C at the console ends the program, as DOS's break handler does. */
+static void console_break(void)
+{
+	screen_teletype('^');
+	screen_teletype('C');
+	screen_teletype('\r');
+	screen_teletype('\n');
+	dos_exit(0);
+}
+
+/* Queues the codes of the next key: 1 when it came, 0 when none came in time. */
+static int fetch(bool wait)
+{
+	int codes[2], n;
+
+	if (terminal_active()) {
+		n = terminal_key(wait ? -1 : 20, codes);
+		if (n == 1 && codes[0] == CTRL_C)
+			console_break();
+		for (int i = 0; i < n; i++)
+			push(codes[i]);
+		return n > 0;
+	}
+	int code = input_byte(wait);
+
+	if (code == -1) {
+		/* DOS reports a key waiting at the end of a file; the read ends it. */
+		if (!wait)
+			return 1;
+		input_ended();
+	}
+	if (code < 0)
+		return 0;
+	push(code);
+	return 1;
+}
+
+int keyboard_read(void)
+{
+	while (!queued)
+		fetch(true);
+	return pop();
+}
+
+int keyboard_waiting(void)
+{
+	return queued ? 1 : fetch(false);
+}

@@ -1,0 +1,10 @@
+/* The emulated keyboard: key codes as DOS function 08h hands them out. */
+#ifndef HOST_KEYBOARD_H
+#define HOST_KEYBOARD_H
+
+/* Waits for the next code; at the end of redirected input ends the program. */
+int keyboard_read(void);
+/* 1 when a code is waiting; also 1 at the end of redirected input, as DOS says. */
+int keyboard_waiting(void);
+
+#endif

@@ -1,0 +1,88 @@
+/* The emulated PC's settings: the drive map, the start drive, the coprocessor, the screen log. */
+#include "machine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+Machine machine;
+
+static bool is_folder(const std::string &path)
+{
+	struct stat st;
+
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int machine_boot(bool need_drive, std::string *why)
+{
+	int first = -1;
+
+	for (int d = 0; d < 26; d++) {
+		char name[] = "DOS_DRIVE_A";
+		const char *folder;
+		Drive &drive = machine.drives[d];
+
+		name[sizeof(name) - 2] = (char)('A' + d);
+		folder = getenv(name);
+		drive = Drive();
+		drive.cwd = "\\";
+		if (!folder || !*folder)
+			continue;
+		if (!is_folder(folder)) {
+			if (!need_drive)
+				continue;
+			*why = std::string(name) + "=" + folder +
+			       ": no such folder for drive " +
+			       (char)('A' + d) + ":";
+			return 2;
+		}
+		drive.mapped = true;
+		drive.folder = folder;
+		if (first < 0)
+			first = d;
+	}
+	if (first < 0 && need_drive) {
+		*why = "no drive is mapped: set DOS_DRIVE_C (or another "
+		       "DOS_DRIVE_x) to a host folder";
+		return 2;
+	}
+	machine.current = machine.drives[2].mapped ? 2 : first < 0 ? 2 : first;
+	if (const char *start = getenv("DOS_START_DRIVE")) {
+		int d = (start[0] & ~0x20) - 'A';
+
+		if (d < 0 || d > 25 || (start[1] && start[1] != ':')) {
+			*why = std::string("DOS_START_DRIVE=") + start +
+			       ": not a drive letter";
+			return 2;
+		}
+		if (!machine.drives[d].mapped) {
+			*why = std::string("DOS_START_DRIVE=") + start +
+			       ": drive " + (char)('A' + d) + ": is not mapped";
+			return 2;
+		}
+		machine.current = d;
+	}
+
+	machine.fpu = getenv("DOS_FPU");
+	if (machine.fpu && !*machine.fpu)
+		machine.fpu = 0;
+	if (machine.fpu && strcmp(machine.fpu, "none") &&
+	    strcmp(machine.fpu, "8087") && strcmp(machine.fpu, "80287") &&
+	    strcmp(machine.fpu, "80387")) {
+		*why = std::string("DOS_FPU=") + machine.fpu +
+		       ": say none, 8087, 80287 or 80387";
+		return 2;
+	}
+
+	const char *log = getenv("DOS_SCREEN_LOG");
+	machine.screen_log = log ? log : "";
+	machine.snapshots = 0;
+
+	/* The screen as DOS leaves it: blank, light grey on black. */
+	for (unsigned i = 0; i < SCREEN_ROWS * SCREEN_COLS; i++)
+		machine.cells[i] = 0x0720;
+	machine.cursor_row = 0;
+	machine.cursor_col = 0;
+	return 0;
+}

@@ -1,0 +1,69 @@
+/*
+ * The emulated PC: its drives, screen, keyboard and coprocessor, set up from
+ * the environment (DOS_DRIVE_A..Z, DOS_START_DRIVE, DOS_FPU, DOS_SCREEN_LOG).
+ * The backend files share this state; tests reach it through the same calls.
+ */
+#ifndef HOST_MACHINE_H
+#define HOST_MACHINE_H
+
+#include <string>
+
+#include "../types.h"
+
+enum { SCREEN_ROWS = 25, SCREEN_COLS = 80 };
+
+struct Drive {
+	bool mapped;
+	std::string folder;	/* host folder that is the drive's root */
+	std::string cwd;	/* current directory, from the root: "\" or "\MRV" */
+};
+
+struct Machine {
+	Drive drives[26];
+	int current;		/* 0 = A: */
+	u16 cells[SCREEN_ROWS * SCREEN_COLS];	/* attribute << 8 | character */
+	u8 cursor_row, cursor_col;
+	const char *fpu;	/* DOS_FPU, or 0 for the host's own x87 */
+	std::string screen_log;
+	unsigned snapshots;
+	void (*exit_hook)(int code);	/* tests: called in place of exit */
+};
+
+extern Machine machine;
+
+/*
+ * Reads the settings from the environment. Returns 0, or 2 with a message in
+ * *why when they are unusable. A program that uses no drive (need_drive
+ * false) starts on any drive map.
+ */
+int machine_boot(bool need_drive, std::string *why);
+
+/* Keys for a test: each byte one key code, then the end of the input. */
+void machine_feed_keys(const std::string &keys);
+
+/* Screen services the other host files share. */
+void screen_teletype(u8 ch);
+void screen_log_snapshot(const char *header);
+
+/* Host terminal, used only while standard input is one. */
+bool terminal_active(void);
+int terminal_start(std::string *why);
+void terminal_stop(void);
+void terminal_draw(void);
+/* The codes of the next key (one, or 0 and a scan code): their count, 0 when none came within wait_ms (-1: wait). */
+int terminal_key(int wait_ms, int codes[2]);
+
+/*
+ * Resolves a DOS path through the drive map. Fills *host and *dos (the
+ * path as DOS names it, from the drive's root, upper case); returns 0 or the
+ * DOS error code. The last component need not exist; *exists tells.
+ */
+int resolve_path(const char *path, std::string *host, std::string *dos,
+		 int *drive, bool *exists, bool *is_dir);
+/* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
+std::string dos_name(const std::string &component);
+
+/* Host errors to DOS error codes, in this one place. */
+int dos_error_from_errno(int err);
+
+#endif

@@ -1,0 +1,33 @@
+/* Start-up on the emulated PC: the machine from its settings, the coprocessor, then the program. */
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "machine.h"
+#include "../platform.h"
+
+#ifndef HOST_PROGRAM_NAME
+#error "HOST_PROGRAM_NAME names the program in the machine's messages"
+#endif
+#ifndef HOST_PROGRAM_USES_DRIVES
+#define HOST_PROGRAM_USES_DRIVES 0
+#endif
+#ifndef HOST_PROGRAM_USES_SCREEN
+#define HOST_PROGRAM_USES_SCREEN 0
+#endif
+
+int main(void)
+{
+	std::string why;
+
+	if (machine_boot(HOST_PROGRAM_USES_DRIVES, &why)) {
+		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
+		return 2;
+	}
+	fpu_detect();
+	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
+		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
+		return 2;
+	}
+	terminate(program_main());
+}

@@ -1,0 +1,58 @@
+// In-process runs over the emulated PC: drives from a scratch folder, keys fed, the program's end caught.
+#include "in_process.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "harness.h"
+
+#include "../install/console.h"
+
+static void throw_end(int code)
+{
+	throw ProgramEnded{code};
+}
+
+void EmulatedPc::SetUp()
+{
+	root = scratch_for_current_test();
+	for (char d = 'A'; d <= 'Z'; d++)
+		unsetenv((std::string("DOS_DRIVE_") + d).c_str());
+	unsetenv("DOS_START_DRIVE");
+	unsetenv("DOS_SCREEN_LOG");
+	unsetenv("DOS_FPU");
+	text_attribute = 0;
+	text_cursor.row = 0;
+	text_cursor.col = 0;
+	map("C");
+}
+
+void EmulatedPc::TearDown()
+{
+	machine.exit_hook = 0;
+}
+
+void EmulatedPc::map(const std::string &letters)
+{
+	std::string why;
+
+	for (char d : letters) {
+		std::filesystem::create_directories(drive(d));
+		setenv((std::string("DOS_DRIVE_") + d).c_str(), drive(d).c_str(), 1);
+	}
+	ASSERT_EQ(machine_boot(true, &why), 0) << why;
+	machine.exit_hook = throw_end;
+	machine_feed_keys("");
+}
+
+std::string EmulatedPc::row(int r) const
+{
+	std::string s;
+
+	for (int c = 0; c < 80; c++) {
+		int code = ch(r, c);
+
+		s += code ? (char)code : ' ';
+	}
+	return s;
+}

@@ -1,0 +1,155 @@
+// End-to-end runs of the built programs: every way out of the installer, the machine's own refusals, the probe.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+struct Pc {
+	std::string dir;
+	std::map<std::string, std::string> env;
+};
+
+Pc make_pc(const std::string &drives, const char *fpu = "80387")
+{
+	Pc pc;
+
+	pc.dir = scratch_for_current_test();
+	for (char d : drives) {
+		std::string folder = pc.dir + "/" + d;
+		std::filesystem::create_directories(folder);
+		pc.env[std::string("DOS_DRIVE_") + d] = folder;
+	}
+	if (fpu)
+		pc.env["DOS_FPU"] = fpu;
+	return pc;
+}
+
+const std::string ABORTED = "Morvalon 3D INSTALL aborted.";
+
+// Keys up to each kind of prompt of a default installation to C: from A:.
+const struct {
+	const char *prompt;
+	std::string keys;
+} prompts[] = {
+	{"banner", ""},
+	{"target drive", " "},
+	{"target drive question", " c"},
+	{"source drive", " cy"},
+	{"source drive question", " cya"},
+	{"test offer", " cyay"},
+	{"continue after the tests", " cyayy"},
+	{"requirements", " cyayyy"},
+	{"directory plan", " cyayyyy"},
+	{"settings note", " cyayyyyy"},
+	{"done", " cyayyyyyy"},
+};
+
+TEST(Install, EscAtEveryPromptAbandonsWithStatusZero)
+{
+	for (const auto &p : prompts) {
+		Pc pc = make_pc("AC");
+		RunResult r = run_program(INSTALL_BIN, pc.env, p.keys + "\x1b", pc.dir);
+
+		EXPECT_EQ(r.status, 0) << p.prompt << ": " << r.err;
+		ASSERT_FALSE(r.snapshots.empty()) << p.prompt;
+		EXPECT_EQ(r.last().header, "exit 0") << p.prompt;
+		EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED) << p.prompt;
+	}
+}
+
+TEST(Install, EscAtTheDriveNoteAbandonsAfterEverything)
+{
+	Pc pc = make_pc("ACD");
+	RunResult r = run_program(INSTALL_BIN, pc.env, " dyayn" "yyyy\x1b", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED);
+	EXPECT_NE(r.snapshots[r.snapshots.size() - 2].row_text(2).find("IMPORTANT NOTE"),
+		  std::string::npos);
+}
+
+TEST(Install, KeyInputEndingEarlyEndsWithStatusThree)
+{
+	for (const auto &p : prompts) {
+		Pc pc = make_pc("AC");
+		RunResult r = run_program(INSTALL_BIN, pc.env, p.keys, pc.dir);
+
+		EXPECT_EQ(r.status, 3) << p.prompt;
+		EXPECT_EQ(r.err, "key input ended\n") << p.prompt;
+		ASSERT_FALSE(r.snapshots.empty());
+		EXPECT_EQ(r.last().header, "exit 3") << p.prompt;
+	}
+}
+
+TEST(Install, TheTestProgramRunsFromTheSourceDriveWithArgumentOne)
+{
+	Pc pc = make_pc("AC");
+	write_file(pc.dir + "/A/MORVTEST.EXE",
+		   "#!/bin/sh\necho \"$# $1\" > SEEN.TXT\necho testing\n", true);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cyayyy\x1b", pc.dir);
+
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(read_file(pc.dir + "/A/SEEN.TXT"), "1 1\n");
+	// Its output stands where the hardware cursor was, behind "Please wait a moment".
+	EXPECT_NE(r.snapshots[6].row_text(22).find("Please wait a momentesting"), std::string::npos)
+		<< r.snapshots[6].row_text(22);
+}
+
+TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
+{
+	// The source Z: has no folder: the test program is taken from C:, still current.
+	Pc pc = make_pc("C");
+	write_file(pc.dir + "/C/MORVTEST.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " qyzyyyyyyyy", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
+	EXPECT_NE(r.snapshots[8].row_text(7).find("Q:\\MRV\\"), std::string::npos);
+	// Not C:, so the drive note came.
+	EXPECT_NE(r.snapshots[11].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+}
+
+TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)
+{
+	struct Case {
+		const char *name;
+		std::map<std::string, std::string> env;
+		const char *says;
+	} cases[] = {
+		{"no drive", {}, "no drive is mapped"},
+		{"missing folder", {{"DOS_DRIVE_C", "/nonexistent/folder"}}, "/nonexistent/folder"},
+	};
+
+	for (const Case &c : cases) {
+		std::string dir = scratch_for_current_test();
+		RunResult r = run_program(INSTALL_BIN, c.env, " ", dir);
+
+		EXPECT_EQ(r.status, 2) << c.name;
+		EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+		EXPECT_TRUE(r.snapshots.empty()) << c.name;
+	}
+}
+
+TEST(Fpuprobe, ExitCodeTellsWhetherACoprocessorIsThere)
+{
+	struct Case {
+		const char *fpu;
+		int status;
+	} cases[] = {{"none", 2}, {"8087", 1}, {"80287", 1}, {"80387", 1}, {nullptr, 1}};
+
+	for (const Case &c : cases) {
+		Pc pc = make_pc("", c.fpu);
+		RunResult r = run_program(FPUPROBE_BIN, pc.env, "", pc.dir);
+
+		EXPECT_EQ(r.status, c.status) << (c.fpu ? c.fpu : "the host's x87");
+		EXPECT_EQ(r.err, "");
+		// It writes nothing: the screen stays as DOS left it.
+		ASSERT_EQ(r.snapshots.size(), 1u);
+		Screen untouched(0x07);
+		EXPECT_EQ(compare_screen(r.last(), untouched), "");
+	}
+}
+
+} // namespace
