@@ -203,7 +203,8 @@ static void check_requirements(void)
 		print_lines(requirements, ARRAY_SIZE(requirements));
 		if (!fpu_present()) {
 			print_lines(no_coprocessor, ARRAY_SIZE(no_coprocessor));
-			read_whole_key();
+			/* One read, whatever the key: the program ends either way. */
+			read_key();
 			abort_install();
 		}
 		print_centered("A math co-processor has been found ", 19);
