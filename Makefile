@@ -26,6 +26,9 @@ build: deps
 
 test: build
 	ctest --preset host
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize
+	ctest --preset sanitize
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.
 demo: build
