@@ -1,9 +1,11 @@
 # The two commands of the README: `make demo` runs the installer, `make test` passes every test.
 # Both install what they need from Debian's packages when run as root.
 
-HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config
+HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config clang libclang-rt-14-dev
 
-.PHONY: all build test demo deps clean
+.PHONY: all build test demo deps clean fuzz
+
+FUZZ_SECONDS ?= 10
 
 all: build
 
@@ -24,11 +26,18 @@ build: deps
 	cmake --preset host >/dev/null
 	cmake --build --preset host
 
-test: build
-	ctest --preset host
+# The fuzzers first, so that the suites' summaries close the output.
+test: build fuzz
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	ctest --preset host
+
+# The fuzz targets, each for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600 for a long run).
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	tools/run-fuzzers $(FUZZ_SECONDS)
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.
 demo: build
