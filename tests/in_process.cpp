@@ -21,6 +21,7 @@ void EmulatedPc::SetUp()
 	unsetenv("DOS_START_DRIVE");
 	unsetenv("DOS_SCREEN_LOG");
 	unsetenv("DOS_FPU");
+	unsetenv("DOS_FAULTS");
 	text_attribute = 0;
 	text_cursor.row = 0;
 	text_cursor.col = 0;

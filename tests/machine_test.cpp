@@ -239,3 +239,33 @@ TEST_F(Programs, KeysAreNotHandedToTheChild)
 	EXPECT_EQ(key_waiting(), 1);
 	EXPECT_ENDS(read_key(), 3);
 }
+
+TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
+{
+	std::string why;
+
+	map("D");
+	write_file(drive('C') + "/KEEP.TXT", "kept\r\n");
+	setenv("DOS_FAULTS", "write-protect=c,disk-full=10", 1);
+	ASSERT_EQ(machine_boot(true, &why), 0) << why;
+	unsetenv("DOS_FAULTS");
+	EXPECT_EQ(make_dir("C:\\MRV"), -1);
+	EXPECT_EQ(dos_error, 19);
+	EXPECT_FALSE(stream_open("C:\\NEW.TXT", "w"));
+	EXPECT_FALSE(path_exists(drive('C') + "/NEW.TXT"));
+	Stream *in = stream_open("C:\\KEEP.TXT", "r");
+	ASSERT_TRUE(in);
+	stream_close(in);
+
+	// D: is full after ten bytes of each file: the write comes up short.
+	Stream *s = stream_open("D:\\OUT.TXT", "w");
+	ASSERT_TRUE(s);
+	stream_puts(s, "0123456789abcdef\n");
+	EXPECT_EQ(stream_close(s), -1);
+	EXPECT_EQ(read_file(drive('D') + "/OUT.TXT"), "0123456789");
+
+	setenv("DOS_FAULTS", "disk-full=lots", 1);
+	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_NE(why.find("DOS_FAULTS"), std::string::npos);
+	unsetenv("DOS_FAULTS");
+}

@@ -55,6 +55,8 @@ int dos_error_from_errno(int err)
 enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
 static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+/* Bytes written through each handle, for the disk-full fault. */
+static long written[HANDLE_COUNT];
 
 int dos_read_key(void)
 {
@@ -105,6 +107,8 @@ int dos_make_dir(const char *path)
 		return err;
 	if (exists)
 		return DOS_ERROR_ACCESS_DENIED;
+	if (machine.drives[drive].write_protected)
+		return DOS_ERROR_WRITE_PROTECTED;
 	if (mkdir(host.c_str(), 0777))
 		return dos_error_from_errno(errno);
 	return 0;
@@ -115,6 +119,7 @@ static int new_handle(int fd, int *handle)
 	for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; h++)
 		if (host_fd[h] < 0) {
 			host_fd[h] = fd;
+			written[h] = 0;
 			*handle = h;
 			return 0;
 		}
@@ -135,6 +140,8 @@ static int open_file(const char *path, bool create, int *handle)
 		return DOS_ERROR_ACCESS_DENIED;
 	if (!create && !exists)
 		return DOS_ERROR_FILE_NOT_FOUND;
+	if (create && machine.drives[drive].write_protected)
+		return DOS_ERROR_WRITE_PROTECTED;
 	fd = create ? open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
 			   0666)
 		    : open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -202,6 +209,9 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	fd = file_fd(handle);
 	if (fd < 0)
 		return DOS_ERROR_INVALID_HANDLE;
+	if (machine.file_room >= 0 && written[handle] + (long)n > machine.file_room)
+		n = (unsigned)(machine.file_room > written[handle] ?
+				       machine.file_room - written[handle] : 0);
 	/* A short count without an error is how DOS reports a full disk. */
 	while (*done < n) {
 		ssize_t put = write(fd, p + *done, n - *done);
@@ -214,6 +224,7 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 			break;
 		*done += (unsigned)put;
 	}
+	written[handle] += *done;
 	return 0;
 }
 

@@ -75,6 +75,10 @@ int machine_boot(bool need_drive, std::string *why)
 		return 2;
 	}
 
+	machine.file_room = -1;
+	if (faults_parse(getenv("DOS_FAULTS"), why))
+		return 2;
+
 	const char *log = getenv("DOS_SCREEN_LOG");
 	machine.screen_log = log ? log : "";
 	machine.snapshots = 0;

@@ -16,6 +16,7 @@ struct Drive {
 	bool mapped;
 	std::string folder;	/* host folder that is the drive's root */
 	std::string cwd;	/* current directory, from the root: "\" or "\MRV" */
+	bool write_protected;	/* faults: creation is refused */
 };
 
 struct Machine {
@@ -27,6 +28,7 @@ struct Machine {
 	std::string screen_log;
 	unsigned snapshots;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
+	long file_room;		/* faults: bytes a file may hold, -1 without limit */
 };
 
 extern Machine machine;
@@ -62,6 +64,12 @@ int resolve_path(const char *path, std::string *host, std::string *dos,
 		 int *drive, bool *exists, bool *is_dir);
 /* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
 std::string dos_name(const std::string &component);
+
+/*
+ * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
+ * those drives, "disk-full=N" cuts every file written at N bytes.
+ */
+int faults_parse(const char *spec, std::string *why);
 
 /* Host errors to DOS error codes, in this one place. */
 int dos_error_from_errno(int err);

@@ -1,0 +1,41 @@
+/* Faults of the emulated PC's disks, switched on by DOS_FAULTS for tests. */
+#include <cstdlib>
+#include <cstring>
+
+#include "machine.h"
+
+int faults_parse(const char *spec, std::string *why)
+{
+	std::string s = spec ? spec : "";
+	size_t start = 0;
+
+	while (start < s.size()) {
+		size_t end = s.find(',', start);
+		std::string item = s.substr(start, end == std::string::npos ? std::string::npos
+									    : end - start);
+		char *stop;
+
+		if (item.rfind("write-protect=", 0) == 0 && item.size() > 14) {
+			for (char c : item.substr(14)) {
+				int d = (c & ~0x20) - 'A';
+
+				if (d < 0 || d > 25)
+					goto bad;
+				machine.drives[d].write_protected = true;
+			}
+		} else if (item.rfind("disk-full=", 0) == 0) {
+			machine.file_room = strtol(item.c_str() + 10, &stop, 10);
+			if (*stop || item.size() == 10 || machine.file_room < 0)
+				goto bad;
+		} else if (!item.empty()) {
+			goto bad;
+		}
+		if (end == std::string::npos)
+			break;
+		start = end + 1;
+	}
+	return 0;
+bad:
+	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS and/or disk-full=BYTES";
+	return 2;
+}
