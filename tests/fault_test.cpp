@@ -1,0 +1,55 @@
+// Faults around the installer: children that die or flood the screen, disks that refuse or fill up.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+std::map<std::string, std::string> pc_with(const std::string &dir, const std::string &drives)
+{
+	std::map<std::string, std::string> env = {{"DOS_FPU", "80387"}};
+
+	for (char d : drives) {
+		std::filesystem::create_directories(dir + "/" + d);
+		env[std::string("DOS_DRIVE_") + d] = dir + "/" + d;
+	}
+	return env;
+}
+
+// Banner, C:, A:, yes to the tests, then Esc at the question that follows them.
+const std::string TO_THE_TESTS = " cyayy";
+
+TEST(ChildFaults, ATestProgramKilledByASignalCountsAsTestsNotPerformed)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_with(dir, "AC");
+	write_file(dir + "/A/MORVTEST.EXE", "#!/bin/sh\necho dying\nkill -9 $$\n", true);
+	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "\x1b", dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	ASSERT_GE(r.snapshots.size(), 7u);
+	EXPECT_NE(r.snapshots[6].row_text(11).find("The tests could not be performed"), std::string::npos);
+	EXPECT_NE(r.snapshots[6].row_text(20).find("Continue with the installation ? [y/n]"), std::string::npos);
+}
+
+TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_with(dir, "AC");
+	write_file(dir + "/A/MORVTEST.EXE",
+		   "#!/bin/sh\ni=0\nwhile [ $i -lt 1800 ]; do\n"
+		   "  echo \"line $i of a test program that will not stop talking..\"\n"
+		   "  i=$((i+1))\ndone\nexit 0\n", true);
+	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "yyyyy", dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	ASSERT_GE(r.snapshots.size(), 7u);
+	// Its last lines stand above the question, which is written over them.
+	EXPECT_NE(r.snapshots[6].row_text(23).find("line 1799 of a test program"), std::string::npos)
+		<< r.snapshots[6].row_text(23);
+	EXPECT_NE(r.snapshots[6].row_text(20).find("Continue with the installation ? [y/n]"), std::string::npos);
+	EXPECT_EQ(r.last().header, "exit 0");
+}
+
+} // namespace
