@@ -16,9 +16,10 @@ Pc make_pc(const std::string &drives, const char *fpu = "80387")
 	Pc pc;
 
 	pc.dir = scratch_for_current_test();
+	// Every drive has a boot file, so that the boot step asks nothing.
 	for (char d : drives) {
 		std::string folder = pc.dir + "/" + d;
-		std::filesystem::create_directories(folder);
+		write_file(folder + "/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
 		pc.env[std::string("DOS_DRIVE_") + d] = folder;
 	}
 	if (fpu)
