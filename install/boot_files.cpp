@@ -99,7 +99,7 @@ static void copy_autoexec(Stream *in, Stream *out, const char *drive,
 		while (n < sizeof(head) && (c = stream_getc(in)) >= 0 && c != '\n')
 			head[n++] = (char)c;
 		if (!n && c < 0)
-			return;
+			break;
 		path_line = !amended && n == sizeof(head) &&
 			    !str_ncase_compare(head, "PATH", sizeof(head));
 		if (path_line)

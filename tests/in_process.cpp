@@ -7,6 +7,7 @@
 #include "harness.h"
 
 #include "../install/console.h"
+#include "../platform/platform.h"
 
 static void throw_end(int code)
 {
@@ -21,6 +22,8 @@ void EmulatedPc::SetUp()
 	unsetenv("DOS_START_DRIVE");
 	unsetenv("DOS_SCREEN_LOG");
 	unsetenv("DOS_FPU");
+	/* A test that ended inside a stage may have left a stream open. */
+	stream_close_all();
 	text_attribute = 0;
 	text_cursor.row = 0;
 	text_cursor.col = 0;

@@ -112,6 +112,34 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	EXPECT_NE(r.snapshots[11].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
 }
 
+TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)
+{
+	Pc pc = make_pc("AC");
+	const std::string autoexec = "@ECHO OFF\r\nPROMPT $P$G\r\npath c:\\dos;c:\\windows\r\n";
+	write_file(pc.dir + "/C/AUTOEXEC.BAT", autoexec);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cyayyyyyyy", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(pc.dir + "/C/AUTOEXEC.BAT"), autoexec);
+	EXPECT_EQ(read_file(pc.dir + "/C/AUTOEXEC.MRV"),
+		  "@ECHO OFF\r\n"
+		  "PROMPT $P$G\r\n"
+		  "SET mvt=C:\\\r\n"
+		  "path c:\\dos;c:\\windows;C:\\MRV\\TOOLS;\r\n"
+		  "REM\r\n"
+		  "REM  Un comment the command lines below to automatically go\r\n"
+		  "REM  to the Morvalon directory and execute the program.\r\n"
+		  "REM\r\n"
+		  "REM  CD C:\\MRV\r\n"
+		  "REM  MORVDEMO.EXE\r\n");
+	// Its lines in full are the boot files' own tests; here: it is there and ends as it should.
+	std::string demo = read_file(pc.dir + "/C/MORVDEMO.BAT"),
+		    tail = "C:\r\nCD \\MRV\r\nMORVDEMO.EXE\r\n";
+	ASSERT_GT(demo.size(), tail.size());
+	EXPECT_EQ(demo.substr(0, 10), "ECHO OFF\r\n");
+	EXPECT_EQ(demo.substr(demo.size() - tail.size()), tail);
+}
+
 TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)
 {
 	struct Case {
