@@ -14,6 +14,8 @@ std::map<std::string, std::string> pc_with(const std::string &dir, const std::st
 		std::filesystem::create_directories(dir + "/" + d);
 		env[std::string("DOS_DRIVE_") + d] = dir + "/" + d;
 	}
+	// Found at once, so the boot files ask nothing.
+	write_file(dir + "/C/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
 	return env;
 }
 

@@ -7,6 +7,7 @@
 #include "harness.h"
 
 #include "../install/console.h"
+#include "../platform/platform.h"
 
 static void throw_end(int code)
 {
@@ -22,6 +23,8 @@ void EmulatedPc::SetUp()
 	unsetenv("DOS_SCREEN_LOG");
 	unsetenv("DOS_FPU");
 	unsetenv("DOS_FAULTS");
+	/* A test that ended inside a stage may have left a stream open. */
+	stream_close_all();
 	text_attribute = 0;
 	text_cursor.row = 0;
 	text_cursor.col = 0;

@@ -257,12 +257,17 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	ASSERT_TRUE(in);
 	stream_close(in);
 
-	// D: is full after ten bytes of each file: the write comes up short.
-	Stream *s = stream_open("D:\\OUT.TXT", "w");
+	// The disks fill up after ten bytes: the write that passes them comes up short.
+	Stream *s = stream_open("D:\\ONE.TXT", "w");
 	ASSERT_TRUE(s);
-	stream_puts(s, "0123456789abcdef\n");
+	stream_puts(s, "012345\n");
+	EXPECT_EQ(stream_close(s), 0);
+	s = stream_open("D:\\TWO.TXT", "w");
+	ASSERT_TRUE(s);
+	stream_puts(s, "abcdef\n");
 	EXPECT_EQ(stream_close(s), -1);
-	EXPECT_EQ(read_file(drive('D') + "/OUT.TXT"), "0123456789");
+	EXPECT_EQ(read_file(drive('D') + "/ONE.TXT"), "012345\r\n");
+	EXPECT_EQ(read_file(drive('D') + "/TWO.TXT"), "ab");
 
 	setenv("DOS_FAULTS", "disk-full=lots", 1);
 	EXPECT_EQ(machine_boot(true, &why), 2);

@@ -16,9 +16,10 @@ Pc make_pc(const std::string &drives, const char *fpu = "80387")
 	Pc pc;
 
 	pc.dir = scratch_for_current_test();
+	// Every drive has a boot file, so that the boot step asks nothing.
 	for (char d : drives) {
 		std::string folder = pc.dir + "/" + d;
-		std::filesystem::create_directories(folder);
+		write_file(folder + "/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
 		pc.env[std::string("DOS_DRIVE_") + d] = folder;
 	}
 	if (fpu)
@@ -109,6 +110,34 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	EXPECT_NE(r.snapshots[8].row_text(7).find("Q:\\MRV\\"), std::string::npos);
 	// Not C:, so the drive note came.
 	EXPECT_NE(r.snapshots[11].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+}
+
+TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)
+{
+	Pc pc = make_pc("AC");
+	const std::string autoexec = "@ECHO OFF\r\nPROMPT $P$G\r\npath c:\\dos;c:\\windows\r\n";
+	write_file(pc.dir + "/C/AUTOEXEC.BAT", autoexec);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cyayyyyyyy", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(pc.dir + "/C/AUTOEXEC.BAT"), autoexec);
+	EXPECT_EQ(read_file(pc.dir + "/C/AUTOEXEC.MRV"),
+		  "@ECHO OFF\r\n"
+		  "PROMPT $P$G\r\n"
+		  "SET mvt=C:\\\r\n"
+		  "path c:\\dos;c:\\windows;C:\\MRV\\TOOLS;\r\n"
+		  "REM\r\n"
+		  "REM  Un comment the command lines below to automatically go\r\n"
+		  "REM  to the Morvalon directory and execute the program.\r\n"
+		  "REM\r\n"
+		  "REM  CD C:\\MRV\r\n"
+		  "REM  MORVDEMO.EXE\r\n");
+	// Its lines in full are the boot files' own tests; here: it is there and ends as it should.
+	std::string demo = read_file(pc.dir + "/C/MORVDEMO.BAT"),
+		    tail = "C:\r\nCD \\MRV\r\nMORVDEMO.EXE\r\n";
+	ASSERT_GT(demo.size(), tail.size());
+	EXPECT_EQ(demo.substr(0, 10), "ECHO OFF\r\n");
+	EXPECT_EQ(demo.substr(demo.size() - tail.size()), tail);
 }
 
 TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)

@@ -291,9 +291,10 @@ TEST_P(Screens, Match)
 	std::string dir = scratch_for_current_test();
 	std::map<std::string, std::string> env = {{"DOS_FPU", c.fpu}};
 
+	// Every drive has a boot file, so that the boot step asks nothing.
 	for (const char *d = c.drives; *d; d++) {
 		std::string folder = dir + "/" + *d;
-		std::filesystem::create_directories(folder);
+		write_file(folder + "/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
 		env[std::string("DOS_DRIVE_") + *d] = folder;
 	}
 	if (c.morvtest)

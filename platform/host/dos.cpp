@@ -55,8 +55,7 @@ int dos_error_from_errno(int err)
 enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
 static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-/* Bytes written through each handle, for the disk-full fault. */
-static long written[HANDLE_COUNT];
+
 
 int dos_read_key(void)
 {
@@ -119,7 +118,6 @@ static int new_handle(int fd, int *handle)
 	for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; h++)
 		if (host_fd[h] < 0) {
 			host_fd[h] = fd;
-			written[h] = 0;
 			*handle = h;
 			return 0;
 		}
@@ -209,9 +207,8 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	fd = file_fd(handle);
 	if (fd < 0)
 		return DOS_ERROR_INVALID_HANDLE;
-	if (machine.file_room >= 0 && written[handle] + (long)n > machine.file_room)
-		n = (unsigned)(machine.file_room > written[handle] ?
-				       machine.file_room - written[handle] : 0);
+	if (machine.disk_room >= 0 && (long)n > machine.disk_room)
+		n = (unsigned)machine.disk_room;
 	/* A short count without an error is how DOS reports a full disk. */
 	while (*done < n) {
 		ssize_t put = write(fd, p + *done, n - *done);
@@ -224,7 +221,8 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 			break;
 		*done += (unsigned)put;
 	}
-	written[handle] += *done;
+	if (machine.disk_room >= 0)
+		machine.disk_room -= *done;
 	return 0;
 }
 

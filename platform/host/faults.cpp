@@ -24,8 +24,8 @@ int faults_parse(const char *spec, std::string *why)
 				machine.drives[d].write_protected = true;
 			}
 		} else if (item.rfind("disk-full=", 0) == 0) {
-			machine.file_room = strtol(item.c_str() + 10, &stop, 10);
-			if (*stop || item.size() == 10 || machine.file_room < 0)
+			machine.disk_room = strtol(item.c_str() + 10, &stop, 10);
+			if (*stop || item.size() == 10 || machine.disk_room < 0)
 				goto bad;
 		} else if (!item.empty()) {
 			goto bad;

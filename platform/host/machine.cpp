@@ -75,7 +75,7 @@ int machine_boot(bool need_drive, std::string *why)
 		return 2;
 	}
 
-	machine.file_room = -1;
+	machine.disk_room = -1;
 	if (faults_parse(getenv("DOS_FAULTS"), why))
 		return 2;
 

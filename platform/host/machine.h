@@ -28,7 +28,7 @@ struct Machine {
 	std::string screen_log;
 	unsigned snapshots;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
-	long file_room;		/* faults: bytes a file may hold, -1 without limit */
+	long disk_room;		/* faults: bytes the disks still take, -1 without limit */
 };
 
 extern Machine machine;
@@ -67,7 +67,7 @@ std::string dos_name(const std::string &component);
 
 /*
  * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
- * those drives, "disk-full=N" cuts every file written at N bytes.
+ * those drives, "disk-full=N" lets the disks take N more bytes in all.
  */
 int faults_parse(const char *spec, std::string *why);
 
