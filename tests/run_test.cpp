@@ -36,14 +36,16 @@ const struct {
 	{"banner", ""},
 	{"target drive", " "},
 	{"target drive question", " c"},
-	{"source drive", " cy"},
-	{"source drive question", " cya"},
-	{"test offer", " cyay"},
-	{"continue after the tests", " cyayy"},
-	{"requirements", " cyayyy"},
-	{"directory plan", " cyayyyy"},
-	{"settings note", " cyayyyyy"},
-	{"done", " cyayyyyyy"},
+	{"path entry", " cy"},
+	{"path question", " cy\r"},
+	{"source drive", " cy\ry"},
+	{"source drive question", " cy\rya"},
+	{"test offer", " cy\ryay"},
+	{"continue after the tests", " cy\ryayy"},
+	{"requirements", " cy\ryayyy"},
+	{"directory plan", " cy\ryayyyy"},
+	{"settings note", " cy\ryayyyyy"},
+	{"done", " cy\ryayyyyyy"},
 };
 
 TEST(Install, EscAtEveryPromptAbandonsWithStatusZero)
@@ -62,7 +64,7 @@ TEST(Install, EscAtEveryPromptAbandonsWithStatusZero)
 TEST(Install, EscAtTheDriveNoteAbandonsAfterEverything)
 {
 	Pc pc = make_pc("ACD");
-	RunResult r = run_program(INSTALL_BIN, pc.env, " dyayn" "yyyy\x1b", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " dy\ryayn" "yyyy\x1b", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED);
@@ -88,13 +90,13 @@ TEST(Install, TheTestProgramRunsFromTheSourceDriveWithArgumentOne)
 	Pc pc = make_pc("AC");
 	write_file(pc.dir + "/A/MORVTEST.EXE",
 		   "#!/bin/sh\necho \"$# $1\" > SEEN.TXT\necho testing\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " cyayyy\x1b", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayyy\x1b", pc.dir);
 
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(pc.dir + "/A/SEEN.TXT"), "1 1\n");
 	// Its output stands where the hardware cursor was, behind "Please wait a moment".
-	EXPECT_NE(r.snapshots[6].row_text(22).find("Please wait a momentesting"), std::string::npos)
-		<< r.snapshots[6].row_text(22);
+	EXPECT_NE(r.snapshots[8].row_text(22).find("Please wait a momentesting"), std::string::npos)
+		<< r.snapshots[8].row_text(22);
 }
 
 TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
@@ -102,13 +104,13 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// The source Z: has no folder: the test program is taken from C:, still current.
 	Pc pc = make_pc("C");
 	write_file(pc.dir + "/C/MORVTEST.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " qyzyyyyyyyy", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyyyyy", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
-	EXPECT_NE(r.snapshots[8].row_text(7).find("Q:\\MRV\\"), std::string::npos);
+	EXPECT_NE(r.snapshots[10].row_text(7).find("Q:\\MRV\\"), std::string::npos);
 	// Not C:, so the drive note came.
-	EXPECT_NE(r.snapshots[11].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+	EXPECT_NE(r.snapshots[13].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
 }
 
 TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)
