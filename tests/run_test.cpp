@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "product_files.h"
 
 namespace {
 
@@ -85,6 +86,26 @@ TEST(Install, KeyInputEndingEarlyEndsWithStatusThree)
 	}
 }
 
+TEST(Install, AFullRunLeavesTheTreeAndTheProductFiles)
+{
+	const char *const tree[] = {
+		"", "/MODELER", "/ANIMATOR", "/RENDER", "/EFFECTS", "/TOOLS",
+		"/GIF", "/DXF", "/GIF/TEXTURES", "/FONTS", "/OBJECTS", "/FLICS",
+	};
+	Pc pc = make_pc("AC");
+	std::string mrv = pc.dir + "/C/MRV";
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayn" "yy" "yy", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	ASSERT_FALSE(r.snapshots.empty());
+	EXPECT_EQ(r.last().row_text(1).substr(0, 34), "Morvalon 3D installation complete.");
+	for (const char *d : tree)
+		EXPECT_TRUE(std::filesystem::is_directory(mrv + d)) << d;
+	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
+	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
+	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERS.SCR"), expected_shaders("C:\\MRV"));
+}
+
 TEST(Install, TheTestProgramRunsFromTheSourceDriveWithArgumentOne)
 {
 	Pc pc = make_pc("AC");
@@ -104,13 +125,20 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// The source Z: has no folder: the test program is taken from C:, still current.
 	Pc pc = make_pc("C");
 	write_file(pc.dir + "/C/MORVTEST.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyyyyy", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyy" "yyy" "yyy", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
 	EXPECT_NE(r.snapshots[10].row_text(7).find("Q:\\MRV\\"), std::string::npos);
+	// The files named on Q: cannot be created, and each says so.
+	EXPECT_NE(r.snapshots[11].row_text(4).find("Configuration file could not be installed."),
+		  std::string::npos);
+	EXPECT_NE(r.snapshots[12].row_text(4).find("SHADERS preview could not be installed."),
+		  std::string::npos);
+	EXPECT_NE(r.snapshots[13].row_text(4).find("SHADERS preview could not be installed."),
+		  std::string::npos);
 	// Not C:, so the drive note came.
-	EXPECT_NE(r.snapshots[13].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+	EXPECT_NE(r.snapshots[16].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
 }
 
 TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)
