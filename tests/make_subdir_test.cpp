@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "product_files.h"
 
 #include "../install/console.h"
 #include "../install/stages.h"
@@ -11,16 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char *const tree[] = {
-	"", "\\MODELER", "\\ANIMATOR", "\\RENDER", "\\EFFECTS", "\\TOOLS",
-	"\\GIF", "\\DXF", "\\GIF\\TEXTURES", "\\FONTS", "\\OBJECTS", "\\FLICS",
-};
-
-const char *const host_tree[] = {
-	"", "/MODELER", "/ANIMATOR", "/RENDER", "/EFFECTS", "/TOOLS",
-	"/GIF", "/DXF", "/GIF/TEXTURES", "/FONTS", "/OBJECTS", "/FLICS",
-};
 
 const std::string ABORTED = "Morvalon 3D INSTALL aborted.";
 
@@ -53,8 +44,8 @@ protected:
 	}
 	void make_tree(const std::string &host_root)
 	{
-		for (const char *d : host_tree)
-			fs::create_directories(host_root + d);
+		for (const char *d : INSTALLATION_TREE)
+			fs::create_directories(host_root + host_path(d));
 	}
 };
 
@@ -64,10 +55,10 @@ TEST_F(MakeSubdir, FreshTreeIsCreatedWithoutAWord)
 		std::string host = drive('C') + (target[1] == 'b' ? "/B1" : "/MRV");
 
 		clear_screen();
-		for (const char *sub : tree)
+		for (const char *sub : INSTALLATION_TREE)
 			make_subdir(sub, target);
-		for (const char *d : host_tree)
-			EXPECT_TRUE(fs::is_directory(host + d)) << target << d;
+		for (const char *d : INSTALLATION_TREE)
+			EXPECT_TRUE(fs::is_directory(host + host_path(d))) << target << d;
 		for (int r = 0; r < 25; r++)
 			EXPECT_EQ(row(r), std::string(80, ' ')) << target << " row " << r;
 	}
@@ -77,10 +68,10 @@ TEST_F(MakeSubdir, FreshTreeIsCreatedWithoutAWord)
 
 TEST_F(MakeSubdir, AnInstallationPathEndingInABackslashIsJoinedAsItStands)
 {
-	for (const char *sub : tree)
+	for (const char *sub : INSTALLATION_TREE)
 		make_subdir(sub, "\\MRV\\");
-	for (const char *d : host_tree)
-		EXPECT_TRUE(fs::is_directory(drive('C') + "/MRV" + d)) << d;
+	for (const char *d : INSTALLATION_TREE)
+		EXPECT_TRUE(fs::is_directory(drive('C') + "/MRV" + host_path(d))) << d;
 }
 
 TEST_F(MakeSubdir, UpdateInstallationAsksForEachOfTheTwelveOnTheBlankedRow)
@@ -107,8 +98,8 @@ TEST_F(MakeSubdir, UpdateInstallationAsksForEachOfTheTwelveOnTheBlankedRow)
 	for (size_t i = 0; i < 12; i++) {
 		mark_row(21);
 		keys(i % 2 ? "y" : "Y");
-		make_subdir(tree[i], "\\MRV");
-		EXPECT_EQ(row(21), with_question(blanked, questions[i], 'Y')) << tree[i];
+		make_subdir(INSTALLATION_TREE[i], "\\MRV");
+		EXPECT_EQ(row(21), with_question(blanked, questions[i], 'Y')) << INSTALLATION_TREE[i];
 		EXPECT_EQ(attr(21, 40), 0x1e);
 	}
 	EXPECT_EQ(read_file(drive('C') + "/MRV/TOOLS/KEEP.TXT"), "kept");

@@ -1,9 +1,24 @@
-// The files the installer writes into the installation directory, as they should stand on disk.
+// What an installation leaves in its directory: the tree and the files the installer writes, as they should stand.
 #ifndef TESTS_PRODUCT_FILES_H
 #define TESTS_PRODUCT_FILES_H
 
 #include <string>
 #include <vector>
+
+// The installation tree as DOS names it below the installation path, in the order of creation.
+inline const char *const INSTALLATION_TREE[] = {
+	"", "\\MODELER", "\\ANIMATOR", "\\RENDER", "\\EFFECTS", "\\TOOLS",
+	"\\GIF", "\\DXF", "\\GIF\\TEXTURES", "\\FONTS", "\\OBJECTS", "\\FLICS",
+};
+
+// A DOS path below a drive's root as a path below its host folder: \GIF\TEXTURES is /GIF/TEXTURES.
+inline std::string host_path(std::string dos)
+{
+	for (char &c : dos)
+		if (c == '\\')
+			c = '/';
+	return dos;
+}
 
 inline std::string crlf_lines(const std::vector<std::string> &lines)
 {

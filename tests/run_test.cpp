@@ -88,10 +88,6 @@ TEST(Install, KeyInputEndingEarlyEndsWithStatusThree)
 
 TEST(Install, AFullRunLeavesTheTreeAndTheProductFiles)
 {
-	const char *const tree[] = {
-		"", "/MODELER", "/ANIMATOR", "/RENDER", "/EFFECTS", "/TOOLS",
-		"/GIF", "/DXF", "/GIF/TEXTURES", "/FONTS", "/OBJECTS", "/FLICS",
-	};
 	Pc pc = make_pc("AC");
 	std::string mrv = pc.dir + "/C/MRV";
 	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayn" "yy" "yy", pc.dir);
@@ -99,8 +95,8 @@ TEST(Install, AFullRunLeavesTheTreeAndTheProductFiles)
 	EXPECT_EQ(r.status, 0) << r.err;
 	ASSERT_FALSE(r.snapshots.empty());
 	EXPECT_EQ(r.last().row_text(1).substr(0, 34), "Morvalon 3D installation complete.");
-	for (const char *d : tree)
-		EXPECT_TRUE(std::filesystem::is_directory(mrv + d)) << d;
+	for (const char *d : INSTALLATION_TREE)
+		EXPECT_TRUE(std::filesystem::is_directory(mrv + host_path(d))) << d;
 	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
 	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
 	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERS.SCR"), expected_shaders("C:\\MRV"));
@@ -108,16 +104,11 @@ TEST(Install, AFullRunLeavesTheTreeAndTheProductFiles)
 
 TEST(Install, AnUpdateInstallationAsksForEachDirectoryAndReplacesTheFiles)
 {
-	const char *const names[] = {
-		"", "\\MODELER", "\\ANIMATOR", "\\RENDER", "\\EFFECTS", "\\TOOLS",
-		"\\GIF", "\\DXF", "\\GIF\\TEXTURES", "\\FONTS", "\\OBJECTS", "\\FLICS",
-	};
 	Pc pc = make_pc("AC");
 	std::string mrv = pc.dir + "/C/MRV";
 
-	for (const char *d : {"MODELER", "ANIMATOR", "EFFECTS", "TOOLS", "GIF/TEXTURES",
-			      "DXF", "FONTS", "OBJECTS", "FLICS"})
-		std::filesystem::create_directories(mrv + "/" + d);
+	for (const char *d : INSTALLATION_TREE)
+		std::filesystem::create_directories(mrv + host_path(d));
 	write_file(mrv + "/CONFIG2.MRV", std::string(3000, 'x'));
 	write_file(mrv + "/RENDER/SHADERC.SCR", std::string(3000, 'x'));
 	write_file(mrv + "/RENDER/SHADERS.SCR", "x");
@@ -128,12 +119,12 @@ TEST(Install, AnUpdateInstallationAsksForEachDirectoryAndReplacesTheFiles)
 	ASSERT_GE(r.snapshots.size(), 22u);
 	// The snapshot of each question's key read: the question on row 21, alone on the screen.
 	for (int i = 0; i < 12; i++) {
-		std::string q = std::string("Directory \\MRV") + names[i] + " exists. Update [y/n] ?";
+		std::string q = std::string("Directory \\MRV") + INSTALLATION_TREE[i] + " exists. Update [y/n] ?";
 		std::string want(80, ' ');
 
 		want.replace(40 - q.size() / 2, q.size(), q);
-		EXPECT_EQ(r.snapshots[10 + i].row_text(21), want) << names[i];
-		EXPECT_EQ(r.snapshots[10 + i].row_text(7), std::string(80, ' ')) << names[i];
+		EXPECT_EQ(r.snapshots[10 + i].row_text(21), want) << INSTALLATION_TREE[i];
+		EXPECT_EQ(r.snapshots[10 + i].row_text(7), std::string(80, ' ')) << INSTALLATION_TREE[i];
 	}
 	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
 	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
