@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "product_files.h"
 
 namespace {
 
@@ -37,14 +38,16 @@ const struct {
 	{"banner", ""},
 	{"target drive", " "},
 	{"target drive question", " c"},
-	{"source drive", " cy"},
-	{"source drive question", " cya"},
-	{"test offer", " cyay"},
-	{"continue after the tests", " cyayy"},
-	{"requirements", " cyayyy"},
-	{"directory plan", " cyayyyy"},
-	{"settings note", " cyayyyyy"},
-	{"done", " cyayyyyyy"},
+	{"path entry", " cy"},
+	{"path question", " cy\r"},
+	{"source drive", " cy\ry"},
+	{"source drive question", " cy\rya"},
+	{"test offer", " cy\ryay"},
+	{"continue after the tests", " cy\ryayy"},
+	{"requirements", " cy\ryayyy"},
+	{"directory plan", " cy\ryayyyy"},
+	{"settings note", " cy\ryayyyyy"},
+	{"done", " cy\ryayyyyyy"},
 };
 
 TEST(Install, EscAtEveryPromptAbandonsWithStatusZero)
@@ -63,7 +66,7 @@ TEST(Install, EscAtEveryPromptAbandonsWithStatusZero)
 TEST(Install, EscAtTheDriveNoteAbandonsAfterEverything)
 {
 	Pc pc = make_pc("ACD");
-	RunResult r = run_program(INSTALL_BIN, pc.env, " dyayn" "yyyy\x1b", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " dy\ryayn" "yyyy\x1b", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED);
@@ -84,18 +87,63 @@ TEST(Install, KeyInputEndingEarlyEndsWithStatusThree)
 	}
 }
 
+TEST(Install, AFullRunLeavesTheTreeAndTheProductFiles)
+{
+	Pc pc = make_pc("AC");
+	std::string mrv = pc.dir + "/C/MRV";
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayn" "yy" "yy", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	ASSERT_FALSE(r.snapshots.empty());
+	EXPECT_EQ(r.last().row_text(1).substr(0, 34), "Morvalon 3D installation complete.");
+	for (const char *d : INSTALLATION_TREE)
+		EXPECT_TRUE(std::filesystem::is_directory(mrv + host_path(d))) << d;
+	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
+	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
+	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERS.SCR"), expected_shaders("C:\\MRV"));
+}
+
+TEST(Install, AnUpdateInstallationAsksForEachDirectoryAndReplacesTheFiles)
+{
+	Pc pc = make_pc("AC");
+	std::string mrv = pc.dir + "/C/MRV";
+
+	for (const char *d : INSTALLATION_TREE)
+		std::filesystem::create_directories(mrv + host_path(d));
+	write_file(mrv + "/CONFIG2.MRV", std::string(3000, 'x'));
+	write_file(mrv + "/RENDER/SHADERC.SCR", std::string(3000, 'x'));
+	write_file(mrv + "/RENDER/SHADERS.SCR", "x");
+	RunResult r = run_program(INSTALL_BIN, pc.env,
+				  " cy\ryayn" "yy" + std::string(12, 'y') + "yy", pc.dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	ASSERT_GE(r.snapshots.size(), 22u);
+	// The snapshot of each question's key read: the question on row 21, alone on the screen.
+	for (int i = 0; i < 12; i++) {
+		std::string q = std::string("Directory \\MRV") + INSTALLATION_TREE[i] + " exists. Update [y/n] ?";
+		std::string want(80, ' ');
+
+		want.replace(40 - q.size() / 2, q.size(), q);
+		EXPECT_EQ(r.snapshots[10 + i].row_text(21), want) << INSTALLATION_TREE[i];
+		EXPECT_EQ(r.snapshots[10 + i].row_text(7), std::string(80, ' ')) << INSTALLATION_TREE[i];
+	}
+	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
+	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
+	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERS.SCR"), expected_shaders("C:\\MRV"));
+}
+
 TEST(Install, TheTestProgramRunsFromTheSourceDriveWithArgumentOne)
 {
 	Pc pc = make_pc("AC");
 	write_file(pc.dir + "/A/MORVTEST.EXE",
 		   "#!/bin/sh\necho \"$# $1\" > SEEN.TXT\necho testing\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " cyayyy\x1b", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayyy\x1b", pc.dir);
 
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(pc.dir + "/A/SEEN.TXT"), "1 1\n");
 	// Its output stands where the hardware cursor was, behind "Please wait a moment".
-	EXPECT_NE(r.snapshots[6].row_text(22).find("Please wait a momentesting"), std::string::npos)
-		<< r.snapshots[6].row_text(22);
+	EXPECT_NE(r.snapshots[8].row_text(22).find("Please wait a momentesting"), std::string::npos)
+		<< r.snapshots[8].row_text(22);
 }
 
 TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
@@ -103,13 +151,20 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// The source Z: has no folder: the test program is taken from C:, still current.
 	Pc pc = make_pc("C");
 	write_file(pc.dir + "/C/MORVTEST.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " qyzyyyyyyyy", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyy" "yyy" "yyy", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
-	EXPECT_NE(r.snapshots[8].row_text(7).find("Q:\\MRV\\"), std::string::npos);
+	EXPECT_NE(r.snapshots[10].row_text(7).find("Q:\\MRV\\"), std::string::npos);
+	// The files named on Q: cannot be created, and each says so.
+	EXPECT_NE(r.snapshots[11].row_text(4).find("Configuration file could not be installed."),
+		  std::string::npos);
+	EXPECT_NE(r.snapshots[12].row_text(4).find("SHADERS preview could not be installed."),
+		  std::string::npos);
+	EXPECT_NE(r.snapshots[13].row_text(4).find("SHADERS preview could not be installed."),
+		  std::string::npos);
 	// Not C:, so the drive note came.
-	EXPECT_NE(r.snapshots[11].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+	EXPECT_NE(r.snapshots[16].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
 }
 
 TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)

@@ -13,7 +13,7 @@ const std::string EQUALS(65, '=');
 const std::string NOTE = "***************** NOTE ******************";
 
 // Keys that take the default installation from one screen to the next.
-const std::string BANNER_KEY = " ", TARGET_C = "cy", TARGET_D = "dy",
+const std::string BANNER_KEY = " ", TARGET_C = "cy", TARGET_D = "dy", PATH_DEFAULT = "\ry",
 		  SOURCE_A = "ay", NO_TESTS = "n", GO_ON = "y", PLAN_YES = "y",
 		  SETTINGS_YES = "y", DONE_YES = "y", NOTE_YES = "y";
 
@@ -43,6 +43,22 @@ Screen drive_prompt(const std::string &prompt)
 	s.centered(2, "Press ESCAPE to abort installation.", YELLOW).centered(5, prompt, YELLOW);
 	return s;
 }
+
+Screen path_entry(const std::string &field)
+{
+	Screen s(YELLOW);
+	s.centered(5, "Enter directory to install package TO ", YELLOW)
+		.centered(7, "Always start the path with a \"\\\"", YELLOW)
+		.centered(9, "The default is  \\MRV ", YELLOW)
+		.at(12, 15, "Enter here ->", YELLOW)
+		.at(12, 30, field, WHITE)
+		.centered(20, "Type over the default path and press Enter when ready", YELLOW)
+		.centered(21, "Press Esc to terminate installation", YELLOW);
+	return s;
+}
+
+// A path of 39 characters, the longest the field takes.
+const std::string LONG_PATH = "\\MORVALON\\DEMO3D\\VERSION1\\INSTALL\\FILES";
 
 const std::string TARGET_PROMPT = "Enter drive to install demonstration on (eg. C) ... ";
 const std::string SOURCE_PROMPT = "Enter drive to install demonstration FROM (eg. A) ... ";
@@ -202,35 +218,50 @@ const ScreenCase screen_cases[] = {
 	 [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
 	{"no at the drive question asks again on a cleared screen",
 	 BANNER_KEY + "cn" + "\x1b", 4, [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
-	{"source drive prompt with its echo", BANNER_KEY + TARGET_C + "a\x1b", 5,
+	{"path entry with the default", BANNER_KEY + TARGET_C + "\x1b", 4,
+	 [] { return path_entry("\\MRV"); }, 12, 33},
+	{"path typed over: the field redrawn over 48 columns", BANNER_KEY + TARGET_C + "ART\x1b", 7,
+	 [] { return path_entry("\\ART" + std::string(44, ' ')); }, 12, 33},
+	{"path question", BANNER_KEY + TARGET_C + "\r\x1b", 5,
+	 [] { return path_entry("\\MRV").centered(14, "Is this correct [y/n] ? ", YELLOW); }, 14, 51},
+	{"a path without its backslash is refused", BANNER_KEY + TARGET_C + "\x08\ry \x1b", 7,
+	 [] {
+		 Screen s(YELLOW);
+		 return s.centered(12, "The first character of a directory path must be a \\", YELLOW)
+			 .centered(20, "Press any key to try again ", YELLOW);
+	 },
+	 20, 53},
+	{"after the refusal the default again", BANNER_KEY + TARGET_C + "\x08\ry \x1b", 8,
+	 [] { return path_entry("\\MRV"); }, 12, 33},
+	{"source drive prompt with its echo", BANNER_KEY + TARGET_C + PATH_DEFAULT + "a\x1b", 7,
 	 [] {
 		 Screen s = drive_prompt(SOURCE_PROMPT);
 		 return s.at(5, 67, "A:", YELLOW).centered(7, "Is this correct [y/n] ? ", YELLOW);
 	 },
 	 7, 51},
-	{"test offer", BANNER_KEY + TARGET_C + SOURCE_A + "\x1b", 6, test_offer, 20, 52},
-	{"a test program that ends with 0 leaves its screen", BANNER_KEY + TARGET_C + SOURCE_A + "y\x1b", 7,
+	{"test offer", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "\x1b", 8, test_offer, 20, 52},
+	{"a test program that ends with 0 leaves its screen", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
 	 [] {
 		 Screen s = test_offer();
 		 return s.centered(22, "Please wait a moment", YELLOW)
 			 .centered(20, "Continue with the installation ? [y/n]", YELLOW);
 	 },
 	 20, 58, "#!/bin/sh\nexit 0\n"},
-	{"a test program that ends with 1", BANNER_KEY + TARGET_C + SOURCE_A + "y\x1b", 7,
+	{"a test program that ends with 1", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(11, "The tests could not be performed", YELLOW)
 			 .centered(20, "Continue with the installation ? [y/n]", YELLOW);
 	 },
 	 20, 58, "#!/bin/sh\nexit 1\n"},
-	{"a missing test program", BANNER_KEY + TARGET_C + SOURCE_A + "y\x1b", 7,
+	{"a missing test program", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(11, "The tests could not be performed", YELLOW)
 			 .centered(20, "Continue with the installation ? [y/n]", YELLOW);
 	 },
 	 20, 58},
-	{"requirements with a coprocessor", BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + "\x1b", 7,
+	{"requirements with a coprocessor", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "\x1b", 9,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(19, "A math co-processor has been found ", YELLOW)
@@ -238,14 +269,14 @@ const ScreenCase screen_cases[] = {
 	 },
 	 22, 54},
 	{"no at the requirements draws them again",
-	 BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + "nn\x1b", 9,
+	 BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "nn\x1b", 11,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(19, "A math co-processor has been found ", YELLOW)
 			 .centered(22, "Continue with installation ? ", YELLOW);
 	 },
 	 22, 54},
-	{"requirements without a coprocessor", BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + "y", 7,
+	{"requirements without a coprocessor", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "y", 9,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(17, "A math co-processor has << NOT >> been found ", YELLOW)
@@ -253,27 +284,30 @@ const ScreenCase screen_cases[] = {
 			 .centered(20, "Press any key to terminate the installation", YELLOW);
 	 },
 	 20, 61, nullptr, "none"},
-	{"any key without a coprocessor abandons", BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + "y", 0,
+	{"any key without a coprocessor abandons", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "y", 0,
 	 aborted, 1, 28, nullptr, "none"},
-	{"directory plan, default path on C:", BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 8,
+	{"directory plan, default path on C:", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 10,
 	 [] { return plan(plan_rows("C:\\MRV")); }, 21, 48},
-	{"directory plan on D:", BANNER_KEY + TARGET_D + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 8,
+	{"directory plan on D:", BANNER_KEY + TARGET_D + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 10,
 	 [] { return plan(plan_rows("D:\\MRV")); }, 21, 48, nullptr, "80387", "ACD"},
-	{"settings note", BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + "\x1b", 9,
+	{"directory plan, long path on C:",
+	 BANNER_KEY + TARGET_C + LONG_PATH.substr(1) + "\ry" + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 48,
+	 [] { return plan(plan_rows("C:" + LONG_PATH)); }, 21, 48},
+	{"settings note", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + "\x1b", 11,
 	 settings_note, 20, 51},
-	{"done", BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + "\x1b", 10,
+	{"done", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + "\x1b", 12,
 	 done, 20, 51},
 	{"no at done draws it again",
-	 BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + "n\x1b", 11,
+	 BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + "n\x1b", 13,
 	 done, 20, 51},
 	{"closing on C: has no drive note",
-	 BANNER_KEY + TARGET_C + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES, 0,
+	 BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES, 0,
 	 completed, 2, 61},
 	{"closing on D: shows the drive note",
-	 BANNER_KEY + TARGET_D + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES + "\x1b", 11,
+	 BANNER_KEY + TARGET_D + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES + "\x1b", 13,
 	 drive_note, 20, 51, nullptr, "80387", "ACD"},
 	{"after the drive note on D:",
-	 BANNER_KEY + TARGET_D + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES + NOTE_YES, 0,
+	 BANNER_KEY + TARGET_D + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES + NOTE_YES, 0,
 	 completed, 2, 61, nullptr, "80387", "ACD"},
 	{"Esc abandons", BANNER_KEY + "\x1b", 0, aborted, 1, 28},
 };
