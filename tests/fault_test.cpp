@@ -19,8 +19,17 @@ std::map<std::string, std::string> pc_with(const std::string &dir, const std::st
 	return env;
 }
 
-// Banner, C:, A:, yes to the tests, then Esc at the question that follows them.
-const std::string TO_THE_TESTS = " cyayy";
+// The first snapshot that shows the question after the tests.
+const Snapshot *after_tests(const RunResult &r)
+{
+	for (const Snapshot &s : r.snapshots)
+		if (s.row_text(20).find("Continue with the installation ? [y/n]") != std::string::npos)
+			return &s;
+	return nullptr;
+}
+
+// Banner, C:, the default path, A:, yes to the tests, then Esc at the question that follows them.
+const std::string TO_THE_TESTS = " cy\ryayy";
 
 TEST(ChildFaults, ATestProgramKilledByASignalCountsAsTestsNotPerformed)
 {
@@ -30,9 +39,9 @@ TEST(ChildFaults, ATestProgramKilledByASignalCountsAsTestsNotPerformed)
 	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "\x1b", dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
-	ASSERT_GE(r.snapshots.size(), 7u);
-	EXPECT_NE(r.snapshots[6].row_text(11).find("The tests could not be performed"), std::string::npos);
-	EXPECT_NE(r.snapshots[6].row_text(20).find("Continue with the installation ? [y/n]"), std::string::npos);
+	const Snapshot *s = after_tests(r);
+	ASSERT_TRUE(s);
+	EXPECT_NE(s->row_text(11).find("The tests could not be performed"), std::string::npos);
 }
 
 TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
@@ -46,11 +55,11 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "yyyyy", dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
-	ASSERT_GE(r.snapshots.size(), 7u);
+	const Snapshot *s = after_tests(r);
+	ASSERT_TRUE(s);
 	// Its last lines stand above the question, which is written over them.
-	EXPECT_NE(r.snapshots[6].row_text(23).find("line 1799 of a test program"), std::string::npos)
-		<< r.snapshots[6].row_text(23);
-	EXPECT_NE(r.snapshots[6].row_text(20).find("Continue with the installation ? [y/n]"), std::string::npos);
+	EXPECT_NE(s->row_text(23).find("line 1799 of a test program"), std::string::npos)
+		<< s->row_text(23);
 	EXPECT_EQ(r.last().header, "exit 0");
 }
 

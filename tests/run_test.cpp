@@ -172,7 +172,7 @@ TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)
 	Pc pc = make_pc("AC");
 	const std::string autoexec = "@ECHO OFF\r\nPROMPT $P$G\r\npath c:\\dos;c:\\windows\r\n";
 	write_file(pc.dir + "/C/AUTOEXEC.BAT", autoexec);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " cyayyyyyyy", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayyyyyyy", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(pc.dir + "/C/AUTOEXEC.BAT"), autoexec);
