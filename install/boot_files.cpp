@@ -1,6 +1,7 @@
 /* The boot files: AUTOEXEC.MRV, the amended copy of AUTOEXEC.BAT, and MORVDEMO.BAT. */
 #include "console.h"
 #include "stages.h"
+#include "text_file.h"
 #include "../platform/platform.h"
 
 /* What a line of a generated file is filled with. */
@@ -46,6 +47,13 @@ static const BootLine morvdemo[] = {
 	{ARG_NONE, "MORVDEMO.EXE\n"},
 };
 
+/* What the writers of the two files need to know. */
+struct BootWrite {
+	Stream *autoexec;	/* AUTOEXEC.BAT, open for reading */
+	const char *drive;
+	const char *path;
+};
+
 static void write_lines(Stream *out, const BootLine *lines, unsigned count,
 			const char *drive, const char *path)
 {
@@ -66,18 +74,6 @@ static void write_lines(Stream *out, const BootLine *lines, unsigned count,
 			stream_puts(out, fmt);
 		}
 	}
-}
-
-/*
- * A file that cannot be created: its message and the question, again without
- * clearing until the answer is yes.
- */
-static void report_not_created(const char *message)
-{
-	do
-		print_centered(message, 4);
-	while (!ask_yes_no("Ready to continue ? [y] ? ", 20));
-	clear_screen();
 }
 
 /*
@@ -126,6 +122,22 @@ static void copy_autoexec(Stream *in, Stream *out, const char *drive,
 	if (!amended)
 		stream_printf(out, "PATH %%PATH%%;" TOOLS_ENTRY "\n" SET_MVT, drive,
 			      path, drive);
+}
+
+static void write_autoexec_mrv(Stream *out, const void *data)
+{
+	const BootWrite *w = (const BootWrite *)data;
+
+	copy_autoexec(w->autoexec, out, w->drive, w->path);
+	write_lines(out, autoexec_notes, ARRAY_SIZE(autoexec_notes), w->drive,
+		    w->path);
+}
+
+static void write_morvdemo_bat(Stream *out, const void *data)
+{
+	const BootWrite *w = (const BootWrite *)data;
+
+	write_lines(out, morvdemo, ARRAY_SIZE(morvdemo), w->drive, w->path);
 }
 
 static int drive_number(const char *drive)
@@ -189,41 +201,29 @@ static Stream *find_autoexec(char *boot_drive)
 void write_boot_files(const char *target_drive, const char *target_path)
 {
 	char boot_drive[3];
-	Stream *in, *out;
+	BootWrite w;
+	Stream *in;
+	int failed;
 
 	str_copy(boot_drive, target_drive, sizeof(boot_drive));
 	in = find_autoexec(boot_drive);
-	if (!in) {
+	if (in) {
+		w.autoexec = in;
+		w.drive = target_drive;
+		w.path = target_path;
+		failed = write_text_file("AUTOEXEC.MRV", write_autoexec_mrv, &w,
+					 "AUTOEXEC.MRV could not be created.");
+		stream_close(in);
+		if (!failed)
+			write_text_file("MORVDEMO.BAT", write_morvdemo_bat, &w,
+					"MORVDEMO.BAT could not be created.");
+	} else {
 		do {
 			clear_screen();
 			print_centered("An AUTOEXEC.BAT file was not found.", 4);
 		} while (!ask_yes_no("Ready to continue ? [y]   ", 20));
 		clear_screen();
-		goto finish;
 	}
-
-	out = stream_open("AUTOEXEC.MRV", "w");
-	if (out) {
-		copy_autoexec(in, out, target_drive, target_path);
-		write_lines(out, autoexec_notes, ARRAY_SIZE(autoexec_notes),
-			    target_drive, target_path);
-	}
-	/* A copy cut short by a failed write is as good as none. */
-	if (!out || stream_close(out)) {
-		report_not_created("AUTOEXEC.MRV could not be created.");
-		stream_close(in);
-		goto finish;
-	}
-	stream_close(in);
-
-	out = stream_open("MORVDEMO.BAT", "w");
-	if (out)
-		write_lines(out, morvdemo, ARRAY_SIZE(morvdemo), target_drive,
-			    target_path);
-	if (!out || stream_close(out))
-		report_not_created("MORVDEMO.BAT could not be created.");
-
-finish:
 	/* The first search made the target drive's root its current directory. */
 	select_drive(drive_number(target_drive));
 }

@@ -421,6 +421,9 @@ TEST_F(BootFiles, AFileThatCannotBeCreatedIsReportedUntilYes)
 			{[=] { return not_created(message, "N"); }, 20, 52},
 		});
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.BAT")), autoexec);
+		// Cut short by the full disk, the file is left empty, not passing for whole.
+		if (c.full)
+			EXPECT_EQ(read_file(file('C', c.in_the_way)), "");
 		if (c.copy_written)
 			EXPECT_EQ(read_file(file('C', "AUTOEXEC.MRV")),
 				  copy_with_path({}, 0, "PATH C:\\DOS;" + TOOLS));
