@@ -1,8 +1,10 @@
 // Faults around the installer: children that die or flood the screen, disks that refuse or fill up.
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "product_files.h"
 
 namespace {
 
@@ -61,6 +63,142 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 	EXPECT_NE(s->row_text(23).find("line 1799 of a test program"), std::string::npos)
 		<< s->row_text(23);
 	EXPECT_EQ(r.last().header, "exit 0");
+}
+
+} // namespace
+
+namespace {
+
+// A default installation to C:\MRV from A:, up to and including the directory plan.
+const std::string TO_THE_FILES = " cy\ryayny" "y";
+const std::string AUTOEXEC_BAT = "PATH C:\\DOS\r\n";
+const std::string AUTOEXEC_MRV = crlf_lines({
+	"SET mvt=C:\\", "PATH C:\\DOS;C:\\MRV\\TOOLS;", "REM",
+	"REM  Un comment the command lines below to automatically go",
+	"REM  to the Morvalon directory and execute the program.", "REM",
+	"REM  CD C:\\MRV", "REM  MORVDEMO.EXE",
+});
+
+const char *const CONFIG_FAILED = "Configuration file could not be installed.";
+const char *const SHADERS_FAILED = "SHADERS preview could not be installed.";
+const char *const AUTOEXEC_FAILED = "AUTOEXEC.MRV could not be created.";
+const char *const MORVDEMO_FAILED = "MORVDEMO.BAT could not be created.";
+
+// The failure messages, in the order their screens came.
+std::vector<std::string> failures_shown(const RunResult &r)
+{
+	std::vector<std::string> shown;
+	std::string last;
+
+	for (const Snapshot &s : r.snapshots) {
+		std::string row4 = s.row_text(4);
+		size_t a = row4.find_first_not_of(' '), b = row4.find_last_not_of(' ');
+		std::string text = a == std::string::npos ? "" : row4.substr(a, b - a + 1);
+
+		for (const char *m : {CONFIG_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED, MORVDEMO_FAILED})
+			if (text == m && s.row_text(20).find("Ready to continue ? [y] ? ") != std::string::npos) {
+				shown.push_back(m);
+				break;
+			}
+	}
+	return shown;
+}
+
+std::map<std::string, std::string> pc_for_files(const std::string &dir, const std::string &faults)
+{
+	auto env = pc_with(dir, "AC");
+	write_file(dir + "/C/AUTOEXEC.BAT", AUTOEXEC_BAT);
+	write_file(dir + "/A/DDISK001.ID", "LAST\r\n");
+	env["DOS_FAULTS"] = faults;
+	return env;
+}
+
+// What stands on C: afterwards, as host paths below its folder.
+std::vector<std::string> tree_of(const std::string &folder)
+{
+	std::vector<std::string> found;
+
+	for (const auto &e : std::filesystem::recursive_directory_iterator(folder))
+		found.push_back(std::filesystem::relative(e.path(), folder).string());
+	std::sort(found.begin(), found.end());
+	return found;
+}
+
+TEST(DiskFaults, AWriteProtectedTargetStopsAtTheFirstSubdirectory)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_for_files(dir, "write-protect=C");
+	RunResult r = run_program(INSTALL_BIN, env, TO_THE_FILES + "x", dir);
+
+	// \MRV is refused in silence, so \MRV\MODELER finds no path to it.
+	EXPECT_EQ(r.status, 0) << r.err;
+	ASSERT_GE(r.snapshots.size(), 2u);
+	EXPECT_EQ(r.snapshots[r.snapshots.size() - 2].row_text(22).rfind("Path not found.... press a key", 0), 0u);
+	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0), 0u);
+	EXPECT_EQ(tree_of(dir + "/C"), std::vector<std::string>{"AUTOEXEC.BAT"});
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+}
+
+TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_for_files(dir, "write-protect=C");
+	for (const char *sub : INSTALLATION_TREE)
+		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
+	std::vector<std::string> before = tree_of(dir + "/C");
+	RunResult r = run_program(INSTALL_BIN, env,
+		TO_THE_FILES + std::string(12, 'y') + "yyy" "y" "y" "y", dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
+		SHADERS_FAILED, AUTOEXEC_FAILED}));
+	EXPECT_EQ(tree_of(dir + "/C"), before);
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+}
+
+TEST(DiskFaults, ADiskFillingUpInEachGeneratedFile)
+{
+	const std::string config = expected_config("\\MRV"), shaderc = expected_shaderc("C:\\MRV"),
+			  shaders = expected_shaders("C:\\MRV");
+	struct Case {
+		const char *file;	// the file in which the disk fills up
+		size_t room;
+		std::vector<std::string> failures;
+	} cases[] = {
+		{"MRV/CONFIG2.MRV", 7, {CONFIG_FAILED, SHADERS_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED}},
+		{"MRV/RENDER/SHADERC.SCR", config.size() + 7, {SHADERS_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED}},
+		{"MRV/RENDER/SHADERS.SCR", config.size() + shaderc.size() + 7, {SHADERS_FAILED, AUTOEXEC_FAILED}},
+		{"AUTOEXEC.MRV", config.size() + shaderc.size() + shaders.size() + 7, {AUTOEXEC_FAILED}},
+		{"MORVDEMO.BAT", config.size() + shaderc.size() + shaders.size() + AUTOEXEC_MRV.size() + 7,
+		 {MORVDEMO_FAILED}},
+	};
+	const std::vector<std::pair<std::string, std::string>> in_order = {
+		{"MRV/CONFIG2.MRV", config}, {"MRV/RENDER/SHADERC.SCR", shaderc},
+		{"MRV/RENDER/SHADERS.SCR", shaders}, {"AUTOEXEC.MRV", AUTOEXEC_MRV},
+	};
+
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		std::string dir = scratch_for_current_test();
+		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
+		RunResult r = run_program(INSTALL_BIN, env,
+			TO_THE_FILES + std::string(c.failures.size(), 'y') + "yy", dir);
+
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(failures_shown(r), c.failures);
+		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+		// Whole before the fault, empty from it on: nothing cut short passes for whole.
+		bool reached = false;
+		for (const auto &f : in_order) {
+			reached = reached || f.first == c.file;
+			EXPECT_EQ(read_file(dir + "/C/" + f.first), reached ? "" : f.second) << f.first;
+		}
+		if (std::string(c.file) == "MORVDEMO.BAT")
+			EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), "");
+		else
+			EXPECT_FALSE(path_exists(dir + "/C/MORVDEMO.BAT"));
+	}
 }
 
 } // namespace
