@@ -1,0 +1,38 @@
+// The emulated PC for the fuzz targets: a drive in the build's scratch folder, the program's end caught.
+#ifndef TESTS_FUZZ_MACHINE_FUZZ_H
+#define TESTS_FUZZ_MACHINE_FUZZ_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../../platform/host/machine.h"
+
+struct ProgramEnded {
+	int code;
+};
+
+inline void throw_end(int code)
+{
+	throw ProgramEnded{code};
+}
+
+// Boots once with drive C: in scratch/name and returns that folder.
+inline const std::string &fuzz_machine(const char *name)
+{
+	static std::string folder;
+
+	if (folder.empty()) {
+		std::string why;
+
+		folder = std::string(SCRATCH_ROOT) + "/" + name;
+		std::filesystem::create_directories(folder);
+		setenv("DOS_DRIVE_C", folder.c_str(), 1);
+		if (machine_boot(true, &why))
+			abort();
+		machine.exit_hook = throw_end;
+	}
+	return folder;
+}
+
+#endif
