@@ -16,8 +16,9 @@ std::map<std::string, std::string> pc_with(const std::string &dir, const std::st
 		std::filesystem::create_directories(dir + "/" + d);
 		env[std::string("DOS_DRIVE_") + d] = dir + "/" + d;
 	}
-	// Found at once, so the boot files ask nothing.
+	// Found at once, so the disk stage and the boot files ask nothing.
 	write_file(dir + "/C/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+	write_file(dir + "/A/DDISK001.ID", "LAST\r\n");
 	return env;
 }
 
@@ -108,7 +109,6 @@ std::map<std::string, std::string> pc_for_files(const std::string &dir, const st
 {
 	auto env = pc_with(dir, "AC");
 	write_file(dir + "/C/AUTOEXEC.BAT", AUTOEXEC_BAT);
-	write_file(dir + "/A/DDISK001.ID", "LAST\r\n");
 	env["DOS_FAULTS"] = faults;
 	return env;
 }
