@@ -20,6 +20,8 @@ Pc make_pc(const std::string &drives, const char *fpu = "80387")
 		std::string folder = pc.dir + "/" + d;
 		std::filesystem::create_directories(folder);
 		pc.env[std::string("DOS_DRIVE_") + d] = folder;
+		// A one-disk set that holds nothing: the disk stage passes straight on.
+		write_file(folder + "/DDISK001.ID", "LAST\r\n");
 	}
 	if (fpu)
 		pc.env["DOS_FPU"] = fpu;
