@@ -104,13 +104,16 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// The source Z: has no folder: the test program is taken from C:, still current.
 	Pc pc = make_pc("C");
 	write_file(pc.dir + "/C/MORVTEST.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " qyzyyyyyyyy", pc.dir);
+	// The disk stage then reads C: in the installation directory, which exists
+	// already, so its update question takes one more yes.
+	write_file(pc.dir + "/C/MRV/DDISK001.ID", "LAST\r\n");
+	RunResult r = run_program(INSTALL_BIN, pc.env, " qyzyyyyyyyyy", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
 	EXPECT_NE(r.snapshots[8].row_text(7).find("Q:\\MRV\\"), std::string::npos);
 	// Not C:, so the drive note came.
-	EXPECT_NE(r.snapshots[11].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+	EXPECT_NE(r.snapshots[12].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
 }
 
 TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)
