@@ -4,7 +4,7 @@
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
 	jlha-utils lhasa
 
-.PHONY: all build test demo deps clean
+.PHONY: all build test demo bench deps clean
 
 all: build
 
@@ -39,6 +39,10 @@ demo: build
 	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 build/demo/
 	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(DEMO_DISKS) \
 		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+
+# The disk stage's figures: 200 archives against lhasa run directly, long manifests.
+bench: build
+	build/host/bin/disks_bench
 
 clean:
 	rm -rf build

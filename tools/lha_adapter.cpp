@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "../platform/backend.h"
 #include "../platform/host/machine.h"
+
+/* Extract, one line a file, overwriting: the benchmark makes the same runs. */
+#define LHASA_COMMAND "xq1f"
 
 static int fail(const std::string &why)
 {
@@ -44,23 +47,30 @@ static bool find_relative(const std::string &name, std::string *host)
 	return true;
 }
 
-/* The host folder of a DOS destination "D:\PATH", made with its parents when missing. */
-static int destination_folder(const std::string &dest, std::string *host)
+/* The host folder of a DOS path, made under the name DOS gives it when missing. */
+static bool make_folder(const std::string &path, std::string *host)
 {
 	std::string dos;
 	int drive;
 	bool exists, is_dir;
 
-	if (dest.size() < 2 || dest[1] != ':')
-		return DOS_ERROR_PATH_NOT_FOUND;
+	if (resolve_path(path.c_str(), host, &dos, &drive, &exists, &is_dir))
+		return false;
+	if (!exists && mkdir(host->c_str(), 0777))
+		return false;
+	return exists ? is_dir : true;
+}
+
+/* The host folder of a DOS destination "D:\PATH", made with its parents when missing. */
+static bool destination_folder(const std::string &dest, std::string *host)
+{
+	if (dest.size() < 3 || dest[1] != ':' || dest[2] != '\\')
+		return false;
 	for (size_t at = dest.find('\\', 3); at != std::string::npos;
 	     at = dest.find('\\', at + 1))
-		dos_make_dir(dest.substr(0, at).c_str());
-	dos_make_dir(dest.c_str());
-	int err = resolve_path(dest.c_str(), host, &dos, &drive, &exists, &is_dir);
-	if (!err && !is_dir)
-		err = DOS_ERROR_PATH_NOT_FOUND;
-	return err;
+		if (!make_folder(dest.substr(0, at), host))
+			return false;
+	return make_folder(dest, host);
 }
 
 int main(int argc, char **argv)
@@ -76,11 +86,15 @@ int main(int argc, char **argv)
 		return fail(std::string("no archive ") + argv[2]);
 	archive = full;
 	free(full);
-	if (destination_folder(argv[3], &folder))
+	if (!destination_folder(argv[3], &folder))
 		return fail(std::string("no destination ") + argv[3]);
 	if (chdir(folder.c_str()))
 		return fail(std::string("cannot enter ") + argv[3]);
-	/* Unpacked in place, so that its messages name the files only. */
-	execlp("lhasa", "lhasa", "xf", archive.c_str(), (char *)0);
+	/*
+	 * Unpacked in place, so that its messages name the files only; one
+	 * line a file (q1), without the progress dots, each of which would be
+	 * a write of its own to the installer's screen.
+	 */
+	execlp("lhasa", "lhasa", LHASA_COMMAND, archive.c_str(), (char *)0);
 	return fail("cannot run lhasa (Debian package lhasa)");
 }
