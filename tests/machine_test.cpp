@@ -314,3 +314,16 @@ TEST_F(Floppy, BootRefusesAListWithAMissingDisk)
 	setenv("DOS_DRIVE_A", (disk(1) + ":").c_str(), 1);
 	EXPECT_EQ(machine_boot(true, &why), 2);
 }
+
+TEST_F(Machine_, ARelativeDriveFolderStillRunsItsPrograms)
+{
+	static const char *const none[] = {0};
+
+	write_file(drive('A') + "/BIN/RUN.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
+	setenv("DOS_DRIVE_A", std::filesystem::relative(drive('A')).c_str(), 1);
+	map("C");
+	select_drive(1);
+	change_dir("\\BIN");
+	EXPECT_EQ(run_and_wait("A:\\BIN\\RUN.EXE", "RUN", none), 0);
+	EXPECT_TRUE(path_exists(drive('A') + "/BIN/RAN.TXT"));
+}

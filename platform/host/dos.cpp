@@ -230,8 +230,7 @@ static void show_child_output(const char *p, size_t n, bool *after_cr)
 
 /*
  * The environment a child gets: the installer's own, with each drive set to
- * the folder it maps now (the disk in the drive), named from the host's root
- * so that a child in another folder finds it too.
+ * the folder it maps now (for a list of disks, the disk in the drive).
  */
 static std::vector<std::string> child_environment(void)
 {
@@ -240,17 +239,10 @@ static std::vector<std::string> child_environment(void)
 	for (char **e = environ; *e; e++)
 		if (strncmp(*e, "DOS_DRIVE_", 10))
 			env.push_back(*e);
-	for (int d = 0; d < 26; d++) {
-		const Drive &drive = machine.drives[d];
-		char *full;
-
-		if (!drive.mapped)
-			continue;
-		full = realpath(drive.folder.c_str(), 0);
-		env.push_back(std::string("DOS_DRIVE_") + (char)('A' + d) + "=" +
-			      (full ? full : drive.folder.c_str()));
-		free(full);
-	}
+	for (int d = 0; d < 26; d++)
+		if (machine.drives[d].mapped)
+			env.push_back(std::string("DOS_DRIVE_") + (char)('A' + d) +
+				      "=" + machine.drives[d].folder);
 	return env;
 }
 

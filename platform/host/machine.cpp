@@ -72,6 +72,14 @@ int machine_boot(bool need_drive, std::string *why)
 				*why += " (\"" + *missing + "\")";
 			return 2;
 		}
+		/* Absolute, so that a program started in another folder finds them too. */
+		for (std::string &disk : disks) {
+			char *full = realpath(disk.c_str(), 0);
+
+			if (full)
+				disk = full;
+			free(full);
+		}
 		drive.mapped = true;
 		drive.disks = disks;
 		drive.disk = 0;
