@@ -25,6 +25,9 @@ namespace {
 
 const int ARCHIVES = 200, ROUNDS = 4, SOURCE_KB = 256;
 
+// Keys of a default installation to C: from A:, no system test, one disk, then the closing notes.
+const std::string KEYS = " cyaynyy" "yy";
+
 double least(const std::vector<double> &v)
 {
 	return *std::min_element(v.begin(), v.end());
@@ -133,9 +136,8 @@ void bench_archives()
 			continue;
 		}
 		Clock::time_point start = Clock::now();
-		// A default installation to C: from A:, no system test, then the closing notes.
 		RunResult r = run_program(INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}},
-					  " cyaynyyyy", dir);
+					  KEYS, dir);
 		wall = seconds_since(start);
 		if (r.status != 0 || !fs::exists(dir + "/C/MRV/D199")) {
 			fprintf(stderr, "the installation failed (status %d): %s\n", r.status, r.err.c_str());
