@@ -150,8 +150,8 @@ void bench_archives()
 	printf("%d archives of %ld bytes (%d KB unpacked each), %d passes of each kind\n", ARCHIVES,
 	       (long)fs::file_size(dir + "/BASE.LZH"), 4 * SOURCE_KB, ROUNDS);
 	for (size_t i = 0; i < (size_t)ROUNDS; i++)
-		printf("  round %zu: lhasa run directly %.3f s, the installation %.3f s\n", i + 1,
-		       direct_wall[i], install_wall[i]);
+		printf("  round %zu: lhasa run directly %.3f s, the installation %.3f s, ratio %.3f\n",
+		       i + 1, direct_wall[i], install_wall[i], install_wall[i] / direct_wall[i]);
 	double lhasa = least(direct_wall), install = least(install_wall);
 	printf("  lhasa run directly, sum of the runs  %8.3f s (best pass)\n", lhasa);
 	printf("  the whole installation               %8.3f s (best pass)\n", install);
