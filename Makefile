@@ -1,9 +1,10 @@
 # The two commands of the README: `make demo` runs the installer, `make test` passes every test.
 # Both install what they need from Debian's packages when run as root.
 
-HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config clang libclang-rt-14-dev
+HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
+	jlha-utils lhasa clang libclang-rt-14-dev
 
-.PHONY: all build test demo deps clean fuzz
+.PHONY: all build test fuzz demo bench deps clean
 
 FUZZ_SECONDS ?= 10
 
@@ -39,14 +40,21 @@ fuzz: deps
 	cmake --build --preset fuzz
 	tools/run-fuzzers $(FUZZ_SECONDS)
 
-# A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.
+# A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the sample set's
+# three disks, disk 1 in the drive (F12 or Ctrl-F4 puts in the next one).
+DEMO_DISKS := $(CURDIR)/build/demo/disk1:$(CURDIR)/build/demo/disk2:$(CURDIR)/build/demo/disk3
+
 demo: build
 	rm -rf build/demo
-	mkdir -p build/demo/C build/demo/A
+	mkdir -p build/demo/C
 	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > build/demo/C/AUTOEXEC.BAT
-	cp tools/morvtest build/demo/A/MORVTEST.EXE
-	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(CURDIR)/build/demo/A \
+	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 build/demo/
+	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(DEMO_DISKS) \
 		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+
+# The disk stage's figures: 200 archives against lhasa run directly, long manifests.
+bench: build
+	build/host/bin/disks_bench
 
 clean:
 	rm -rf build

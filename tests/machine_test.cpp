@@ -274,3 +274,91 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	EXPECT_NE(why.find("DOS_FAULTS"), std::string::npos);
 	unsetenv("DOS_FAULTS");
 }
+
+class Floppy : public EmulatedPc {
+protected:
+	std::string disk(int n) const { return root + "/disk" + std::to_string(n); }
+
+	void SetUp() override
+	{
+		EmulatedPc::SetUp();
+		for (int n = 1; n <= 3; n++) {
+			write_file(disk(n) + "/DISK" + std::to_string(n) + ".ID", "");
+			std::filesystem::create_directories(disk(n) + "/SUB");
+		}
+		setenv("DOS_DRIVE_A", (disk(1) + ":" + disk(2) + ":" + disk(3)).c_str(), 1);
+		map("C");
+	}
+
+	// The number of the disk in A:, seen through the files on it.
+	int in_drive() const
+	{
+		for (int n = 1; n <= 3; n++) {
+			Stream *s = stream_open(("A:\\DISK" + std::to_string(n) + ".ID").c_str(), "r");
+
+			if (s) {
+				stream_close(s);
+				return n;
+			}
+		}
+		return 0;
+	}
+};
+
+const std::string DISK_CHANGE("\0\x61", 2);
+
+TEST_F(Floppy, TheMachinesKeyChangesDisksAndNeverReachesTheProgram)
+{
+	keys(DISK_CHANGE + "x" + DISK_CHANGE + DISK_CHANGE + std::string("\0;", 2) + DISK_CHANGE);
+	change_dir("A:\\SUB");
+	EXPECT_EQ(in_drive(), 1);
+	EXPECT_EQ(read_key(), 'x');
+	EXPECT_EQ(in_drive(), 2);
+	// As with a disk swapped by hand, the drive keeps its current directory.
+	EXPECT_EQ(machine.drives[0].cwd, "\\SUB");
+	// Two changes before the next key: past the last disk comes the first.
+	EXPECT_EQ(key_waiting(), 1);
+	EXPECT_EQ(in_drive(), 1);
+	EXPECT_EQ(read_key(), 0);
+	EXPECT_EQ(read_key(), ';');
+	EXPECT_EQ(key_waiting(), 1);	// the end of the input, after one more change
+	EXPECT_EQ(in_drive(), 2);
+	EXPECT_ENDS(read_key(), 3);
+}
+
+TEST_F(Floppy, AProgramRunSeesTheDiskInTheDrive)
+{
+	static const char *const none[] = {0};
+
+	for (int n = 1; n <= 3; n++)
+		write_file(disk(n) + "/SHOW.EXE",
+			   "#!/bin/sh\necho \"$DOS_DRIVE_A\" > " + root + "/seen.txt\n", true);
+	keys(DISK_CHANGE + " ");
+	read_key();
+	EXPECT_EQ(run_and_wait("A:\\SHOW.EXE", "SHOW", none), 0);
+	EXPECT_EQ(read_file(root + "/seen.txt"), std::filesystem::canonical(disk(2)).string() + "\n");
+}
+
+TEST_F(Floppy, BootRefusesAListWithAMissingDisk)
+{
+	std::string why;
+
+	setenv("DOS_DRIVE_A", (disk(1) + ":" + root + "/nowhere").c_str(), 1);
+	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_NE(why.find("nowhere"), std::string::npos) << why;
+	setenv("DOS_DRIVE_A", (disk(1) + ":").c_str(), 1);
+	EXPECT_EQ(machine_boot(true, &why), 2);
+}
+
+TEST_F(Machine_, ARelativeDriveFolderStillRunsItsPrograms)
+{
+	static const char *const none[] = {0};
+
+	write_file(drive('A') + "/BIN/RUN.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
+	setenv("DOS_DRIVE_A", std::filesystem::relative(drive('A')).c_str(), 1);
+	map("C");
+	select_drive(1);
+	change_dir("\\BIN");
+	EXPECT_EQ(run_and_wait("A:\\BIN\\RUN.EXE", "RUN", none), 0);
+	EXPECT_TRUE(path_exists(drive('A') + "/BIN/RAN.TXT"));
+}

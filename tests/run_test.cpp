@@ -22,6 +22,8 @@ Pc make_pc(const std::string &drives, const char *fpu = "80387")
 		std::string folder = pc.dir + "/" + d;
 		write_file(folder + "/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
 		pc.env[std::string("DOS_DRIVE_") + d] = folder;
+		// A one-disk set that holds nothing: the disk stage passes straight on.
+		write_file(folder + "/DDISK001.ID", "LAST\r\n");
 	}
 	if (fpu)
 		pc.env["DOS_FPU"] = fpu;
@@ -151,20 +153,23 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// The source Z: has no folder: the test program is taken from C:, still current.
 	Pc pc = make_pc("C");
 	write_file(pc.dir + "/C/MORVTEST.EXE", "#!/bin/sh\ntouch RAN.TXT\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyy" "yyy" "yyy", pc.dir);
+	// The disk stage then reads C: in the installation directory, which exists
+	// already, so its update question takes one more yes.
+	write_file(pc.dir + "/C/MRV/DDISK001.ID", "LAST\r\n");
+	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyyy" "yyy" "yyy", pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
 	EXPECT_NE(r.snapshots[10].row_text(7).find("Q:\\MRV\\"), std::string::npos);
 	// The files named on Q: cannot be created, and each says so.
-	EXPECT_NE(r.snapshots[11].row_text(4).find("Configuration file could not be installed."),
-		  std::string::npos);
-	EXPECT_NE(r.snapshots[12].row_text(4).find("SHADERS preview could not be installed."),
+	EXPECT_NE(r.snapshots[12].row_text(4).find("Configuration file could not be installed."),
 		  std::string::npos);
 	EXPECT_NE(r.snapshots[13].row_text(4).find("SHADERS preview could not be installed."),
 		  std::string::npos);
+	EXPECT_NE(r.snapshots[14].row_text(4).find("SHADERS preview could not be installed."),
+		  std::string::npos);
 	// Not C:, so the drive note came.
-	EXPECT_NE(r.snapshots[16].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+	EXPECT_NE(r.snapshots[17].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
 }
 
 TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)

@@ -331,6 +331,8 @@ TEST_P(Screens, Match)
 		write_file(folder + "/AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
 		env[std::string("DOS_DRIVE_") + *d] = folder;
 	}
+	// A one-disk set that holds nothing, so that the disk stage passes straight on.
+	write_file(dir + "/A/DDISK001.ID", "LAST\r\n");
 	if (c.morvtest)
 		write_file(dir + "/A/MORVTEST.EXE", c.morvtest, true);
 	RunResult r = run_program(INSTALL_BIN, env, c.keys, dir);

@@ -237,6 +237,24 @@ static void show_child_output(const char *p, size_t n, bool *after_cr)
 	}
 }
 
+/*
+ * The environment a child gets: the installer's own, with each drive set to
+ * the folder it maps now (for a list of disks, the disk in the drive).
+ */
+static std::vector<std::string> child_environment(void)
+{
+	std::vector<std::string> env;
+
+	for (char **e = environ; *e; e++)
+		if (strncmp(*e, "DOS_DRIVE_", 10))
+			env.push_back(*e);
+	for (int d = 0; d < 26; d++)
+		if (machine.drives[d].mapped)
+			env.push_back(std::string("DOS_DRIVE_") + (char)('A' + d) +
+				      "=" + machine.drives[d].folder);
+	return env;
+}
+
 int dos_exec(const char *path, const char *tail, u16 *status)
 {
 	std::string host, dos, cwd_host, cwd_dos;
@@ -285,8 +303,13 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
 	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
 	posix_spawn_file_actions_addchdir_np(&actions, cwd_host.c_str());
+	std::vector<std::string> env = child_environment();
+	std::vector<char *> envp;
+	for (std::string &e : env)
+		envp.push_back(&e[0]);
+	envp.push_back(0);
 	err = posix_spawn(&pid, host.c_str(), &actions, 0, argv.data(),
-			  environ);
+			  envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	close(pipefd[1]);
 	if (devnull >= 0)

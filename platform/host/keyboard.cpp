@@ -81,31 +81,55 @@ static void console_break(void)
 	dos_exit(0);
 }
 
+/*
+ * The codes of the next key from redirected input, as terminal_key gives
+ * them; -1 at the end of the input when not waiting.
+ */
+static int input_key(bool wait, int codes[2])
+{
+	int code = input_byte(wait);
+
+	if (code == -1) {
+		if (!wait)
+			return -1;
+		input_ended();
+	}
+	if (code < 0)
+		return 0;
+	codes[0] = code;
+	if (code != 0)
+		return 1;
+	/* An extended key's second code follows its 0 at once. */
+	code = input_byte(true);
+	if (code < 0)
+		return 1;
+	codes[1] = code;
+	return 2;
+}
+
 /* Queues the codes of the next key: 1 when it came, 0 when none came in time. */
 static int fetch(bool wait)
 {
 	int codes[2], n;
 
-	if (terminal_active()) {
-		n = terminal_key(wait ? -1 : 20, codes);
-		if (n == 1 && codes[0] == CTRL_C)
-			console_break();
-		for (int i = 0; i < n; i++)
-			push(codes[i]);
-		return n > 0;
+	for (;;) {
+		n = terminal_active() ? terminal_key(wait ? -1 : 20, codes)
+				      : input_key(wait, codes);
+		if (n == 2 && codes[1] == DISK_CHANGE_SCAN) {
+			/* The machine's own key: the program never sees it. */
+			machine_change_disks();
+			continue;
+		}
+		break;
 	}
-	int code = input_byte(wait);
-
-	if (code == -1) {
-		/* DOS reports a key waiting at the end of a file; the read ends it. */
-		if (!wait)
-			return 1;
-		input_ended();
-	}
-	if (code < 0)
-		return 0;
-	push(code);
-	return 1;
+	/* DOS reports a key waiting at the end of a file; the read ends it. */
+	if (n < 0)
+		return 1;
+	if (terminal_active() && n == 1 && codes[0] == CTRL_C)
+		console_break();
+	for (int i = 0; i < n; i++)
+		push(codes[i]);
+	return n > 0;
 }
 
 int keyboard_read(void)

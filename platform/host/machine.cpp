@@ -14,6 +14,34 @@ static bool is_folder(const std::string &path)
 	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+/* A drive's folder, or its disks as folders separated by colons. */
+static std::vector<std::string> disk_list(const std::string &setting)
+{
+	std::vector<std::string> disks;
+	size_t start = 0;
+
+	for (;;) {
+		size_t end = setting.find(':', start);
+
+		disks.push_back(setting.substr(start, end == std::string::npos ?
+							      std::string::npos :
+							      end - start));
+		if (end == std::string::npos)
+			return disks;
+		start = end + 1;
+	}
+}
+
+void machine_change_disks(void)
+{
+	/* Like a disk swapped by hand, the drive keeps its current directory. */
+	for (Drive &drive : machine.drives)
+		if (drive.mapped && drive.disks.size() > 1) {
+			drive.disk = (drive.disk + 1) % drive.disks.size();
+			drive.folder = drive.disks[drive.disk];
+		}
+}
+
 int machine_boot(bool need_drive, std::string *why)
 {
 	int first = -1;
@@ -29,16 +57,33 @@ int machine_boot(bool need_drive, std::string *why)
 		drive.cwd = "\\";
 		if (!folder || !*folder)
 			continue;
-		if (!is_folder(folder)) {
+		std::vector<std::string> disks = disk_list(folder);
+		const std::string *missing = 0;
+		for (const std::string &disk : disks)
+			if (!missing && !is_folder(disk))
+				missing = &disk;
+		if (missing) {
 			if (!need_drive)
 				continue;
 			*why = std::string(name) + "=" + folder +
 			       ": no such folder for drive " +
 			       (char)('A' + d) + ":";
+			if (disks.size() > 1)
+				*why += " (\"" + *missing + "\")";
 			return 2;
 		}
+		/* Absolute, so that a program started in another folder finds them too. */
+		for (std::string &disk : disks) {
+			char *full = realpath(disk.c_str(), 0);
+
+			if (full)
+				disk = full;
+			free(full);
+		}
 		drive.mapped = true;
-		drive.folder = folder;
+		drive.disks = disks;
+		drive.disk = 0;
+		drive.folder = disks[0];
 		if (first < 0)
 			first = d;
 	}

@@ -7,6 +7,7 @@
 #define HOST_MACHINE_H
 
 #include <string>
+#include <vector>
 
 #include "../types.h"
 
@@ -17,6 +18,8 @@ struct Drive {
 	std::string folder;	/* host folder that is the drive's root */
 	std::string cwd;	/* current directory, from the root: "\" or "\MRV" */
 	bool write_protected;	/* faults: creation is refused */
+	std::vector<std::string> disks;	/* a floppy drive's disks; folder is one */
+	unsigned disk;		/* the disk in the drive */
 };
 
 struct Machine {
@@ -40,6 +43,13 @@ extern Machine machine;
  */
 int machine_boot(bool need_drive, std::string *why);
 
+/*
+ * The disk-change key, kept by the machine: every drive that holds a list of
+ * disks takes the next one, after the last the first again.
+ */
+enum { DISK_CHANGE_SCAN = 0x61 };	/* Ctrl-F4 */
+void machine_change_disks(void);
+
 /* Keys for a test: each byte one key code, then the end of the input. */
 void machine_feed_keys(const std::string &keys);
 
@@ -62,6 +72,9 @@ int terminal_key(int wait_ms, int codes[2]);
  */
 int resolve_path(const char *path, std::string *host, std::string *dos,
 		 int *drive, bool *exists, bool *is_dir);
+/* The entry of folder that DOS calls name (an 8.3 upper-case name), if any. */
+bool find_entry(const std::string &folder, const std::string &name,
+		std::string *found);
 /* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
 std::string dos_name(const std::string &component);
 

@@ -48,8 +48,8 @@ static std::string upper(std::string s)
  * The entry of folder that DOS would call name: its own name when that is the
  * DOS name already, else the first, in sorted order, that reads so in upper case.
  */
-static bool find_entry(const std::string &folder, const std::string &name,
-		       std::string *found)
+bool find_entry(const std::string &folder, const std::string &name,
+		std::string *found)
 {
 	DIR *dir = opendir(folder.c_str());
 	std::string best;

@@ -181,7 +181,9 @@ static int scan_code(int key)
 	} keys[] = {
 		{KEY_UP, 72},	{KEY_DOWN, 80},	 {KEY_LEFT, 75},  {KEY_RIGHT, 77},
 		{KEY_HOME, 71}, {KEY_END, 79},	 {KEY_PPAGE, 73}, {KEY_NPAGE, 81},
-		{KEY_IC, 82},	{KEY_DC, 83},	 {KEY_F(11), 133}, {KEY_F(12), 134},
+		{KEY_IC, 82},	{KEY_DC, 83},	 {KEY_F(11), 133},
+		/* F12 and Ctrl-F4 (F28 to curses) are the machine's disk change. */
+		{KEY_F(12), DISK_CHANGE_SCAN}, {KEY_F(28), DISK_CHANGE_SCAN},
 	};
 
 	if (key >= KEY_F(1) && key <= KEY_F(10))
