@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "../../platform/host/machine.h"
 
@@ -17,7 +18,7 @@ inline void throw_end(int code)
 	throw ProgramEnded{code};
 }
 
-// Boots once with drive C: in scratch/name and returns that folder.
+// Boots once with drive C: in scratch/name.PID (parallel jobs each have their own) and returns that folder.
 inline const std::string &fuzz_machine(const char *name)
 {
 	static std::string folder;
@@ -25,7 +26,8 @@ inline const std::string &fuzz_machine(const char *name)
 	if (folder.empty()) {
 		std::string why;
 
-		folder = std::string(SCRATCH_ROOT) + "/" + name;
+		folder = std::string(SCRATCH_ROOT) + "/" + name + "." +
+			 std::to_string(getpid());
 		std::filesystem::create_directories(folder);
 		setenv("DOS_DRIVE_C", folder.c_str(), 1);
 		if (machine_boot(true, &why))

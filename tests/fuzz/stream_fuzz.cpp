@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "../../platform/host/machine.h"
 #include "../../platform/platform.h"
@@ -15,7 +16,7 @@ static void setup(void)
 {
 	std::string why;
 
-	folder = std::string(SCRATCH_ROOT) + "/stream_fuzz";
+	folder = std::string(SCRATCH_ROOT) + "/stream_fuzz." + std::to_string(getpid());
 	std::filesystem::create_directories(folder);
 	setenv("DOS_DRIVE_C", folder.c_str(), 1);
 	if (machine_boot(true, &why))
