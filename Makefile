@@ -3,7 +3,7 @@
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config
 
-.PHONY: all build test demo deps clean
+.PHONY: all build dos test demo deps clean
 
 all: build
 
@@ -24,7 +24,12 @@ build: deps
 	cmake --preset host >/dev/null
 	cmake --build --preset host
 
-test: build
+# The genuine DOS programs: build/dos/INSTALL.COM, FPUPROBE.COM and RECORD.COM.
+dos: deps
+	cmake --preset dos >/dev/null
+	cmake --build --preset dos
+
+test: build dos
 	ctest --preset host
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.

@@ -1,0 +1,329 @@
+/* MS-DOS services (INT 21h): keys, drives, directories, files, programs, the end. */
+#include "intr.h"
+#include "machine.h"
+#include "../backend.h"
+#include "../format.h"
+#include "../str.h"
+
+enum { KEY_INPUT_ENDED = 3 };
+enum {
+	PSP_BLOCK_END = 0x02,
+	PSP_ENVIRONMENT = 0x2c,
+	PSP_FCB1 = 0x5c,
+	PSP_FCB2 = 0x6c,
+	PSP_TAIL = 0x80,
+};
+
+/* The PSP starts the program's segment; gcc would take offsets near 0 for null pointers. */
+static u16 psp_word(u16 offset)
+{
+	u16 w;
+
+	far_read(program_segment(), offset, &w, 2);
+	return w;
+}
+
+/* Carry set: the error code is in AX. */
+static int dos_call(Regs *r)
+{
+	intr(DOS_SERVICE, r);
+	return (r->flags & FLAG_CARRY) ? r->ax : 0;
+}
+
+/* 1 when standard input is a file rather than the console. */
+static int stdin_is_file(void)
+{
+	static u8 known, is_file;
+
+	if (!known) {
+		Regs r = {};
+
+		r.ax = 0x4400;		/* 4400h: get device information */
+		r.bx = DOS_STDIN;
+		/* Bit 7 is set for a device. */
+		is_file = !dos_call(&r) && !(r.dx & 0x80);
+		known = 1;
+	}
+	return is_file;
+}
+
+static void __attribute__((noreturn)) key_input_ended(void)
+{
+	static const char msg[] = "key input ended\r\n";
+	unsigned done;
+
+	/* After the last snapshot, so that the log shows the screen as the host's does. */
+	screen_log_exit(KEY_INPUT_ENDED);
+	dos_write(DOS_STDERR, msg, sizeof(msg) - 1, &done);
+	dos_end(KEY_INPUT_ENDED);
+}
+
+int dos_read_key(void)
+{
+	Regs r = {};
+
+	screen_log_snapshot(0);
+	/* On a file 08h hands out stale bytes at its end; 3Fh says 0 there. */
+	if (stdin_is_file()) {
+		u8 key;
+		unsigned done;
+
+		if (dos_read(DOS_STDIN, &key, 1, &done) || !done)
+			key_input_ended();
+		return key;
+	}
+	r.ax = 0x0800;			/* 08h: character input without echo */
+	intr(DOS_SERVICE, &r);
+	return r.ax & 0xff;
+}
+
+int dos_key_waiting(void)
+{
+	Regs r = {};
+
+	r.ax = 0x0b00;			/* 0Bh: check standard input status */
+	intr(DOS_SERVICE, &r);
+	return (r.ax & 0xff) ? 1 : 0;
+}
+
+int dos_current_drive(void)
+{
+	Regs r = {};
+
+	r.ax = 0x1900;			/* 19h: get current drive */
+	intr(DOS_SERVICE, &r);
+	return r.ax & 0xff;
+}
+
+void dos_select_drive(int drive)
+{
+	Regs r = {};
+
+	r.ax = 0x0e00;			/* 0Eh: select disk */
+	r.dx = (u16)drive;
+	intr(DOS_SERVICE, &r);
+}
+
+/* The functions that take an ASCIZ path in DS:DX. */
+static int path_call(u16 ax, const char *path, u16 cx, Regs *r)
+{
+	*r = Regs();
+	r->ax = ax;
+	r->cx = cx;
+	r->dx = offset_of(path);
+	return dos_call(r);
+}
+
+int dos_change_dir(const char *path)
+{
+	Regs r;
+
+	return path_call(0x3b00, path, 0, &r);	/* 3Bh: set current directory */
+}
+
+int dos_make_dir(const char *path)
+{
+	Regs r;
+
+	return path_call(0x3900, path, 0, &r);	/* 39h: create subdirectory */
+}
+
+int dos_create(const char *path, int *handle)
+{
+	Regs r;
+	int err = path_call(0x3c00, path, 0, &r);	/* 3Ch: create file, no attributes */
+
+	if (!err)
+		*handle = r.ax;
+	return err;
+}
+
+int dos_open(const char *path, int *handle)
+{
+	Regs r;
+	int err = path_call(0x3d00, path, 0, &r);	/* 3Dh: open file, read access */
+
+	if (!err)
+		*handle = r.ax;
+	return err;
+}
+
+int dos_open_append(const char *path, int *handle)
+{
+	Regs r;
+	int err = path_call(0x3d01, path, 0, &r);	/* 3Dh: open file, write access */
+
+	if (err)
+		return err;
+	*handle = r.ax;
+	r = Regs();
+	r.ax = 0x4202;			/* 42h: move file pointer, from the end */
+	r.bx = (u16)*handle;
+	err = dos_call(&r);
+	if (err)
+		dos_close(*handle);
+	return err;
+}
+
+int dos_close(int handle)
+{
+	Regs r = {};
+
+	r.ax = 0x3e00;			/* 3Eh: close file */
+	r.bx = (u16)handle;
+	return dos_call(&r);
+}
+
+/* 3Fh and 40h: at most 64 KB - 1 bytes a call, which the streams never reach. */
+static int transfer(u16 ax, int handle, const void *buf, unsigned n,
+		    unsigned *done)
+{
+	Regs r = {};
+	int err;
+
+	r.ax = ax;
+	r.bx = (u16)handle;
+	r.cx = (u16)n;
+	r.dx = offset_of(buf);
+	err = dos_call(&r);
+	*done = err ? 0 : r.ax;
+	return err;
+}
+
+int dos_read(int handle, void *buf, unsigned n, unsigned *done)
+{
+	return transfer(0x3f00, handle, buf, n, done);	/* 3Fh: read */
+}
+
+int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
+{
+	return transfer(0x4000, handle, buf, n, done);	/* 40h: write */
+}
+
+int dos_resize_block(u16 paragraphs)
+{
+	Regs r = {};
+
+	r.ax = 0x4a00;			/* 4Ah: resize memory block at ES */
+	r.bx = paragraphs;
+	return dos_call(&r);
+}
+
+/* The parameter block of EXEC: far pointers as offset, then segment. */
+struct ExecBlock {
+	u16 environment;	/* 0: a copy of the program's own */
+	u16 tail_offset, tail_segment;
+	u16 fcb1_offset, fcb1_segment;
+	u16 fcb2_offset, fcb2_segment;
+};
+
+int dos_exec(const char *path, const char *tail, u16 *status)
+{
+	static u8 command_tail[128];
+	static ExecBlock block;
+	unsigned n = str_len(tail);
+	u16 seg = program_segment();
+	Regs r = {};
+	int err;
+
+	if (n > 126)
+		return DOS_ERROR_BAD_FORMAT;
+	command_tail[0] = (u8)n;
+	str_copy((char *)command_tail + 1, tail, 127);
+	command_tail[1 + n] = '\r';
+	block.environment = 0;
+	block.tail_offset = offset_of(command_tail);
+	block.fcb1_offset = PSP_FCB1;
+	block.fcb2_offset = PSP_FCB2;
+	block.tail_segment = block.fcb1_segment = block.fcb2_segment = seg;
+
+	/* DOS gave the program all memory: without this EXEC fails with 8. */
+	err = dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs);
+	if (err)
+		return err;
+	r.ax = 0x4b00;			/* 4B00h: load and execute program */
+	r.bx = offset_of(&block);
+	r.dx = offset_of(path);
+	err = dos_call(&r);
+	if (err)
+		return err;
+	r = Regs();
+	r.ax = 0x4d00;			/* 4Dh: get return code of child */
+	intr(DOS_SERVICE, &r);
+	*status = r.ax;
+	return 0;
+}
+
+static char env_char(u16 env, u16 off)
+{
+	char c;
+
+	far_read(env, off, &c, 1);
+	return c;
+}
+
+int dos_getenv(const char *name, char *value, unsigned size)
+{
+	u16 env = psp_word(PSP_ENVIRONMENT);
+	unsigned len = str_len(name);
+	u16 off = 0;
+
+	if (!env || !size)
+		return 0;
+	/* NAME=value strings, each ended by a NUL, the last by a second NUL. */
+	while (env_char(env, off) && off < 0x8000) {
+		unsigned i = 0, n = 0;
+		char c;
+
+		while (i < len && env_char(env, off) == name[i]) {
+			i++;
+			off++;
+		}
+		if (i == len && env_char(env, off) == '=') {
+			while ((c = env_char(env, ++off)) && n + 1 < size)
+				value[n++] = c;
+			value[n] = 0;
+			return 1;
+		}
+		while (env_char(env, off))
+			off++;
+		off++;
+	}
+	return 0;
+}
+
+void dos_command_tail(char *tail)
+{
+	u8 psp_tail[128];
+	unsigned n, i;
+
+	far_read(program_segment(), PSP_TAIL, psp_tail, sizeof(psp_tail));
+	n = psp_tail[0] > 126 ? 126 : psp_tail[0];
+	for (i = 0; i < n && psp_tail[1 + i] != '\r'; i++)
+		tail[i] = (char)psp_tail[1 + i];
+	tail[i] = 0;
+}
+
+u32 dos_block_bytes(void)
+{
+	u16 end = psp_word(PSP_BLOCK_END);
+
+	return (u32)(u16)(end - program_segment()) * 16;
+}
+
+void dos_end(int code)
+{
+	Regs r = {};
+
+	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
+	intr(DOS_SERVICE, &r);
+	for (;;)
+		;
+}
+
+void dos_exit(int code)
+{
+	if (program_exit_hook)
+		program_exit_hook(code);
+	dos_end(code);
+}
