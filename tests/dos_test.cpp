@@ -1,0 +1,199 @@
+// The genuine DOS programs in DOSBox: exit codes, what they leave on the drives, the tails
+// their children get, and screen logs identical to the emulated PC's, snapshot for snapshot.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "dosbox.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#define NEED_DOSBOX()                                         \
+	do {                                                  \
+		std::string missing_ = dosbox_missing();      \
+		if (!missing_.empty())                        \
+			GTEST_SKIP() << missing_;             \
+	} while (0)
+
+// Every file and directory under a drive's folder, with the contents of the files.
+std::map<std::string, std::string> tree(const std::string &root)
+{
+	std::map<std::string, std::string> t;
+
+	for (const auto &e : fs::recursive_directory_iterator(root)) {
+		std::string rel = fs::relative(e.path(), root).string();
+
+		t[rel] = e.is_directory() ? "<dir>" : read_file(e.path().string());
+	}
+	return t;
+}
+
+// The tails in RECORD.COM's log, one a line, without the memory figures.
+std::vector<std::string> tails(const std::string &records)
+{
+	std::vector<std::string> out;
+	std::istringstream in(records);
+	std::string line;
+
+	while (std::getline(in, line)) {
+		size_t at = line.find("tail ");
+
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		out.push_back(at == std::string::npos ? line : line.substr(at + 5));
+	}
+	return out;
+}
+
+// The host's stand-in for RECORD.COM: the same screen output and the same record of the tail.
+const std::string HOST_RECORD =
+	"#!/bin/sh\n"
+	"printf '\\nrecorded: %s\\n' \"$*\"\n"
+	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
+	"exit ${RECORD_EXIT:-0}\n";
+
+const std::string ESC = "\x1b";
+// The default installation to C: from A:, with the system test, one key a prompt.
+const std::string FULL = " cyay" "y" "y" "y" "y" "y" "y";
+
+struct Scenario {
+	std::string name;
+	std::string drives;
+	std::string keys;
+	std::string child;	// where RECORD.COM stands for MORVTEST.EXE ("A/MORVTEST.EXE"), or ""
+	std::map<std::string, std::string> env;
+};
+
+std::vector<Scenario> scenarios()
+{
+	// The prompts of FULL, by the number of its keys answered before each.
+	static const struct {
+		const char *prompt;
+		size_t keys;
+	} prompts[] = {
+		{"banner", 0}, {"target_drive", 1}, {"target_question", 2},
+		{"source_drive", 3}, {"source_question", 4}, {"test_offer", 5},
+		{"continue_after_tests", 6}, {"requirements", 7}, {"directory_plan", 8},
+		{"settings_note", 9}, {"done", 10},
+	};
+	std::vector<Scenario> s;
+
+	for (const auto &p : prompts)
+		s.push_back({std::string("esc_at_") + p.prompt, "AC",
+			     FULL.substr(0, p.keys) + ESC, "A/MORVTEST.EXE", {}});
+	s.push_back({"full_default_installation", "AC", FULL, "A/MORVTEST.EXE", {}});
+	s.push_back({"without_the_tests", "AC", " cyayn" "yyyy", "", {}});
+	s.push_back({"test_program_missing", "AC", FULL, "", {}});
+	s.push_back({"test_program_fails", "AC", FULL, "A/MORVTEST.EXE", {{"RECORD_EXIT", "7"}}});
+	s.push_back({"no_at_the_tests_continue", "AC", " cyayyn", "A/MORVTEST.EXE", {}});
+	s.push_back({"to_drive_d_with_the_note", "ACD", " dyayn" "yyyy" "ny", "", {}});
+	s.push_back({"unmapped_source_drive", "C", " cyqyy" "yyyyy", "C/MORVTEST.EXE", {}});
+	s.push_back({"extended_and_ignored_keys", "AC",
+		     std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "ncy"
+		     "a" "xy" "n" "nny" + ESC, "", {}});
+	s.push_back({"key_input_ends_at_the_banner", "AC", "", "", {}});
+	s.push_back({"key_input_ends_at_the_plan", "AC", " cyayny", "", {}});
+	return s;
+}
+
+void PrintTo(const Scenario &s, std::ostream *os)
+{
+	*os << s.name;
+}
+
+class Differential : public testing::TestWithParam<Scenario> {};
+
+// Both backends, the same keys: any difference is a fault of one of them.
+TEST_P(Differential, SameScreensFilesAndTails)
+{
+	NEED_DOSBOX();
+	const Scenario &sc = GetParam();
+	std::string dir = scratch_for_current_test();
+	std::string host_dir = dir + "/host", host_log = host_dir + "/RECORD.LOG";
+	DosMachine dos = dos_machine(dir + "/dos", sc.drives);
+	std::map<std::string, std::string> env = sc.env;
+
+	env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
+	env["RECORD_LOG"] = host_log;
+	for (char d : sc.drives) {
+		fs::create_directories(host_dir + "/" + d);
+		env[std::string("DOS_DRIVE_") + d] = host_dir + "/" + d;
+	}
+	if (!sc.child.empty()) {
+		write_file(host_dir + "/" + sc.child, HOST_RECORD, true);
+		fs::copy_file(dos_program("RECORD.COM"), dos.dir + "/" + sc.child);
+	}
+	dos.env = sc.env;
+
+	RunResult host = run_program(INSTALL_BIN, env, sc.keys, host_dir);
+	DosRun real = run_in_dosbox(dos, "INSTALL.COM", sc.keys);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, host.status);
+	ASSERT_EQ(real.snapshots.size(), host.snapshots.size());
+	for (size_t i = 0; i < host.snapshots.size(); i++) {
+		const Snapshot &h = host.snapshots[i], &d = real.snapshots[i];
+
+		EXPECT_EQ(d.header, h.header) << "snapshot " << i;
+		EXPECT_EQ(d.cursor_row, h.cursor_row) << h.header;
+		EXPECT_EQ(d.cursor_col, h.cursor_col) << h.header;
+		for (int row = 0; row < 25; row++) {
+			EXPECT_EQ(d.row_text(row), h.row_text(row)) << h.header << ", row " << row;
+			EXPECT_EQ(d.attrs[row], h.attrs[row]) << h.header << ", attributes of row " << row;
+		}
+	}
+	for (char d : sc.drives) {
+		std::string letter(1, d);
+		auto want = tree(host_dir + "/" + letter), got = tree(dos.drive(d));
+
+		// The stand-ins differ as programs; their names must still be there.
+		if (!sc.child.empty() && sc.child[0] == d) {
+			std::string name = sc.child.substr(2);
+
+			EXPECT_TRUE(got.count(name)) << name;
+			want.erase(name);
+			got.erase(name);
+		}
+		EXPECT_EQ(got, want) << "drive " << d;
+	}
+	EXPECT_EQ(tails(real.records), tails(path_exists(host_log) ? read_file(host_log) : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
+			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
+
+TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
+{
+	NEED_DOSBOX();
+	DosMachine m = dos_machine(scratch_for_current_test(), "AC");
+	write_file(m.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+	auto before = tree(m.drive('C'));
+
+	DosRun r = run_in_dosbox(m, "FPUPROBE.COM", "");
+
+	EXPECT_EQ(r.status, 1) << r.dosbox_output;
+	EXPECT_EQ(tree(m.drive('C')), before);
+	EXPECT_TRUE(tree(m.drive('A')).empty());
+	// Not even the screen log that the installer keeps.
+	EXPECT_EQ(r.screen_log, "");
+}
+
+TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
+{
+	NEED_DOSBOX();
+	DosMachine m = dos_machine(scratch_for_current_test(), "AC");
+	fs::copy_file(dos_program("RECORD.COM"), m.drive('A') + "/MORVTEST.EXE");
+
+	DosRun r = run_in_dosbox(m, "INSTALL.COM", FULL);
+
+	EXPECT_EQ(r.status, 0) << r.dosbox_output;
+	ASSERT_EQ(tails(r.records), std::vector<std::string>{"1"}) << r.records;
+	// It ran while the installer waited, and showed its output behind the wait message.
+	ASSERT_GE(r.snapshots.size(), 7u);
+	EXPECT_NE(r.snapshots[6].row_text(23).find("recorded: 1"), std::string::npos)
+		<< r.snapshots[6].row_text(23);
+}
+
+} // namespace
