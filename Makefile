@@ -2,6 +2,8 @@
 # Both install what they need from Debian's packages when run as root.
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config
+# Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
+DOS_PACKAGES := dosbox
 
 .PHONY: all build dos test demo deps clean
 
@@ -18,6 +20,13 @@ deps:
 		else \
 			echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
 		fi; \
+	fi
+	@missing=$$(for p in $(DOS_PACKAGES); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+		if [ "$$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
+		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
 	fi
 
 build: deps

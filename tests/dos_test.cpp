@@ -52,6 +52,7 @@ const std::string HOST_RECORD =
 	"#!/bin/sh\n"
 	"printf '\\nrecorded: %s\\n' \"$*\"\n"
 	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
+	"printf '%s' \"$RECORD_SAY\"\n"
 	"exit ${RECORD_EXIT:-0}\n";
 
 const std::string ESC = "\x1b";
@@ -87,6 +88,10 @@ std::vector<Scenario> scenarios()
 	s.push_back({"without_the_tests", "AC", " cyayn" "yyyy", "", {}});
 	s.push_back({"test_program_missing", "AC", FULL, "", {}});
 	s.push_back({"test_program_fails", "AC", FULL, "A/MORVTEST.EXE", {{"RECORD_EXIT", "7"}}});
+	// The child's output through the console: a tab, the wrap at column 80, the scroll.
+	s.push_back({"child_output_tab_wrap_and_scroll", "AC", FULL, "A/MORVTEST.EXE",
+		     {{"RECORD_SAY", "tab\there " + std::string(70, '-') + " wrapped " +
+					     std::string(70, '=') + "."}}});
 	s.push_back({"no_at_the_tests_continue", "AC", " cyayyn", "A/MORVTEST.EXE", {}});
 	s.push_back({"to_drive_d_with_the_note", "ACD", " dyayn" "yyyy" "ny", "", {}});
 	s.push_back({"unmapped_source_drive", "C", " cyqyy" "yyyyy", "C/MORVTEST.EXE", {}});

@@ -1,8 +1,9 @@
 /*
  * RECORD.COM, a stand-in for the programs the installer runs (LHA.EXE,
  * MORVTEST.EXE): appends the command tail it got and the size of the memory
- * block DOS gave it to the file that RECORD_LOG names, shows the tail, and
- * ends with the code that RECORD_EXIT gives (default 0).
+ * block DOS gave it to the file that RECORD_LOG names, shows the tail and
+ * then RECORD_SAY on standard output, and ends with the code that RECORD_EXIT
+ * gives (default 0).
  */
 #include "../platform/dos/machine.h"
 #include "../platform/platform.h"
@@ -29,6 +30,8 @@ int program_main(void)
 	}
 	format(line, sizeof(line), "\nrecorded: %s\n", tail);
 	write_stdout(line);
+	if (dos_getenv("RECORD_SAY", line, sizeof(line)))
+		write_stdout(line);
 	if (dos_getenv("RECORD_EXIT", value, sizeof(value)))
 		for (i = 0; is_digit(value[i]); i++)
 			code = code * 10 + (value[i] - '0');
