@@ -25,7 +25,8 @@ deps:
 		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
-		if [ "$$(id -u)" = 0 ] && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
+		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
+		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
 		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
 	fi
 
