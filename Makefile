@@ -5,7 +5,7 @@ HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
 DOS_PACKAGES := dosbox
 
-.PHONY: all build dos test demo deps clean
+.PHONY: all build dos test bench-dos demo deps clean
 
 all: build
 
@@ -41,6 +41,10 @@ dos: deps
 
 test: build dos
 	ctest --preset host
+
+# Sizes of the DOS programs and the memory the installer leaves its child, measured in DOSBox.
+bench-dos: build dos
+	build/host/bin/dos_bench
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.
 demo: build
