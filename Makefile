@@ -5,7 +5,7 @@ HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
 DOS_PACKAGES := dosbox
 
-.PHONY: all build dos test bench-dos demo deps clean
+.PHONY: all build dos test bench-dos pictures demo deps clean
 
 all: build
 
@@ -45,6 +45,19 @@ test: build dos
 # Sizes of the DOS programs and the memory the installer leaves its child, measured in DOSBox.
 bench-dos: build dos
 	build/host/bin/dos_bench
+
+# The README's pictures, drawn from the installer's screen log in a VGA console font
+# (Debian's console-setup-linux, unpacked under build/ when it is not installed).
+SYSTEM_FONT := /usr/share/consolefonts/Lat15-VGA16.psf.gz
+LOCAL_FONT := build/fonts/usr/share/consolefonts/Lat15-VGA16.psf.gz
+PICTURE_FONT := $(if $(wildcard $(SYSTEM_FONT)),$(SYSTEM_FONT),$(LOCAL_FONT))
+
+$(LOCAL_FONT):
+	mkdir -p build/fonts
+	cd build/fonts && apt-get download console-setup-linux && dpkg-deb -x console-setup-linux_*.deb .
+
+pictures: build $(PICTURE_FONT)
+	PICTURE_FONT=$(abspath $(PICTURE_FONT)) tools/pictures
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, A: the system test stand-in.
 demo: build
