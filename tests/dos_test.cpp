@@ -1,5 +1,6 @@
 // The genuine DOS programs in DOSBox: exit codes, what they leave on the drives, the tails
 // their children get, and screen logs identical to the emulated PC's, snapshot for snapshot.
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,27 @@ TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 	ASSERT_GE(r.snapshots.size(), 7u);
 	EXPECT_NE(r.snapshots[6].row_text(23).find("recorded: 1"), std::string::npos)
 		<< r.snapshots[6].row_text(23);
+}
+
+// DOSBox's LOADFIX takes memory first, so that the program's block holds its file and little more.
+TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
+{
+	NEED_DOSBOX();
+	DosMachine m = dos_machine(scratch_for_current_test(), "C");
+	DosRun alone = run_in_dosbox(m, "RECORD.COM", "", false);
+	long free_bytes = -1;
+
+	ASSERT_EQ(sscanf(alone.records.c_str(), "block %ld", &free_bytes), 1) << alone.dosbox_output;
+	long file = (long)fs::file_size(dos_program("INSTALL.COM"));
+	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 4 KB stack.
+	m.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
+
+	DosRun r = run_in_dosbox(m, "INSTALL.COM", " cyay");
+
+	EXPECT_NE(r.output.find("Not enough memory to run this program.\r\n"), std::string::npos)
+		<< r.output << r.dosbox_output;
+	EXPECT_EQ(r.screen_log, "");
+	EXPECT_TRUE(tree(m.drive('C')).empty());
 }
 
 } // namespace

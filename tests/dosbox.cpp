@@ -86,7 +86,11 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 	batch << "set RECORD_LOG=L:\\RECORD.LOG\n";
 	for (const auto &kv : m.env)
 		batch << "set " << kv.first << "=" << kv.second << "\n";
-	batch << "P:\\" << program << " <L:\\KEYS.BIN\n" << status_lines();
+	if (!m.launcher.empty())
+		batch << m.launcher << " P:\\" << program << " <L:\\KEYS.BIN >L:\\OUTPUT.TXT\n";
+	else
+		batch << "P:\\" << program << " <L:\\KEYS.BIN\n";
+	batch << status_lines();
 
 	std::string text = batch.str(), crlf;
 	for (char c : text) {
@@ -113,6 +117,8 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 		run.screen_log = read_file(logs + "/SCREEN.LOG");
 		run.snapshots = parse_screen_log(run.screen_log);
 	}
+	if (path_exists(logs + "/OUTPUT.TXT"))
+		run.output = read_file(logs + "/OUTPUT.TXT");
 	if (path_exists(logs + "/RECORD.LOG"))
 		run.records = read_file(logs + "/RECORD.LOG");
 	return run;
