@@ -64,8 +64,34 @@ struct Scenario {
 	std::string name;
 	std::string drives;
 	std::string keys;
-	std::string child;	// where RECORD.COM stands for MORVTEST.EXE ("A/MORVTEST.EXE"), or ""
+	// Where RECORD.COM stands in for a program the installer runs: "A/MORVTEST.EXE".
+	std::vector<std::string> children;
 	std::map<std::string, std::string> env;
+	// Files put on the drives before the run, by path: "A/DDISK001.ID".
+	std::map<std::string, std::string> files;
+};
+
+const std::string TAB_WRAP_AND_SCROLL =
+	"tab\there " + std::string(70, '-') + " wrapped " + std::string(70, '=') + ".";
+
+// The scenarios beside Esc at each prompt; a row more for each stage that lands.
+const Scenario scenario_rows[] = {
+	// name, drives, keys, children, environment, files
+	{"full_default_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}},
+	{"without_the_tests", "AC", " cyayn" "yyyy", {}, {}, {}},
+	{"test_program_missing", "AC", FULL, {}, {}, {}},
+	{"test_program_fails", "AC", FULL, {"A/MORVTEST.EXE"}, {{"RECORD_EXIT", "7"}}, {}},
+	// The child's output through the console: a tab, the wrap at column 80, the scroll.
+	{"child_output_tab_wrap_and_scroll", "AC", FULL, {"A/MORVTEST.EXE"},
+	 {{"RECORD_SAY", TAB_WRAP_AND_SCROLL}}, {}},
+	{"no_at_the_tests_continue", "AC", " cyayyn", {"A/MORVTEST.EXE"}, {}, {}},
+	{"to_drive_d_with_the_note", "ACD", " dyayn" "yyyy" "ny", {}, {}, {}},
+	{"unmapped_source_drive", "C", " cyqyy" "yyyyy", {"C/MORVTEST.EXE"}, {}, {}},
+	{"extended_and_ignored_keys", "AC",
+	 std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "ncy" "a" "xy" "n" "nny" + ESC,
+	 {}, {}, {}},
+	{"key_input_ends_at_the_banner", "AC", "", {}, {}, {}},
+	{"key_input_ends_at_the_plan", "AC", " cyayny", {}, {}, {}},
 };
 
 std::vector<Scenario> scenarios()
@@ -83,24 +109,9 @@ std::vector<Scenario> scenarios()
 	std::vector<Scenario> s;
 
 	for (const auto &p : prompts)
-		s.push_back({std::string("esc_at_") + p.prompt, "AC",
-			     FULL.substr(0, p.keys) + ESC, "A/MORVTEST.EXE", {}});
-	s.push_back({"full_default_installation", "AC", FULL, "A/MORVTEST.EXE", {}});
-	s.push_back({"without_the_tests", "AC", " cyayn" "yyyy", "", {}});
-	s.push_back({"test_program_missing", "AC", FULL, "", {}});
-	s.push_back({"test_program_fails", "AC", FULL, "A/MORVTEST.EXE", {{"RECORD_EXIT", "7"}}});
-	// The child's output through the console: a tab, the wrap at column 80, the scroll.
-	s.push_back({"child_output_tab_wrap_and_scroll", "AC", FULL, "A/MORVTEST.EXE",
-		     {{"RECORD_SAY", "tab\there " + std::string(70, '-') + " wrapped " +
-					     std::string(70, '=') + "."}}});
-	s.push_back({"no_at_the_tests_continue", "AC", " cyayyn", "A/MORVTEST.EXE", {}});
-	s.push_back({"to_drive_d_with_the_note", "ACD", " dyayn" "yyyy" "ny", "", {}});
-	s.push_back({"unmapped_source_drive", "C", " cyqyy" "yyyyy", "C/MORVTEST.EXE", {}});
-	s.push_back({"extended_and_ignored_keys", "AC",
-		     std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "ncy"
-		     "a" "xy" "n" "nny" + ESC, "", {}});
-	s.push_back({"key_input_ends_at_the_banner", "AC", "", "", {}});
-	s.push_back({"key_input_ends_at_the_plan", "AC", " cyayny", "", {}});
+		s.push_back({std::string("esc_at_") + p.prompt, "AC", FULL.substr(0, p.keys) + ESC,
+			     {"A/MORVTEST.EXE"}, {}, {}});
+	s.insert(s.end(), std::begin(scenario_rows), std::end(scenario_rows));
 	return s;
 }
 
@@ -127,9 +138,13 @@ TEST_P(Differential, SameScreensFilesAndTails)
 		fs::create_directories(host_dir + "/" + d);
 		env[std::string("DOS_DRIVE_") + d] = host_dir + "/" + d;
 	}
-	if (!sc.child.empty()) {
-		write_file(host_dir + "/" + sc.child, HOST_RECORD, true);
-		fs::copy_file(dos_program("RECORD.COM"), dos.dir + "/" + sc.child);
+	for (const auto &f : sc.files) {
+		write_file(host_dir + "/" + f.first, f.second);
+		write_file(dos.dir + "/" + f.first, f.second);
+	}
+	for (const std::string &child : sc.children) {
+		write_file(host_dir + "/" + child, HOST_RECORD, true);
+		fs::copy_file(dos_program("RECORD.COM"), dos.dir + "/" + child);
 	}
 	dos.env = sc.env;
 
@@ -155,13 +170,14 @@ TEST_P(Differential, SameScreensFilesAndTails)
 		auto want = tree(host_dir + "/" + letter), got = tree(dos.drive(d));
 
 		// The stand-ins differ as programs; their names must still be there.
-		if (!sc.child.empty() && sc.child[0] == d) {
-			std::string name = sc.child.substr(2);
+		for (const std::string &child : sc.children)
+			if (child[0] == d) {
+				std::string name = child.substr(2);
 
-			EXPECT_TRUE(got.count(name)) << name;
-			want.erase(name);
-			got.erase(name);
-		}
+				EXPECT_TRUE(got.count(name)) << name;
+				want.erase(name);
+				got.erase(name);
+			}
 		EXPECT_EQ(got, want) << "drive " << d;
 	}
 	EXPECT_EQ(tails(real.records), tails(path_exists(host_log) ? read_file(host_log) : ""));
@@ -177,9 +193,11 @@ TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
 	write_file(m.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
 	auto before = tree(m.drive('C'));
 
+	m.capture_output = true;
 	DosRun r = run_in_dosbox(m, "FPUPROBE.COM", "");
 
 	EXPECT_EQ(r.status, 1) << r.dosbox_output;
+	EXPECT_EQ(r.output, "");
 	EXPECT_EQ(tree(m.drive('C')), before);
 	EXPECT_TRUE(tree(m.drive('A')).empty());
 	// Not even the screen log that the installer keeps.
@@ -214,6 +232,7 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 	long file = (long)fs::file_size(dos_program("INSTALL.COM"));
 	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 4 KB stack.
 	m.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
+	m.capture_output = true;
 
 	DosRun r = run_in_dosbox(m, "INSTALL.COM", " cyay");
 

@@ -87,10 +87,9 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 	for (const auto &kv : m.env)
 		batch << "set " << kv.first << "=" << kv.second << "\n";
 	if (!m.launcher.empty())
-		batch << m.launcher << " P:\\" << program << " <L:\\KEYS.BIN >L:\\OUTPUT.TXT\n";
-	else
-		batch << "P:\\" << program << " <L:\\KEYS.BIN\n";
-	batch << status_lines();
+		batch << m.launcher << " ";
+	batch << "P:\\" << program << " <L:\\KEYS.BIN" << (m.capture_output ? " >L:\\OUTPUT.TXT" : "")
+	      << "\n" << status_lines();
 
 	std::string text = batch.str(), crlf;
 	for (char c : text) {

@@ -17,9 +17,10 @@ struct DosMachine {
 	std::string drives;			// the mapped letters, e.g. "AC"
 	char start_drive = 'C';
 	std::map<std::string, std::string> env;	// set before the program runs
-	// A command that starts the program (e.g. "loadfix -600"); its standard output is then
-	// kept in DosRun::output, and the exit code is the launcher's.
+	// A command that starts the program (e.g. "loadfix -600"); the exit code is then its.
 	std::string launcher;
+	// Standard output to DosRun::output instead of the screen.
+	bool capture_output = false;
 	std::string drive(char letter) const { return dir + "/" + letter; }
 };
 
@@ -31,7 +32,7 @@ struct DosRun {
 	std::string screen_log;		// DOS_SCREEN_LOG, when asked for
 	std::vector<Snapshot> snapshots;
 	std::string records;		// what RECORD.COM appended to RECORD_LOG
-	std::string output;		// standard output, with a launcher
+	std::string output;		// standard output, when captured
 	std::string dosbox_output;	// DOSBox's own messages, to show on a failure
 };
 
