@@ -3,7 +3,8 @@
  * MORVTEST.EXE): appends the command tail it got and the size of the memory
  * block DOS gave it to the file that RECORD_LOG names, shows the tail and
  * then RECORD_SAY on standard output, and ends with the code that RECORD_EXIT
- * gives (default 0).
+ * gives (default 0), its upper register halves, FS and GS full of garbage:
+ * its parent must not rely on them.
  */
 #include "../platform/dos/machine.h"
 #include "../platform/platform.h"
@@ -35,5 +36,5 @@ int program_main(void)
 	if (dos_getenv("RECORD_EXIT", value, sizeof(value)))
 		for (i = 0; is_digit(value[i]); i++)
 			code = code * 10 + (value[i] - '0');
-	return code;
+	dos_end_untidy(code);
 }

@@ -321,6 +321,16 @@ void dos_end(int code)
 		;
 }
 
+void dos_end_untidy(int code)
+{
+	Regs r = {};
+
+	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
+	intr_untidy(DOS_SERVICE, &r);
+	for (;;)
+		;
+}
+
 void dos_exit(int code)
 {
 	if (program_exit_hook)

@@ -19,6 +19,24 @@
 	R_DI = 10
 	R_FLAGS = 12
 
+	/*
+	 * The same call with garbage in every upper register half and in FS
+	 * and GS, as a child may end: RECORD.COM ends so, to show that its
+	 * parent survives that.
+	 */
+	.globl intr_untidy
+intr_untidy:
+	movl	$0x5a5a0000, %ebx
+	movl	%ebx, %ecx
+	movl	%ebx, %esi
+	movl	%ebx, %edi
+	movl	%ebx, %ebp
+	orl	%ebx, %eax
+	orl	%ebx, %edx
+	movw	$0x5a5a, %bx
+	movw	%bx, %fs
+	movw	%bx, %gs
+
 	.globl intr
 intr:
 	pushal
@@ -45,6 +63,7 @@ intr:
 1:	int	$0x21
 2:	movw	%cs:saved_ss, %ss
 	movl	%cs:saved_esp, %esp
+	cld
 	pushfw
 	pushw	%si
 	movw	%cs:regs, %si

@@ -14,6 +14,8 @@ enum { FLAG_CARRY = 0x0001, FLAG_ZERO = 0x0040 };
 enum { VIDEO_SERVICE = 0x10, DOS_SERVICE = 0x21 };
 
 extern "C" void intr(u8 vector, Regs *r);
+/* The same, with garbage in the upper register halves and in FS and GS. */
+extern "C" void intr_untidy(u8 vector, Regs *r);
 
 /* A pointer into the program's segment as the 16-bit offset DOS takes. */
 static inline u16 offset_of(const void *p)

@@ -24,6 +24,8 @@ int dos_open_append(const char *path, int *handle);	/* 3D01h, 4202h */
 int dos_resize_block(u16 paragraphs);			/* 4Ah */
 /* 4Ch without the screen log's last snapshot. */
 void dos_end(int code) __attribute__((noreturn));
+/* The same, leaving the upper register halves, FS and GS as a careless child would. */
+void dos_end_untidy(int code) __attribute__((noreturn));
 
 void bios_get_cursor(u8 *row, u8 *col);			/* 10h/03h */
 /* One row of the 80 x 25 colour text screen: character and attribute of each cell. */
