@@ -311,24 +311,24 @@ u32 dos_block_bytes(void)
 	return (u32)(u16)(end - program_segment()) * 16;
 }
 
-void dos_end(int code)
+static void __attribute__((noreturn)) end_by(void (*call)(u8, Regs *), int code)
 {
 	Regs r = {};
 
 	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
-	intr(DOS_SERVICE, &r);
+	call(DOS_SERVICE, &r);
 	for (;;)
 		;
 }
 
+void dos_end(int code)
+{
+	end_by(intr, code);
+}
+
 void dos_end_untidy(int code)
 {
-	Regs r = {};
-
-	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
-	intr_untidy(DOS_SERVICE, &r);
-	for (;;)
-		;
+	end_by(intr_untidy, code);
 }
 
 void dos_exit(int code)
