@@ -120,6 +120,66 @@ void PrintTo(const Scenario &s, std::ostream *os)
 	*os << s.name;
 }
 
+// One machine twice: on the emulated PC and in DOSBox, with the same drives and files.
+struct Twins {
+	std::string host_dir, host_log;
+	std::map<std::string, std::string> host_env;
+	DosMachine dos;
+	std::vector<std::string> stand_ins;	// files that differ as programs
+
+	Twins(const std::string &dir, const std::string &drives)
+		: host_dir(dir + "/host"), host_log(host_dir + "/RECORD.LOG"),
+		  dos(dos_machine(dir + "/dos", drives))
+	{
+		host_env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
+		host_env["RECORD_LOG"] = host_log;
+		for (char d : drives) {
+			fs::create_directories(host_dir + "/" + d);
+			host_env[std::string("DOS_DRIVE_") + d] = host_dir + "/" + d;
+		}
+	}
+	void set(const std::string &name, const std::string &value)
+	{
+		host_env[name] = value;
+		dos.env[name] = value;
+	}
+	void file(const std::string &path, const std::string &content)
+	{
+		write_file(host_dir + "/" + path, content);
+		write_file(dos.dir + "/" + path, content);
+	}
+	// A program: the host's script, and a DOS program the dos preset built.
+	void program(const std::string &path, const std::string &host_script,
+		     const std::string &dos_name)
+	{
+		write_file(host_dir + "/" + path, host_script, true);
+		fs::create_directories(fs::path(dos.dir + "/" + path).parent_path());
+		fs::copy_file(dos_program(dos_name), dos.dir + "/" + path);
+		stand_ins.push_back(path);
+	}
+	void child(const std::string &path) { program(path, HOST_RECORD, "RECORD.COM"); }
+
+	// Every drive holds the same files and directories, and the children got the same tails.
+	void expect_same_drives(const DosRun &real) const
+	{
+		for (char d : dos.drives) {
+			auto want = tree(host_dir + "/" + d), got = tree(dos.drive(d));
+
+			for (const std::string &path : stand_ins)
+				if (path[0] == d) {
+					std::string name = path.substr(2);
+
+					EXPECT_TRUE(got.count(name)) << name;
+					want.erase(name);
+					got.erase(name);
+				}
+			EXPECT_EQ(got, want) << "drive " << d;
+		}
+		EXPECT_EQ(tails(real.records),
+			  tails(path_exists(host_log) ? read_file(host_log) : ""));
+	}
+};
+
 class Differential : public testing::TestWithParam<Scenario> {};
 
 // Both backends, the same keys: any difference is a fault of one of them.
@@ -127,29 +187,17 @@ TEST_P(Differential, SameScreensFilesAndTails)
 {
 	NEED_DOSBOX();
 	const Scenario &sc = GetParam();
-	std::string dir = scratch_for_current_test();
-	std::string host_dir = dir + "/host", host_log = host_dir + "/RECORD.LOG";
-	DosMachine dos = dos_machine(dir + "/dos", sc.drives);
-	std::map<std::string, std::string> env = sc.env;
+	Twins pc(scratch_for_current_test(), sc.drives);
 
-	env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
-	env["RECORD_LOG"] = host_log;
-	for (char d : sc.drives) {
-		fs::create_directories(host_dir + "/" + d);
-		env[std::string("DOS_DRIVE_") + d] = host_dir + "/" + d;
-	}
-	for (const auto &f : sc.files) {
-		write_file(host_dir + "/" + f.first, f.second);
-		write_file(dos.dir + "/" + f.first, f.second);
-	}
-	for (const std::string &child : sc.children) {
-		write_file(host_dir + "/" + child, HOST_RECORD, true);
-		fs::copy_file(dos_program("RECORD.COM"), dos.dir + "/" + child);
-	}
-	dos.env = sc.env;
+	for (const auto &kv : sc.env)
+		pc.set(kv.first, kv.second);
+	for (const auto &f : sc.files)
+		pc.file(f.first, f.second);
+	for (const std::string &child : sc.children)
+		pc.child(child);
 
-	RunResult host = run_program(INSTALL_BIN, env, sc.keys, host_dir);
-	DosRun real = run_in_dosbox(dos, "INSTALL.COM", sc.keys);
+	RunResult host = run_program(INSTALL_BIN, pc.host_env, sc.keys, pc.host_dir);
+	DosRun real = run_in_dosbox(pc.dos, "INSTALL.COM", sc.keys);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, host.status);
@@ -165,26 +213,33 @@ TEST_P(Differential, SameScreensFilesAndTails)
 			EXPECT_EQ(d.attrs[row], h.attrs[row]) << h.header << ", attributes of row " << row;
 		}
 	}
-	for (char d : sc.drives) {
-		std::string letter(1, d);
-		auto want = tree(host_dir + "/" + letter), got = tree(dos.drive(d));
-
-		// The stand-ins differ as programs; their names must still be there.
-		for (const std::string &child : sc.children)
-			if (child[0] == d) {
-				std::string name = child.substr(2);
-
-				EXPECT_TRUE(got.count(name)) << name;
-				want.erase(name);
-				got.erase(name);
-			}
-		EXPECT_EQ(got, want) << "drive " << d;
-	}
-	EXPECT_EQ(tails(real.records), tails(path_exists(host_log) ? read_file(host_log) : ""));
+	pc.expect_same_drives(real);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
 			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
+
+// Directories, files and their names, text streams, drives and child programs, call by call.
+TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
+{
+	NEED_DOSBOX();
+	Twins pc(scratch_for_current_test(), "AC");
+
+	pc.child("A/MORVTEST.EXE");
+	pc.child("A/LHA.EXE");
+	pc.child("C/BIN/BOTH.COM");
+	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+
+	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
+	DosRun real = run_in_dosbox(pc.dos, "PROBE.COM", "", false);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	EXPECT_EQ(host.status, 0) << host.err;
+	EXPECT_EQ(read_file(pc.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(pc.host_dir + "/C/RESULTS.TXT"));
+	pc.expect_same_drives(real);
+}
 
 TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
 {

@@ -34,3 +34,6 @@ target_link_libraries(dos_fpuprobe PRIVATE dos_machine)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 dos_program(dos_record RECORD 0 tools/record.cpp)
 target_link_libraries(dos_record PRIVATE dos_machine)
+# The platform services one by one, for the differential test.
+dos_program(dos_probe PROBE 0 tests/platform_probe.cpp)
+target_link_libraries(dos_probe PRIVATE dos_machine)
