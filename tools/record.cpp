@@ -21,7 +21,7 @@ int program_main(void)
 		int handle;
 
 		/* Appended, so that every run of a whole installation stays on record. */
-		if (!dos_open_append(value, &handle) || !dos_create(value, &handle)) {
+		if (!dos_append(value, &handle)) {
 			unsigned n = format(line, sizeof(line), "block %d tail %s\r\n",
 					    (int)dos_block_bytes(), tail);
 

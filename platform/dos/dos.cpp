@@ -2,7 +2,6 @@
 #include "intr.h"
 #include "machine.h"
 #include "../backend.h"
-#include "../format.h"
 #include "../str.h"
 
 enum { KEY_INPUT_ENDED = 3 };
@@ -14,7 +13,7 @@ enum {
 	PSP_TAIL = 0x80,
 };
 
-/* The PSP starts the program's segment; gcc would take offsets near 0 for null pointers. */
+/* The PSP lies at offset 0 of the segment, where gcc sees null pointers: read it as far memory. */
 static u16 psp_word(u16 offset)
 {
 	u16 w;
@@ -148,11 +147,14 @@ int dos_open(const char *path, int *handle)
 	return err;
 }
 
-int dos_open_append(const char *path, int *handle)
+int dos_append(const char *path, int *handle)
 {
 	Regs r;
 	int err = path_call(0x3d01, path, 0, &r);	/* 3Dh: open file, write access */
 
+	/* Only a missing file is created: any other refusal must not empty it. */
+	if (err == DOS_ERROR_FILE_NOT_FOUND)
+		return dos_create(path, handle);
 	if (err)
 		return err;
 	*handle = r.ax;
@@ -181,6 +183,10 @@ static int transfer(u16 ax, int handle, const void *buf, unsigned n,
 	Regs r = {};
 	int err;
 
+	/* 40h with no bytes would cut the file short at its position. */
+	*done = 0;
+	if (!n)
+		return 0;
 	r.ax = ax;
 	r.bx = (u16)handle;
 	r.cx = (u16)n;

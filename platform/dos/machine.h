@@ -18,8 +18,8 @@ int dos_getenv(const char *name, char *value, unsigned size);
 void dos_command_tail(char *tail);
 /* The size of the memory block DOS gave the program, from its PSP. */
 u32 dos_block_bytes(void);
-/* Opens an existing file for writing, positioned at its end. */
-int dos_open_append(const char *path, int *handle);	/* 3D01h, 4202h */
+/* Opens a file for writing at its end, creating it when there is none. */
+int dos_append(const char *path, int *handle);		/* 3D01h, 4202h, 3Ch */
 /* Keeps only the first paragraphs of the program's block. */
 int dos_resize_block(u16 paragraphs);			/* 4Ah */
 /* 4Ch without the screen log's last snapshot. */

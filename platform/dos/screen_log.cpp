@@ -36,7 +36,7 @@ void screen_log_snapshot(const char *header)
 	}
 	if (!log_path[0])
 		return;
-	if (dos_open_append(log_path, &handle) && dos_create(log_path, &handle))
+	if (dos_append(log_path, &handle))
 		return;
 	bios_get_cursor(&row, &col);
 	if (header)
