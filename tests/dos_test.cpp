@@ -69,6 +69,8 @@ struct Scenario {
 	std::map<std::string, std::string> env;
 	// Files put on the drives before the run, by path: "A/DDISK001.ID".
 	std::map<std::string, std::string> files;
+	// In DOSBox the keys are typed at the console (15 at most), read by 08h.
+	bool console = false;
 };
 
 const std::string TAB_WRAP_AND_SCROLL =
@@ -76,7 +78,7 @@ const std::string TAB_WRAP_AND_SCROLL =
 
 // The scenarios beside Esc at each prompt; a row more for each stage that lands.
 const Scenario scenario_rows[] = {
-	// name, drives, keys, children, environment, files
+	// name, drives, keys, children, environment, files[, console]
 	{"full_default_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}},
 	{"without_the_tests", "AC", " cyayn" "yyyy", {}, {}, {}},
 	{"test_program_missing", "AC", FULL, {}, {}, {}},
@@ -90,6 +92,11 @@ const Scenario scenario_rows[] = {
 	{"extended_and_ignored_keys", "AC",
 	 std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "ncy" "a" "xy" "n" "nny" + ESC,
 	 {}, {}, {}},
+	// 08h at the console hands out what a file on standard input does.
+	{"console_full_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}, true},
+	{"console_extended_and_ignored_keys", "AC",
+	 std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "nc" "y" "a" "xy" + ESC,
+	 {}, {}, {}, true},
 	{"key_input_ends_at_the_banner", "AC", "", {}, {}, {}},
 	{"key_input_ends_at_the_plan", "AC", " cyayny", {}, {}, {}},
 };
@@ -195,6 +202,7 @@ TEST_P(Differential, SameScreensFilesAndTails)
 		pc.file(f.first, f.second);
 	for (const std::string &child : sc.children)
 		pc.child(child);
+	pc.dos.console_keys = sc.console;
 
 	RunResult host = run_program(INSTALL_BIN, pc.host_env, sc.keys, pc.host_dir);
 	DosRun real = run_in_dosbox(pc.dos, "INSTALL.COM", sc.keys);

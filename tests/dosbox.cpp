@@ -67,6 +67,8 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 		return run;
 	}
 	fs::copy_file(dos_program(program), progs + "/" + program);
+	if (m.console_keys)
+		fs::copy_file(dos_program("PRESS.COM"), progs + "/PRESS.COM");
 	write_file(logs + "/KEYS.BIN", keys);
 
 	conf << "[sdl]\noutput=surface\n"
@@ -86,10 +88,12 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 	batch << "set RECORD_LOG=L:\\RECORD.LOG\n";
 	for (const auto &kv : m.env)
 		batch << "set " << kv.first << "=" << kv.second << "\n";
+	if (m.console_keys)
+		batch << "P:\\PRESS.COM L:\\KEYS.BIN\n";
 	if (!m.launcher.empty())
 		batch << m.launcher << " ";
-	batch << "P:\\" << program << " <L:\\KEYS.BIN" << (m.capture_output ? " >L:\\OUTPUT.TXT" : "")
-	      << "\n" << status_lines();
+	batch << "P:\\" << program << (m.console_keys ? "" : " <L:\\KEYS.BIN")
+	      << (m.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n" << status_lines();
 
 	std::string text = batch.str(), crlf;
 	for (char c : text) {
@@ -102,7 +106,7 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 
 	// HOME in the scratch folder: DOSBox writes its own settings file there.
 	std::string cmd = "cd '" + m.dir + "' && HOME='" + m.dir +
-			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox "
+			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 dosbox "
 			  "-conf dosbox.conf >dosbox.out 2>&1";
 	int rc = system(cmd.c_str());
 

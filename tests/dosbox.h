@@ -21,6 +21,8 @@ struct DosMachine {
 	std::string launcher;
 	// Standard output to DosRun::output instead of the screen.
 	bool capture_output = false;
+	// The keys typed at the console (PRESS.COM, 15 at most) instead of a file on standard input.
+	bool console_keys = false;
 	std::string drive(char letter) const { return dir + "/" + letter; }
 };
 

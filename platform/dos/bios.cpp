@@ -1,4 +1,4 @@
-/* BIOS video services (INT 10h) on display page 0, and the text screen's memory. */
+/* BIOS video services (INT 10h) on display page 0, the text screen's memory, the keyboard buffer. */
 #include "intr.h"
 #include "machine.h"
 #include "../backend.h"
@@ -54,4 +54,14 @@ void bios_get_cursor(u8 *row, u8 *col)
 void video_read_row(unsigned row, u8 cells[160])
 {
 	far_read(TEXT_SCREEN_SEGMENT, (u16)(row * 160), cells, 160);
+}
+
+int bios_store_key(u8 scan, u8 ascii)
+{
+	Regs r = {};
+
+	r.ax = 0x0500;			/* 16h/05h: store keystroke in buffer */
+	r.cx = (u16)(scan << 8 | ascii);
+	intr(KEYBOARD_SERVICE, &r);
+	return r.ax & 0xff;
 }

@@ -5,7 +5,7 @@
  * 2.x even loses SS:SP. The segment is shared (tiny model): DS = ES = SS = CS.
  *
  * void intr(u8 vector, Regs *r), from gcc's 16-bit code: a 32-bit call,
- * the arguments in EAX and EDX (-mregparm=3). Vectors 10h and 21h.
+ * the arguments in EAX and EDX (-mregparm=3). Vectors 10h, 16h and 21h.
  */
 	.code16
 	.text
@@ -57,11 +57,15 @@ intr:
 	movw	R_DI(%si), %di
 	movw	R_SI(%si), %si
 	cmpb	$0x10, %cs:vector
-	jne	1f
-	int	$0x10
-	jmp	2f
-1:	int	$0x21
-2:	movw	%cs:saved_ss, %ss
+	je	1f
+	cmpb	$0x16, %cs:vector
+	je	2f
+	int	$0x21
+	jmp	3f
+1:	int	$0x10
+	jmp	3f
+2:	int	$0x16
+3:	movw	%cs:saved_ss, %ss
 	movl	%cs:saved_esp, %esp
 	cld
 	pushfw

@@ -11,7 +11,7 @@ struct Regs {
 };
 
 enum { FLAG_CARRY = 0x0001, FLAG_ZERO = 0x0040 };
-enum { VIDEO_SERVICE = 0x10, DOS_SERVICE = 0x21 };
+enum { VIDEO_SERVICE = 0x10, KEYBOARD_SERVICE = 0x16, DOS_SERVICE = 0x21 };
 
 extern "C" void intr(u8 vector, Regs *r);
 /* The same, with garbage in the upper register halves and in FS and GS. */

@@ -28,6 +28,8 @@ void dos_end(int code) __attribute__((noreturn));
 void dos_end_untidy(int code) __attribute__((noreturn));
 
 void bios_get_cursor(u8 *row, u8 *col);			/* 10h/03h */
+/* Puts a key into the BIOS keyboard buffer, as if typed; nonzero when it is full. */
+int bios_store_key(u8 scan, u8 ascii);				/* 16h/05h */
 /* One row of the 80 x 25 colour text screen: character and attribute of each cell. */
 void video_read_row(unsigned row, u8 cells[160]);
 

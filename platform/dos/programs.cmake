@@ -34,6 +34,9 @@ target_link_libraries(dos_fpuprobe PRIVATE dos_machine)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 dos_program(dos_record RECORD 0 tools/record.cpp)
 target_link_libraries(dos_record PRIVATE dos_machine)
+# Keys into the BIOS keyboard buffer, for the installer to read from the console.
+dos_program(dos_press PRESS 0 tools/press.cpp)
+target_link_libraries(dos_press PRIVATE dos_machine)
 # The platform services one by one, for the differential test.
 dos_program(dos_probe PROBE 0 tests/platform_probe.cpp)
 target_link_libraries(dos_probe PRIVATE dos_machine)
