@@ -57,8 +57,34 @@ const std::string HOST_RECORD =
 	"exit ${RECORD_EXIT:-0}\n";
 
 const std::string ESC = "\x1b";
-// The default installation to C: from A:, with the system test, one key a prompt.
-const std::string FULL = " cyay" "y" "y" "y" "y" "y" "y";
+
+// The keys of the default installation to C: from A:, with the system test, prompt by prompt.
+// The path entry takes none while it stays a stub; its keys go here when it is built.
+const struct {
+	const char *prompt;
+	std::string keys;
+} default_run[] = {
+	{"banner", " "}, {"target_drive", "c"}, {"target_question", "y"}, {"path_entry", ""},
+	{"source_drive", "a"}, {"source_question", "y"}, {"test_offer", "y"},
+	{"continue_after_tests", "y"}, {"requirements", "y"}, {"directory_plan", "y"},
+	{"settings_note", "y"}, {"done", "y"},
+};
+
+// The keys of default_run from its first prompt up to (not including) the named one.
+std::string keys_up_to(const std::string &prompt)
+{
+	std::string keys;
+
+	for (const auto &p : default_run) {
+		if (prompt == p.prompt)
+			break;
+		keys += p.keys;
+	}
+	return keys;
+}
+
+const std::string FULL = keys_up_to("");
+const std::string TO_C = keys_up_to("path_entry"), PATH = default_run[3].keys;
 
 struct Scenario {
 	std::string name;
@@ -69,55 +95,46 @@ struct Scenario {
 	std::map<std::string, std::string> env;
 	// Files put on the drives before the run, by path: "A/DDISK001.ID".
 	std::map<std::string, std::string> files;
-	// In DOSBox the keys are typed at the console (15 at most), read by 08h.
+	// In DOSBox the keys are typed at the console (15 at most), read by 08h; an Esc behind
+	// them ends a run that would wait for more.
 	bool console = false;
 };
 
 const std::string TAB_WRAP_AND_SCROLL =
 	"tab\there " + std::string(70, '-') + " wrapped " + std::string(70, '=') + ".";
+const std::string F1 = std::string("\0\x3b", 2), UP = std::string("\0\x48", 2);
 
 // The scenarios beside Esc at each prompt; a row more for each stage that lands.
 const Scenario scenario_rows[] = {
 	// name, drives, keys, children, environment, files[, console]
 	{"full_default_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}},
-	{"without_the_tests", "AC", " cyayn" "yyyy", {}, {}, {}},
+	{"without_the_tests", "AC", TO_C + PATH + "ay" "n" "yyyy", {}, {}, {}},
 	{"test_program_missing", "AC", FULL, {}, {}, {}},
 	{"test_program_fails", "AC", FULL, {"A/MORVTEST.EXE"}, {{"RECORD_EXIT", "7"}}, {}},
 	// The child's output through the console: a tab, the wrap at column 80, the scroll.
 	{"child_output_tab_wrap_and_scroll", "AC", FULL, {"A/MORVTEST.EXE"},
 	 {{"RECORD_SAY", TAB_WRAP_AND_SCROLL}}, {}},
-	{"no_at_the_tests_continue", "AC", " cyayyn", {"A/MORVTEST.EXE"}, {}, {}},
-	{"to_drive_d_with_the_note", "ACD", " dyayn" "yyyy" "ny", {}, {}, {}},
-	{"unmapped_source_drive", "C", " cyqyy" "yyyyy", {"C/MORVTEST.EXE"}, {}, {}},
+	{"no_at_the_tests_continue", "AC", TO_C + PATH + "ay" "y" "n", {"A/MORVTEST.EXE"}, {}, {}},
+	{"to_drive_d_with_the_note", "ACD", " dy" + PATH + "ay" "n" "yyyy" "ny", {}, {}, {}},
+	{"unmapped_source_drive", "C", TO_C + PATH + "qy" "y" "yyyyy", {"C/MORVTEST.EXE"}, {}, {}},
 	{"extended_and_ignored_keys", "AC",
-	 std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "ncy" "a" "xy" "n" "nny" + ESC,
-	 {}, {}, {}},
+	 F1 + "7" + UP + "c\r" "ncy" + PATH + "a" "xy" "n" "nny" + ESC, {}, {}, {}},
 	// 08h at the console hands out what a file on standard input does.
-	{"console_full_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}, true},
-	{"console_extended_and_ignored_keys", "AC",
-	 std::string("\0\x3b", 2) + "7" + std::string("\0\x48", 2) + "c\r" "nc" "y" "a" "xy" + ESC,
+	{"console_full_installation", "AC", FULL + ESC, {"A/MORVTEST.EXE"}, {}, {}, true},
+	{"console_extended_and_ignored_keys", "AC", F1 + "7" + UP + "c\r" "ncy" + PATH + ESC,
 	 {}, {}, {}, true},
 	{"key_input_ends_at_the_banner", "AC", "", {}, {}, {}},
-	{"key_input_ends_at_the_plan", "AC", " cyayny", {}, {}, {}},
+	{"key_input_ends_at_the_plan", "AC", TO_C + PATH + "ay" "n" "y", {}, {}, {}},
 };
 
 std::vector<Scenario> scenarios()
 {
-	// The prompts of FULL, by the number of its keys answered before each.
-	static const struct {
-		const char *prompt;
-		size_t keys;
-	} prompts[] = {
-		{"banner", 0}, {"target_drive", 1}, {"target_question", 2},
-		{"source_drive", 3}, {"source_question", 4}, {"test_offer", 5},
-		{"continue_after_tests", 6}, {"requirements", 7}, {"directory_plan", 8},
-		{"settings_note", 9}, {"done", 10},
-	};
 	std::vector<Scenario> s;
 
-	for (const auto &p : prompts)
-		s.push_back({std::string("esc_at_") + p.prompt, "AC", FULL.substr(0, p.keys) + ESC,
-			     {"A/MORVTEST.EXE"}, {}, {}});
+	for (const auto &p : default_run)
+		if (!p.keys.empty())
+			s.push_back({std::string("esc_at_") + p.prompt, "AC",
+				     keys_up_to(p.prompt) + ESC, {"A/MORVTEST.EXE"}, {}, {}});
 	s.insert(s.end(), std::begin(scenario_rows), std::end(scenario_rows));
 	return s;
 }
@@ -277,10 +294,12 @@ TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
 	ASSERT_EQ(tails(r.records), std::vector<std::string>{"1"}) << r.records;
-	// It ran while the installer waited, and showed its output behind the wait message.
-	ASSERT_GE(r.snapshots.size(), 7u);
-	EXPECT_NE(r.snapshots[6].row_text(23).find("recorded: 1"), std::string::npos)
-		<< r.snapshots[6].row_text(23);
+	// It ran while the installer waited: its output stands below the wait message on row 22.
+	bool shown = false;
+	for (const Snapshot &shot : r.snapshots)
+		shown = shown || (shot.row_text(22).find("Please wait a moment") != std::string::npos &&
+				  shot.row_text(23).find("recorded: 1") == 0);
+	EXPECT_TRUE(shown) << r.screen_log;
 }
 
 // DOSBox's LOADFIX takes memory first, so that the program's block holds its file and little more.
