@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "default_run.h"
 #include "dosbox.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,8 @@ int main()
 	// The default installation with the system test: RECORD.COM stands in for it.
 	DosMachine m = dos_machine(scratch_dir("bench/child"), "AC");
 	fs::copy_file(dos_program("RECORD.COM"), m.drive('A') + "/MORVTEST.EXE");
-	long child = recorded_block(run_in_dosbox(m, "INSTALL.COM", " cyayyyyyyy", false));
+	std::string keys = keys_up_to("continue_after_tests") + "\x1b";
+	long child = recorded_block(run_in_dosbox(m, "INSTALL.COM", keys, false));
 
 	if (before < 0 || child < 0)
 		return 1;

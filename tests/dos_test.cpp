@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "default_run.h"
 #include "dosbox.h"
 #include "harness.h"
 
@@ -58,33 +59,8 @@ const std::string HOST_RECORD =
 
 const std::string ESC = "\x1b";
 
-// The keys of the default installation to C: from A:, with the system test, prompt by prompt.
-// The path entry takes none while it stays a stub; its keys go here when it is built.
-const struct {
-	const char *prompt;
-	std::string keys;
-} default_run[] = {
-	{"banner", " "}, {"target_drive", "c"}, {"target_question", "y"}, {"path_entry", ""},
-	{"source_drive", "a"}, {"source_question", "y"}, {"test_offer", "y"},
-	{"continue_after_tests", "y"}, {"requirements", "y"}, {"directory_plan", "y"},
-	{"settings_note", "y"}, {"done", "y"},
-};
-
-// The keys of default_run from its first prompt up to (not including) the named one.
-std::string keys_up_to(const std::string &prompt)
-{
-	std::string keys;
-
-	for (const auto &p : default_run) {
-		if (prompt == p.prompt)
-			break;
-		keys += p.keys;
-	}
-	return keys;
-}
-
 const std::string FULL = keys_up_to("");
-const std::string TO_C = keys_up_to("path_entry"), PATH = default_run[3].keys;
+const std::string TO_C = keys_up_to("path_entry"), PATH = keys_between("path_entry", "source_drive");
 
 struct Scenario {
 	std::string name;
