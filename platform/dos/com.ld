@@ -6,7 +6,12 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x1000;
+/*
+ * The deepest call chain (a key read inside a dialogue, with its screen log
+ * snapshot and a DOS write) takes about 1.3 KB; the rest is for the BIOS
+ * and the hardware interrupts, which run on this stack too.
+ */
+STACK_SIZE = 0xc00;
 
 SECTIONS
 {
