@@ -5,50 +5,42 @@
 
 enum { TEXT_SCREEN_SEGMENT = 0xb800 };
 
-static void video(Regs *r)
+/* INT 10h with AX, BX, CX and DX; DX as handed back. One call site for all. */
+static u16 __attribute__((noinline)) video(u16 ax, u16 bx, u16 cx, u16 dx)
 {
-	intr(VIDEO_SERVICE, r);
+	Regs r = {};
+
+	r.ax = ax;
+	r.bx = bx;
+	r.cx = cx;
+	r.dx = dx;
+	intr(VIDEO_SERVICE, &r);
+	return r.dx;
 }
 
 void bios_set_cursor(u8 row, u8 col)
 {
-	Regs r = {};
-
-	r.ax = 0x0200;			/* 10h/02h: set cursor position */
-	r.dx = (u16)(row << 8 | col);
-	video(&r);
+	video(0x0200, 0, 0, (u16)(row << 8 | col));	/* 10h/02h: set cursor position */
 }
 
 void bios_write_char_attr(u8 ch, u8 attr)
 {
-	Regs r = {};
-
-	r.ax = (u16)(0x0900 | ch);	/* 10h/09h: write character and attribute */
-	r.bx = attr;
-	r.cx = 1;
-	video(&r);
+	video((u16)(0x0900 | ch), attr, 1, 0);	/* 10h/09h: write character and attribute */
 }
 
 void bios_scroll_up(u8 lines, u8 attr, u8 top, u8 left, u8 bottom, u8 right)
 {
-	Regs r = {};
-
 	/* The wrapper keeps BP, which some BIOSes destroy here. */
-	r.ax = (u16)(0x0600 | lines);	/* 10h/06h: scroll window up */
-	r.bx = (u16)(attr << 8);
-	r.cx = (u16)(top << 8 | left);
-	r.dx = (u16)(bottom << 8 | right);
-	video(&r);
+	video((u16)(0x0600 | lines), (u16)(attr << 8), (u16)(top << 8 | left),
+	      (u16)(bottom << 8 | right));	/* 10h/06h: scroll window up */
 }
 
 void bios_get_cursor(u8 *row, u8 *col)
 {
-	Regs r = {};
+	u16 dx = video(0x0300, 0, 0, 0);	/* 10h/03h: read cursor position */
 
-	r.ax = 0x0300;			/* 10h/03h: read cursor position */
-	video(&r);
-	*row = (u8)(r.dx >> 8);
-	*col = (u8)r.dx;
+	*row = (u8)(dx >> 8);
+	*col = (u8)dx;
 }
 
 void video_read_row(unsigned row, u8 cells[160])

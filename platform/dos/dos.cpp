@@ -22,9 +22,18 @@ static u16 psp_word(u16 offset)
 	return w;
 }
 
-/* Carry set: the error code is in AX. */
-static int dos_call(Regs *r)
+/*
+ * INT 21h with AX, BX, CX and DX (SI and DI 0), the registers handed back in
+ * *r: 0, or with carry set the error code from AX. One call site for all
+ * keeps the program small.
+ */
+static int __attribute__((noinline)) dos(u16 ax, u16 bx, u16 cx, u16 dx, Regs *r)
 {
+	r->ax = ax;
+	r->bx = bx;
+	r->cx = cx;
+	r->dx = dx;
+	r->si = r->di = 0;
 	intr(DOS_SERVICE, r);
 	return (r->flags & FLAG_CARRY) ? r->ax : 0;
 }
@@ -35,12 +44,11 @@ static int stdin_is_file(void)
 	static u8 known, is_file;
 
 	if (!known) {
-		Regs r = {};
+		Regs r;
 
-		r.ax = 0x4400;		/* 4400h: get device information */
-		r.bx = DOS_STDIN;
 		/* Bit 7 is set for a device. */
-		is_file = !dos_call(&r) && !(r.dx & 0x80);
+		is_file = !dos(0x4400, DOS_STDIN, 0, 0, &r) &&	/* 4400h: get device information */
+			  !(r.dx & 0x80);
 		known = 1;
 	}
 	return is_file;
@@ -59,7 +67,7 @@ static void __attribute__((noreturn)) key_input_ended(void)
 
 int dos_read_key(void)
 {
-	Regs r = {};
+	Regs r;
 
 	screen_log_snapshot(0);
 	/* On a file 08h hands out stale bytes at its end; 3Fh says 0 there. */
@@ -71,66 +79,57 @@ int dos_read_key(void)
 			key_input_ended();
 		return key;
 	}
-	r.ax = 0x0800;			/* 08h: character input without echo */
-	intr(DOS_SERVICE, &r);
+	dos(0x0800, 0, 0, 0, &r);	/* 08h: character input without echo */
 	return r.ax & 0xff;
 }
 
 int dos_key_waiting(void)
 {
-	Regs r = {};
+	Regs r;
 
-	r.ax = 0x0b00;			/* 0Bh: check standard input status */
-	intr(DOS_SERVICE, &r);
+	dos(0x0b00, 0, 0, 0, &r);	/* 0Bh: check standard input status */
 	return (r.ax & 0xff) ? 1 : 0;
 }
 
 int dos_current_drive(void)
 {
-	Regs r = {};
+	Regs r;
 
-	r.ax = 0x1900;			/* 19h: get current drive */
-	intr(DOS_SERVICE, &r);
+	dos(0x1900, 0, 0, 0, &r);	/* 19h: get current drive */
 	return r.ax & 0xff;
 }
 
 void dos_select_drive(int drive)
 {
-	Regs r = {};
+	Regs r;
 
-	r.ax = 0x0e00;			/* 0Eh: select disk */
-	r.dx = (u16)drive;
-	intr(DOS_SERVICE, &r);
+	dos(0x0e00, 0, 0, (u16)drive, &r);	/* 0Eh: select disk */
 }
 
 /* The functions that take an ASCIZ path in DS:DX. */
-static int path_call(u16 ax, const char *path, u16 cx, Regs *r)
+static int path_call(u16 ax, const char *path, Regs *r)
 {
-	*r = Regs();
-	r->ax = ax;
-	r->cx = cx;
-	r->dx = offset_of(path);
-	return dos_call(r);
+	return dos(ax, 0, 0, offset_of(path), r);
 }
 
 int dos_change_dir(const char *path)
 {
 	Regs r;
 
-	return path_call(0x3b00, path, 0, &r);	/* 3Bh: set current directory */
+	return path_call(0x3b00, path, &r);	/* 3Bh: set current directory */
 }
 
 int dos_make_dir(const char *path)
 {
 	Regs r;
 
-	return path_call(0x3900, path, 0, &r);	/* 39h: create subdirectory */
+	return path_call(0x3900, path, &r);	/* 39h: create subdirectory */
 }
 
 int dos_create(const char *path, int *handle)
 {
 	Regs r;
-	int err = path_call(0x3c00, path, 0, &r);	/* 3Ch: create file, no attributes */
+	int err = path_call(0x3c00, path, &r);	/* 3Ch: create file, no attributes */
 
 	if (!err)
 		*handle = r.ax;
@@ -140,7 +139,7 @@ int dos_create(const char *path, int *handle)
 int dos_open(const char *path, int *handle)
 {
 	Regs r;
-	int err = path_call(0x3d00, path, 0, &r);	/* 3Dh: open file, read access */
+	int err = path_call(0x3d00, path, &r);	/* 3Dh: open file, read access */
 
 	if (!err)
 		*handle = r.ax;
@@ -150,7 +149,7 @@ int dos_open(const char *path, int *handle)
 int dos_append(const char *path, int *handle)
 {
 	Regs r;
-	int err = path_call(0x3d01, path, 0, &r);	/* 3Dh: open file, write access */
+	int err = path_call(0x3d01, path, &r);	/* 3Dh: open file, write access */
 
 	/* Only a missing file is created: any other refusal must not empty it. */
 	if (err == DOS_ERROR_FILE_NOT_FOUND)
@@ -158,10 +157,7 @@ int dos_append(const char *path, int *handle)
 	if (err)
 		return err;
 	*handle = r.ax;
-	r = Regs();
-	r.ax = 0x4202;			/* 42h: move file pointer, from the end */
-	r.bx = (u16)*handle;
-	err = dos_call(&r);
+	err = dos(0x4202, (u16)*handle, 0, 0, &r);	/* 42h: move file pointer, from the end */
 	if (err)
 		dos_close(*handle);
 	return err;
@@ -169,29 +165,23 @@ int dos_append(const char *path, int *handle)
 
 int dos_close(int handle)
 {
-	Regs r = {};
+	Regs r;
 
-	r.ax = 0x3e00;			/* 3Eh: close file */
-	r.bx = (u16)handle;
-	return dos_call(&r);
+	return dos(0x3e00, (u16)handle, 0, 0, &r);	/* 3Eh: close file */
 }
 
 /* 3Fh and 40h: at most 64 KB - 1 bytes a call, which the streams never reach. */
 static int transfer(u16 ax, int handle, const void *buf, unsigned n,
 		    unsigned *done)
 {
-	Regs r = {};
+	Regs r;
 	int err;
 
 	/* 40h with no bytes would cut the file short at its position. */
 	*done = 0;
 	if (!n)
 		return 0;
-	r.ax = ax;
-	r.bx = (u16)handle;
-	r.cx = (u16)n;
-	r.dx = offset_of(buf);
-	err = dos_call(&r);
+	err = dos(ax, (u16)handle, (u16)n, offset_of(buf), &r);
 	*done = err ? 0 : r.ax;
 	return err;
 }
@@ -208,11 +198,9 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 
 int dos_resize_block(u16 paragraphs)
 {
-	Regs r = {};
+	Regs r;
 
-	r.ax = 0x4a00;			/* 4Ah: resize memory block at ES */
-	r.bx = paragraphs;
-	return dos_call(&r);
+	return dos(0x4a00, paragraphs, 0, 0, &r);	/* 4Ah: resize memory block at ES */
 }
 
 /* The parameter block of EXEC: far pointers as offset, then segment. */
@@ -229,7 +217,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	static ExecBlock block;
 	unsigned n = str_len(tail);
 	u16 seg = program_segment();
-	Regs r = {};
+	Regs r;
 	int err;
 
 	if (n > 126)
@@ -247,15 +235,10 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	err = dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs);
 	if (err)
 		return err;
-	r.ax = 0x4b00;			/* 4B00h: load and execute program */
-	r.bx = offset_of(&block);
-	r.dx = offset_of(path);
-	err = dos_call(&r);
+	err = dos(0x4b00, offset_of(&block), 0, offset_of(path), &r);	/* 4B00h: load and execute */
 	if (err)
 		return err;
-	r = Regs();
-	r.ax = 0x4d00;			/* 4Dh: get return code of child */
-	intr(DOS_SERVICE, &r);
+	dos(0x4d00, 0, 0, 0, &r);	/* 4Dh: get return code of child */
 	*status = r.ax;
 	return 0;
 }
@@ -317,24 +300,23 @@ u32 dos_block_bytes(void)
 	return (u32)(u16)(end - program_segment()) * 16;
 }
 
-static void __attribute__((noreturn)) end_by(void (*call)(u8, Regs *), int code)
+void dos_end(int code)
 {
-	Regs r = {};
+	Regs r;
 
-	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
-	call(DOS_SERVICE, &r);
+	dos((u16)(0x4c00 | (code & 0xff)), 0, 0, 0, &r);	/* 4Ch: terminate with return code */
 	for (;;)
 		;
 }
 
-void dos_end(int code)
-{
-	end_by(intr, code);
-}
-
 void dos_end_untidy(int code)
 {
-	end_by(intr_untidy, code);
+	Regs r = {};
+
+	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
+	intr_untidy(DOS_SERVICE, &r);
+	for (;;)
+		;
 }
 
 void dos_exit(int code)
