@@ -245,10 +245,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 
 static char env_char(u16 env, u16 off)
 {
-	char c;
-
-	far_read(env, off, &c, 1);
-	return c;
+	return (char)far_peek(env, off);
 }
 
 int dos_getenv(const char *name, char *value, unsigned size)

@@ -10,6 +10,7 @@
 
 /* Memory outside the program's segment: the environment, the text screen. */
 void far_read(u16 segment, u16 offset, void *dst, unsigned n);
+u8 far_peek(u16 segment, u16 offset);
 u16 program_segment(void);
 
 /* The value of an environment variable, cut to size - 1; 0 when unset. */

@@ -30,6 +30,19 @@ void far_read(u16 segment, u16 offset, void *dst, unsigned n)
 		     : "memory");
 }
 
+u8 far_peek(u16 segment, u16 offset)
+{
+	u8 b;
+
+	asm volatile("pushw %%es\n\t"
+		     "movw %w1, %%es\n\t"
+		     "movb %%es:(%w2), %0\n\t"
+		     "popw %%es"
+		     : "=q"(b)
+		     : "r"(segment), "b"(offset));
+	return b;
+}
+
 u16 program_segment(void)
 {
 	u16 seg;
