@@ -3,8 +3,10 @@
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
 	jlha-utils lhasa clang libclang-rt-14-dev
+# Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
+DOS_PACKAGES := dosbox
 
-.PHONY: all build test fuzz demo bench deps clean
+.PHONY: all build dos test fuzz demo bench bench-dos pictures deps clean
 
 FUZZ_SECONDS ?= 10
 
@@ -22,13 +24,26 @@ deps:
 			echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
 		fi; \
 	fi
+	@missing=$$(for p in $(DOS_PACKAGES); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
+		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
+		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
+	fi
 
 build: deps
 	cmake --preset host >/dev/null
 	cmake --build --preset host
 
+# The genuine DOS programs: build/dos/INSTALL.COM, FPUPROBE.COM and RECORD.COM.
+dos: deps
+	cmake --preset dos >/dev/null
+	cmake --build --preset dos
+
 # The fuzzers first, so that the suites' summaries close the output.
-test: build fuzz
+test: build dos fuzz
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
@@ -39,6 +54,23 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 	tools/run-fuzzers $(FUZZ_SECONDS)
+
+# Sizes of the DOS programs and the memory the installer leaves its child, measured in DOSBox.
+bench-dos: build dos
+	build/host/bin/dos_bench
+
+# The README's pictures, drawn from the installer's screen log in a VGA console font
+# (Debian's console-setup-linux, unpacked under build/ when it is not installed).
+SYSTEM_FONT := /usr/share/consolefonts/Lat15-VGA16.psf.gz
+LOCAL_FONT := build/fonts/usr/share/consolefonts/Lat15-VGA16.psf.gz
+PICTURE_FONT := $(if $(wildcard $(SYSTEM_FONT)),$(SYSTEM_FONT),$(LOCAL_FONT))
+
+$(LOCAL_FONT):
+	mkdir -p build/fonts
+	cd build/fonts && apt-get download console-setup-linux && dpkg-deb -x console-setup-linux_*.deb .
+
+pictures: build $(PICTURE_FONT)
+	PICTURE_FONT=$(abspath $(PICTURE_FONT)) tools/pictures
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the sample set's
 # three disks, disk 1 in the drive (F12 or Ctrl-F4 puts in the next one).

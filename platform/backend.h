@@ -66,6 +66,9 @@ struct X87 {
 	void (*fnclex)(void);
 };
 
+/* The instructions themselves, run on the machine's own coprocessor. */
+extern const X87 pc_x87;
+
 /* The coprocessor that this machine has, as the start-up detection sees it. */
 const X87 *machine_x87(void);
 

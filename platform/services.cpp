@@ -3,6 +3,12 @@
 
 int dos_error;
 
+/*
+ * Weak: the streams are linked only into a program that opens one, and a
+ * program without them has nothing to flush at its end.
+ */
+void stream_close_all(void) __attribute__((weak));
+
 int read_key(void)
 {
 	/* Standard output is written at once, so nothing is pending here. */
@@ -87,7 +93,8 @@ int run_and_wait(const char *path, const char *name, const char *const *args)
 
 void terminate(int code)
 {
-	stream_close_all();
+	if (stream_close_all)
+		stream_close_all();
 	dos_exit(code);
 }
 

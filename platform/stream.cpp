@@ -7,7 +7,8 @@ enum { STREAM_COUNT = 3, STREAM_BUFFER = 512 };
 enum { CTRL_Z = 0x1a };
 
 struct Stream {
-	int handle;		/* -1 while the slot is free */
+	int handle;
+	u8 open;		/* 0 while the slot is free */
 	u8 writing;
 	u8 at_end;
 	u8 error;
@@ -16,11 +17,8 @@ struct Stream {
 	u8 buf[STREAM_BUFFER];
 };
 
-static Stream streams[STREAM_COUNT] = {
-	{-1, 0, 0, 0, -1, 0, 0, {0}},
-	{-1, 0, 0, 0, -1, 0, 0, {0}},
-	{-1, 0, 0, 0, -1, 0, 0, {0}},
-};
+/* All zero, so that the buffers take no room in the program file. */
+static Stream streams[STREAM_COUNT];
 
 Stream *stream_open(const char *path, const char *mode)
 {
@@ -29,7 +27,7 @@ Stream *stream_open(const char *path, const char *mode)
 	unsigned i;
 
 	for (i = 0; i < STREAM_COUNT; i++)
-		if (streams[i].handle < 0) {
+		if (!streams[i].open) {
 			s = &streams[i];
 			break;
 		}
@@ -42,6 +40,7 @@ Stream *stream_open(const char *path, const char *mode)
 	if (err)
 		return 0;
 	s->handle = handle;
+	s->open = 1;
 	s->writing = mode[0] == 'w';
 	s->at_end = 0;
 	s->error = 0;
@@ -65,12 +64,12 @@ int stream_close(Stream *s)
 {
 	int failed;
 
-	if (!s || s->handle < 0)
+	if (!s || !s->open)
 		return -1;
 	if (s->writing)
 		flush(s);
 	failed = dos_close(s->handle) != 0 || s->error;
-	s->handle = -1;
+	s->open = 0;
 	return failed ? -1 : 0;
 }
 
@@ -79,7 +78,7 @@ void stream_close_all(void)
 	unsigned i;
 
 	for (i = 0; i < STREAM_COUNT; i++)
-		if (streams[i].handle >= 0)
+		if (streams[i].open)
 			stream_close(&streams[i]);
 }
 

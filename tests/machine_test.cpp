@@ -141,7 +141,7 @@ TEST_F(Machine_, StandardOutputIsATeletypeAtTheHardwareCursor)
 {
 	for (int i = 0; i < 2000; i++)
 		machine.cells[i] = 0x1e20;
-	machine.cells[24 * 80 + 3] = 0x4f41;	// the cell under the cursor at the scroll
+	machine.cells[24 * 80 + 3] = 0x4f41;	// under the cursor at the scroll: not copied
 	bios_set_cursor(12, 70);
 	write_stdout("abcdefghijkl\tX");
 	// Wrapped at column 80, the tab to the next multiple of 8.
@@ -154,8 +154,9 @@ TEST_F(Machine_, StandardOutputIsATeletypeAtTheHardwareCursor)
 	EXPECT_EQ(row(11).substr(70), "abcdefghij");
 	EXPECT_EQ(machine.cursor_row, 24);
 	EXPECT_EQ(machine.cursor_col, 3);
-	// The new bottom row takes the attribute under the cursor.
-	EXPECT_EQ(attr(24, 0), 0x4f);
+	// The new bottom row is light grey on black, whatever the cursor stood on.
+	EXPECT_EQ(attr(24, 0), 0x07);
+	EXPECT_EQ(attr(24, 3), 0x07);
 	EXPECT_EQ(ch(23, 3), 'A');
 	// Each "\n" of the program goes out as CR LF.
 	write_stdout("\nend");

@@ -10,6 +10,8 @@ namespace {
 const int BANNER_BLANK = 0x10, WHITE = 0x1f, RED = 0x1c, YELLOW = 0x1e, GREY = 0x07;
 
 const std::string EQUALS(65, '=');
+// The row that standard output scrolls in at the bottom: blank, light grey on black.
+const std::string SCROLLED_IN(80, ' ');
 const std::string NOTE = "***************** NOTE ******************";
 
 // Keys that take the default installation from one screen to the next.
@@ -251,14 +253,16 @@ const ScreenCase screen_cases[] = {
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(11, "The tests could not be performed", YELLOW)
-			 .centered(20, "Continue with the installation ? [y/n]", YELLOW);
+			 .centered(20, "Continue with the installation ? [y/n]", YELLOW)
+			 .at(24, 0, SCROLLED_IN, GREY);
 	 },
 	 20, 58, "#!/bin/sh\nexit 1\n"},
 	{"a missing test program", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(11, "The tests could not be performed", YELLOW)
-			 .centered(20, "Continue with the installation ? [y/n]", YELLOW);
+			 .centered(20, "Continue with the installation ? [y/n]", YELLOW)
+			 .at(24, 0, SCROLLED_IN, GREY);
 	 },
 	 20, 58},
 	{"requirements with a coprocessor", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "\x1b", 9,

@@ -84,10 +84,12 @@ void screen_teletype(u8 ch)
 		row++;
 	}
 	if (row == SCREEN_ROWS) {
-		/* The new bottom row takes the attribute under the cursor. */
-		cell = cell_at(machine.cursor_row, machine.cursor_col);
-		bios_scroll_up(1, cell ? (u8)(*cell >> 8) : 0x07, 0, 0,
-			       SCREEN_ROWS - 1, SCREEN_COLS - 1);
+		/*
+		 * The new bottom row is light grey on black, as DOS's console
+		 * with ANSI.SYS (and DOSBox's) leaves it; a bare IBM BIOS would
+		 * take the attribute under the cursor.
+		 */
+		bios_scroll_up(1, 0x07, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1);
 		row--;
 	}
 	machine.cursor_row = (u8)row;

@@ -1,7 +1,7 @@
 /* The screen log: snapshots of the emulated screen appended to DOS_SCREEN_LOG. */
 #include <cstdio>
 
-#include "cp437.h"
+#include "../cp437.h"
 #include "machine.h"
 
 void screen_log_snapshot(const char *header)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ncurses.h>
 
-#include "cp437.h"
+#include "../cp437.h"
 #include "machine.h"
 
 static SCREEN *term;

@@ -1,6 +1,6 @@
 /* Code page 437: the glyph of each character code, as Unicode. */
-#ifndef HOST_CP437_H
-#define HOST_CP437_H
+#ifndef PLATFORM_CP437_H
+#define PLATFORM_CP437_H
 
 extern const unsigned short cp437_glyph[256];
 

@@ -59,7 +59,9 @@ int cp437_utf8(unsigned char c, char *out)
 
 int cp437_from_unicode(unsigned u)
 {
-	for (int c = 1; c < 256; c++)
+	int c;
+
+	for (c = 1; c < 256; c++)
 		if (cp437_glyph[c] == u)
 			return c;
 	return -1;

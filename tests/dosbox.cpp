@@ -1,0 +1,128 @@
+// The DOSBox harness: the genuine DOS programs run headless on mounted scratch folders.
+#include "dosbox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+std::string dos_program(const std::string &name)
+{
+	return std::string(DOS_PROGRAMS_DIR) + "/" + name;
+}
+
+std::string dosbox_missing()
+{
+	if (system("command -v dosbox >/dev/null 2>&1") != 0)
+		return "DOSBox is not installed (Debian's package dosbox): the DOS programs "
+		       "were not run";
+	return "";
+}
+
+DosMachine dos_machine(const std::string &dir, const std::string &drives)
+{
+	DosMachine m;
+
+	m.dir = dir;
+	m.drives = drives;
+	for (char d : drives) {
+		fs::remove_all(m.drive(d));
+		fs::create_directories(m.drive(d));
+	}
+	if (drives.find('C') == std::string::npos && !drives.empty())
+		m.start_drive = drives[0];
+	return m;
+}
+
+// ERRORLEVEL n is true for every code of n and above: test from the top.
+static std::string status_lines()
+{
+	std::ostringstream b;
+
+	b << "if errorlevel 255 goto s255\n";
+	for (int n = 254; n >= 1; n--)
+		b << "if errorlevel " << n << " goto s" << n << "\n";
+	b << "goto s0\n";
+	for (int n = 0; n <= 255; n++)
+		b << ":s" << n << "\necho " << n << " >L:\\STATUS.TXT\ngoto done\n";
+	b << ":done\n";
+	return b.str();
+}
+
+DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
+		     const std::string &keys, bool screen_log)
+{
+	std::string logs = m.dir + "/L", progs = m.dir + "/P";
+	std::ostringstream conf, batch;
+	DosRun run;
+
+	fs::remove_all(logs);
+	fs::remove_all(progs);
+	fs::create_directories(logs);
+	fs::create_directories(progs);
+	if (!fs::exists(dos_program(program))) {
+		ADD_FAILURE() << dos_program(program) << " is missing: make dos builds it";
+		return run;
+	}
+	fs::copy_file(dos_program(program), progs + "/" + program);
+	if (m.console_keys)
+		fs::copy_file(dos_program("PRESS.COM"), progs + "/PRESS.COM");
+	write_file(logs + "/KEYS.BIN", keys);
+
+	conf << "[sdl]\noutput=surface\n"
+	     << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+	     << "[cpu]\ncore=normal\ncycles=max\n"
+	     << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+	     << "[autoexec]\n@echo off\n";
+	for (char d : m.drives)
+		conf << "mount " << d << " \"" << m.drive(d) << "\""
+		     << (d == 'A' || d == 'B' ? " -t floppy" : "") << "\n";
+	conf << "mount l \"" << logs << "\"\nmount p \"" << progs << "\"\n"
+	     << m.start_drive << ":\ncall L:\\RUN.BAT\nexit\n";
+
+	batch << "@echo off\n";
+	if (screen_log)
+		batch << "set DOS_SCREEN_LOG=L:\\SCREEN.LOG\n";
+	batch << "set RECORD_LOG=L:\\RECORD.LOG\n";
+	for (const auto &kv : m.env)
+		batch << "set " << kv.first << "=" << kv.second << "\n";
+	if (m.console_keys)
+		batch << "P:\\PRESS.COM L:\\KEYS.BIN\n";
+	if (!m.launcher.empty())
+		batch << m.launcher << " ";
+	batch << "P:\\" << program << (m.console_keys ? "" : " <L:\\KEYS.BIN")
+	      << (m.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n" << status_lines();
+
+	std::string text = batch.str(), crlf;
+	for (char c : text) {
+		if (c == '\n')
+			crlf += '\r';
+		crlf += c;
+	}
+	write_file(logs + "/RUN.BAT", crlf);
+	write_file(m.dir + "/dosbox.conf", conf.str());
+
+	// HOME in the scratch folder: DOSBox writes its own settings file there.
+	std::string cmd = "cd '" + m.dir + "' && HOME='" + m.dir +
+			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 dosbox "
+			  "-conf dosbox.conf >dosbox.out 2>&1";
+	int rc = system(cmd.c_str());
+
+	run.dosbox_output = read_file(m.dir + "/dosbox.out");
+	if (rc != 0 || !path_exists(logs + "/STATUS.TXT")) {
+		run.dosbox_output += "\n(dosbox ended with " + std::to_string(rc) + ")";
+		return run;
+	}
+	run.status = std::stoi(read_file(logs + "/STATUS.TXT"));
+	if (path_exists(logs + "/SCREEN.LOG")) {
+		run.screen_log = read_file(logs + "/SCREEN.LOG");
+		run.snapshots = parse_screen_log(run.screen_log);
+	}
+	if (path_exists(logs + "/OUTPUT.TXT"))
+		run.output = read_file(logs + "/OUTPUT.TXT");
+	if (path_exists(logs + "/RECORD.LOG"))
+		run.records = read_file(logs + "/RECORD.LOG");
+	return run;
+}

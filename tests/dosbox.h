@@ -1,0 +1,49 @@
+// The DOSBox harness: the genuine DOS programs run headless on mounted scratch folders.
+#ifndef TESTS_DOSBOX_H
+#define TESTS_DOSBOX_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+// Empty when DOSBox can run here; otherwise why not.
+std::string dosbox_missing();
+
+// One DOS machine: drive letters on folders of a scratch directory.
+struct DosMachine {
+	std::string dir;			// scratch; drive X: is dir + "/X"
+	std::string drives;			// the mapped letters, e.g. "AC"
+	char start_drive = 'C';
+	std::map<std::string, std::string> env;	// set before the program runs
+	// A command that starts the program (e.g. "loadfix -600"); the exit code is then its.
+	std::string launcher;
+	// Standard output to DosRun::output instead of the screen.
+	bool capture_output = false;
+	// The keys typed at the console (PRESS.COM, 15 at most) instead of a file on standard input.
+	bool console_keys = false;
+	std::string drive(char letter) const { return dir + "/" + letter; }
+};
+
+// Maps the letters onto dir/LETTER, made empty.
+DosMachine dos_machine(const std::string &dir, const std::string &drives);
+
+struct DosRun {
+	int status = -1;		// the exit code, as ERRORLEVEL tells it; -1 when DOSBox failed
+	std::string screen_log;		// DOS_SCREEN_LOG, when asked for
+	std::vector<Snapshot> snapshots;
+	std::string records;		// what RECORD.COM appended to RECORD_LOG
+	std::string output;		// standard output, when captured
+	std::string dosbox_output;	// DOSBox's own messages, to show on a failure
+};
+
+// Runs build/dos/PROGRAM (e.g. "INSTALL.COM") with keys from a file on standard input.
+// The log drive L: holds the keys and the logs, outside the machine's drives.
+DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
+		     const std::string &keys, bool screen_log = true);
+
+// The path of a DOS program the dos preset built.
+std::string dos_program(const std::string &name);
+
+#endif
