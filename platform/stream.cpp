@@ -3,7 +3,8 @@
 #include "backend.h"
 #include "format.h"
 
-enum { STREAM_COUNT = 3, STREAM_BUFFER = 512 };
+/* Small buffers: the installer keeps its memory small for the archiver it runs. */
+enum { STREAM_COUNT = 3, STREAM_BUFFER = 256 };
 enum { CTRL_Z = 0x1a };
 
 struct Stream {

@@ -316,7 +316,7 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 
 	ASSERT_EQ(sscanf(alone.records.c_str(), "block %ld", &free_bytes), 1) << alone.dosbox_output;
 	long file = (long)fs::file_size(dos_program("INSTALL.COM"));
-	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 3 KB stack.
+	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 2.5 KB stack.
 	m.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
 	m.capture_output = true;
 

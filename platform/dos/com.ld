@@ -11,7 +11,7 @@ ENTRY(_start)
  * snapshot and a DOS write) takes about 1.3 KB; the rest is for the BIOS
  * and the hardware interrupts, which run on this stack too.
  */
-STACK_SIZE = 0xc00;
+STACK_SIZE = 0xa00;
 
 SECTIONS
 {
