@@ -50,15 +50,14 @@ static bool find_relative(const std::string &name, std::string *host)
 /* The host folder of a DOS path, made under the name DOS gives it when missing. */
 static bool make_folder(const std::string &path, std::string *host)
 {
-	std::string dos;
-	int drive;
-	bool exists, is_dir;
+	Resolved r;
 
-	if (resolve_path(path.c_str(), host, &dos, &drive, &exists, &is_dir))
+	if (resolve_path(path.c_str(), &r))
 		return false;
-	if (!exists && mkdir(host->c_str(), 0777))
+	*host = r.host;
+	if (!r.exists && mkdir(host->c_str(), 0777))
 		return false;
-	return exists ? is_dir : true;
+	return r.exists ? r.is_dir : true;
 }
 
 /* The host folder of a DOS destination "D:\PATH", made with its parents when missing. */

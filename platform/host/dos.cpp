@@ -82,33 +82,29 @@ void dos_select_drive(int drive)
 
 int dos_change_dir(const char *path)
 {
-	std::string host, dos;
-	int drive, err;
-	bool exists, is_dir;
+	Resolved r;
+	int err = resolve_path(path, &r);
 
-	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
 	if (err)
 		return err;
-	if (!is_dir)
+	if (!r.is_dir)
 		return DOS_ERROR_PATH_NOT_FOUND;
-	machine.drives[drive].cwd = dos;
+	machine.drives[r.drive].cwd = r.dos;
 	return 0;
 }
 
 int dos_make_dir(const char *path)
 {
-	std::string host, dos;
-	int drive, err;
-	bool exists, is_dir;
+	Resolved r;
+	int err = resolve_path(path, &r);
 
-	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
 	if (err)
 		return err;
-	if (exists)
+	if (r.exists)
 		return DOS_ERROR_ACCESS_DENIED;
-	if (machine.drives[drive].write_protected)
+	if (machine.drives[r.drive].write_protected)
 		return DOS_ERROR_WRITE_PROTECTED;
-	if (mkdir(host.c_str(), 0777))
+	if (mkdir(r.host.c_str(), 0777))
 		return dos_error_from_errno(errno);
 	return 0;
 }
@@ -127,22 +123,20 @@ static int new_handle(int fd, int *handle)
 
 static int open_file(const char *path, bool create, int *handle)
 {
-	std::string host, dos;
-	int drive, err, fd;
-	bool exists, is_dir;
+	Resolved r;
+	int err = resolve_path(path, &r), fd;
 
-	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
 	if (err)
 		return err;
-	if (is_dir)
+	if (r.is_dir)
 		return DOS_ERROR_ACCESS_DENIED;
-	if (!create && !exists)
+	if (!create && !r.exists)
 		return DOS_ERROR_FILE_NOT_FOUND;
-	if (create && machine.drives[drive].write_protected)
+	if (create && machine.drives[r.drive].write_protected)
 		return DOS_ERROR_WRITE_PROTECTED;
-	fd = create ? open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-			   0666)
-		    : open(host.c_str(), O_RDONLY | O_CLOEXEC);
+	fd = create ? open(r.host.c_str(),
+			   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+		    : open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return dos_error_from_errno(errno);
 	return new_handle(fd, handle);
@@ -257,27 +251,25 @@ static std::vector<std::string> child_environment(void)
 
 int dos_exec(const char *path, const char *tail, u16 *status)
 {
-	std::string host, dos, cwd_host, cwd_dos;
-	int drive, cwd_drive, err, wstatus, pipefd[2], devnull;
-	bool exists, is_dir, cwd_exists, cwd_is_dir;
+	Resolved program, cwd;
+	int err, wstatus, pipefd[2], devnull;
 	std::vector<std::string> words;
 	std::vector<char *> argv;
 	posix_spawn_file_actions_t actions;
 	pid_t pid;
 
-	err = resolve_path(path, &host, &dos, &drive, &exists, &is_dir);
+	err = resolve_path(path, &program);
 	if (err)
 		return err;
-	if (!exists)
+	if (!program.exists)
 		return DOS_ERROR_FILE_NOT_FOUND;
-	if (is_dir || access(host.c_str(), X_OK))
+	if (program.is_dir || access(program.host.c_str(), X_OK))
 		return DOS_ERROR_ACCESS_DENIED;
-	err = resolve_path(".", &cwd_host, &cwd_dos, &cwd_drive, &cwd_exists,
-			   &cwd_is_dir);
-	if (err || !cwd_is_dir)
+	err = resolve_path(".", &cwd);
+	if (err || !cwd.is_dir)
 		return DOS_ERROR_PATH_NOT_FOUND;
 
-	words.push_back(host);
+	words.push_back(program.host);
 	for (const char *p = tail; *p;) {
 		const char *q;
 
@@ -302,13 +294,13 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 		posix_spawn_file_actions_adddup2(&actions, devnull, 0);
 	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
 	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-	posix_spawn_file_actions_addchdir_np(&actions, cwd_host.c_str());
+	posix_spawn_file_actions_addchdir_np(&actions, cwd.host.c_str());
 	std::vector<std::string> env = child_environment();
 	std::vector<char *> envp;
 	for (std::string &e : env)
 		envp.push_back(&e[0]);
 	envp.push_back(0);
-	err = posix_spawn(&pid, host.c_str(), &actions, 0, argv.data(),
+	err = posix_spawn(&pid, program.host.c_str(), &actions, 0, argv.data(),
 			  envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	close(pipefd[1]);

@@ -65,13 +65,17 @@ void terminal_draw(void);
 /* The codes of the next key (one, or 0 and a scan code): their count, 0 when none came within wait_ms (-1: wait). */
 int terminal_key(int wait_ms, int codes[2]);
 
-/*
- * Resolves a DOS path through the drive map. Fills *host and *dos (the
- * path as DOS names it, from the drive's root, upper case); returns 0 or the
- * DOS error code. The last component need not exist; *exists tells.
- */
-int resolve_path(const char *path, std::string *host, std::string *dos,
-		 int *drive, bool *exists, bool *is_dir);
+/* A DOS path found through the drive map. */
+struct Resolved {
+	std::string host;	/* the host path */
+	std::string dos;	/* as DOS names it, from the drive's root, upper case */
+	int drive;
+	bool exists;		/* the last component need not exist */
+	bool is_dir;
+};
+
+/* Resolves a DOS path through the drive map: 0, or the DOS error code. */
+int resolve_path(const char *path, Resolved *r);
 /* The entry of folder that DOS calls name (an 8.3 upper-case name), if any. */
 bool find_entry(const std::string &folder, const std::string &name,
 		std::string *found);

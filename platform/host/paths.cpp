@@ -81,8 +81,7 @@ static bool host_is_dir(const std::string &path)
 	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int resolve_path(const char *path, std::string *host, std::string *dos,
-		 int *drive_out, bool *exists, bool *is_dir)
+int resolve_path(const char *path, Resolved *r)
 {
 	std::vector<std::string> parts;
 	std::string p = path, rest;
@@ -137,21 +136,21 @@ int resolve_path(const char *path, std::string *host, std::string *dos,
 		folder += "/" + entry;
 	}
 
-	*dos = "";
+	r->dos = "";
 	for (const std::string &part : parts)
-		*dos += "\\" + part;
-	if (dos->empty())
-		*dos = "\\";
-	*drive_out = drive;
+		r->dos += "\\" + part;
+	if (r->dos.empty())
+		r->dos = "\\";
+	r->drive = drive;
 	if (parts.empty()) {
-		*host = folder;
-		*exists = true;
-		*is_dir = true;
+		r->host = folder;
+		r->exists = true;
+		r->is_dir = true;
 		return 0;
 	}
 	std::string entry;
-	*exists = find_entry(folder, parts.back(), &entry);
-	*host = folder + "/" + (*exists ? entry : parts.back());
-	*is_dir = *exists && host_is_dir(*host);
+	r->exists = find_entry(folder, parts.back(), &entry);
+	r->host = folder + "/" + (r->exists ? entry : parts.back());
+	r->is_dir = r->exists && host_is_dir(r->host);
 	return 0;
 }
