@@ -4,9 +4,9 @@
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
 	jlha-utils lhasa clang libclang-rt-14-dev
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
-DOS_PACKAGES := dosbox
+DOS_PACKAGES := dosbox mtools
 
-.PHONY: all build dos test fuzz demo bench bench-dos pictures deps clean
+.PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos pictures deps clean
 
 FUZZ_SECONDS ?= 10
 
@@ -83,6 +83,21 @@ demo: build
 	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 build/demo/
 	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(DEMO_DISKS) \
 		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+
+# The sample set as 1.44 MB floppy images for the DOS programs, under build/floppies.
+floppies: build dos
+	tools/make-floppies build/host/sample build/dos/RECORD.COM build/floppies
+
+# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:.
+dos-demo: floppies
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+		echo "dos-demo needs a display for DOSBox's window (or run it under xvfb-run)"; exit 1; fi
+	rm -rf build/dos-demo
+	mkdir -p build/dos-demo/C
+	printf '@ECHO OFF\r\nPATH C:\\DOS\r\n' > build/dos-demo/C/AUTOEXEC.BAT
+	cd build/dos-demo && HOME=$(CURDIR)/build/dos-demo dosbox \
+		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
+		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
 
 # The disk stage's figures: 200 archives against lhasa run directly, long manifests.
 bench: build

@@ -328,4 +328,61 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 	EXPECT_TRUE(tree(m.drive('C')).empty());
 }
 
+// The sample set as the floppy images a vendor ships, RECORD.COM as their LHA.EXE.
+class FloppyImages : public testing::Test {
+protected:
+	std::string dir;
+	DosMachine m;
+
+	void SetUp() override
+	{
+		if (!dosbox_missing().empty())
+			GTEST_SKIP() << dosbox_missing();
+		if (system("command -v mformat >/dev/null 2>&1") != 0)
+			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+		dir = scratch_for_current_test();
+		m = dos_machine(dir, "C");
+		write_file(m.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" +
+				  dos_program("RECORD.COM") + "\" \"" + dir + "/images\" >/dev/null").c_str()),
+			  0);
+		for (const char *image : {"disk1", "disk2", "disk3", "all"})
+			ASSERT_EQ(fs::file_size(dir + "/images/" + image + ".img"), 1474560u) << image;
+	}
+};
+
+const std::vector<std::string> DISK_1_TAILS = {"1", "X ANIMATOR.LZH C:\\MRV\\ANIMATOR",
+					       "X TOOLS.LZH C:\\MRV\\TOOLS"};
+
+TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
+{
+	m.images['A'] = {"images/disk1.img"};
+	DosRun r = run_in_dosbox(m, "INSTALL.COM", keys_up_to("settings_note") + "x");
+
+	EXPECT_EQ(r.status, 3) << r.dosbox_output;
+	EXPECT_EQ(tails(r.records), DISK_1_TAILS) << r.records;
+	ASSERT_FALSE(r.snapshots.empty());
+	EXPECT_NE(r.snapshots.back().row_text(2).find("Please insert disk #2"), std::string::npos)
+		<< r.snapshots.back().row_text(2);
+}
+
+TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
+{
+	m.images['A'] = {"images/all.img"};
+	// Yes at the fonts question and at the examples.
+	DosRun r = run_in_dosbox(m, "INSTALL.COM",
+		keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""));
+
+	EXPECT_EQ(r.status, 0) << r.dosbox_output;
+	std::vector<std::string> want = DISK_1_TAILS;
+	for (const char *t : {"X RENDER.LZH C:\\MRV\\RENDER", "X FONTS.LZH C:\\MRV\\FONTS",
+			      "X TEXTURES.LZH C:\\MRV\\GIF\\TEXTURES", "X OBJECTS.LZH C:\\MRV\\OBJECTS",
+			      "X EX0.LZH C:\\MRV\\EX0", "X EX1.LZH C:\\MRV\\EX1"})
+		want.push_back(t);
+	EXPECT_EQ(tails(r.records), want) << r.records;
+	for (const char *ex : {"EX0", "EX5"})
+		EXPECT_TRUE(fs::is_directory(m.drive('C') + "/MRV/" + ex)) << ex;
+	EXPECT_TRUE(fs::is_regular_file(m.drive('C') + "/MORVDEMO.BAT"));
+}
+
 } // namespace

@@ -79,6 +79,12 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 	for (char d : m.drives)
 		conf << "mount " << d << " \"" << m.drive(d) << "\""
 		     << (d == 'A' || d == 'B' ? " -t floppy" : "") << "\n";
+	for (const auto &drive : m.images) {
+		conf << "imgmount " << drive.first;
+		for (const std::string &image : drive.second)
+			conf << " \"" << image << "\"";
+		conf << " -t floppy\n";
+	}
 	conf << "mount l \"" << logs << "\"\nmount p \"" << progs << "\"\n"
 	     << m.start_drive << ":\ncall L:\\RUN.BAT\nexit\n";
 

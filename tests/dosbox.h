@@ -23,6 +23,9 @@ struct DosMachine {
 	bool capture_output = false;
 	// The keys typed at the console (PRESS.COM, 15 at most) instead of a file on standard input.
 	bool console_keys = false;
+	// Drives mounted from floppy images instead of folders, the first image in the drive;
+	// paths relative to dir, since DOSBox's command line is short.
+	std::map<char, std::vector<std::string>> images;
 	std::string drive(char letter) const { return dir + "/" + letter; }
 };
 
