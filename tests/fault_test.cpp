@@ -202,3 +202,27 @@ TEST(DiskFaults, ADiskFillingUpInEachGeneratedFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_with(dir, "AC");
+	write_file(dir + "/A/DDISK001.ID",
+		   "ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nTHREE.LZH \\FONTS Three\r\nLAST\r\n");
+	// The first run is killed, the second prints 100 KB, the third just records.
+	write_file(dir + "/A/LHA.EXE",
+		   "#!/bin/sh\necho \"$*\" >> CALLS.TXT\n"
+		   "case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
+		   "  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
+		   "esac\nexit 0\n", true);
+	RunResult r = run_program(INSTALL_BIN, env, " cy\ryay" "n" "y" "y" "yy", dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),
+		  "X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
+	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+}
+
+} // namespace
