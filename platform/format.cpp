@@ -40,7 +40,7 @@ void format_v(FormatSink *sink, const char *fmt, va_list ap)
 	for (; *fmt; fmt++) {
 		char pad = ' ';
 		unsigned width = 0;
-		const char *spec = fmt;
+		const char *conversion = fmt;
 
 		if (*fmt != '%') {
 			sink->put(sink, *fmt);
@@ -79,8 +79,8 @@ void format_v(FormatSink *sink, const char *fmt, va_list ap)
 			break;
 		default:
 			/* Not ours: shown as written, so a fault in a format is visible. */
-			while (spec <= fmt && *spec)
-				sink->put(sink, *spec++);
+			while (conversion <= fmt && *conversion)
+				sink->put(sink, *conversion++);
 			if (!*fmt)
 				return;
 			break;

@@ -4,9 +4,9 @@
 
 #include "machine.h"
 
-int faults_parse(const char *spec, std::string *why)
+int faults_parse(const char *setting, std::string *why)
 {
-	std::string s = spec ? spec : "";
+	std::string s = setting ? setting : "";
 	size_t start = 0;
 
 	while (start < s.size()) {

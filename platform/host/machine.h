@@ -86,7 +86,7 @@ std::string dos_name(const std::string &component);
  * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
  * those drives, "disk-full=N" lets the disks take N more bytes in all.
  */
-int faults_parse(const char *spec, std::string *why);
+int faults_parse(const char *setting, std::string *why);
 
 /* Host errors to DOS error codes, in this one place. */
 int dos_error_from_errno(int err);
