@@ -94,6 +94,18 @@ const std::map<std::string, std::string> MACHINE_FILES = {
 	{"A/DDISK001.ID", "LAST\r\n"}, {"C/AUTOEXEC.BAT", AUTOEXEC},
 };
 
+// A file in each directory of the installation, so that all twelve exist.
+std::map<std::string, std::string> update_files()
+{
+	std::map<std::string, std::string> files;
+
+	for (const char *sub : {"", "/MODELER", "/ANIMATOR", "/RENDER", "/EFFECTS", "/TOOLS", "/GIF",
+				"/DXF", "/GIF/TEXTURES", "/FONTS", "/OBJECTS", "/FLICS"})
+		files[std::string("C/MRV") + sub + "/KEEP.TXT"] = "kept\r\n";
+	return files;
+}
+const std::map<std::string, std::string> UPDATE_FILES = update_files();
+
 const Scenario scenario_rows[] = {
 	// name, drives, keys, children, environment, files[, console]
 	// The archiver gets its tails, the gates their answers, the examples their directories.
@@ -103,6 +115,17 @@ const Scenario scenario_rows[] = {
 	{"no_at_the_generic_gate", "AC",
 	 keys_up_to("settings_note") + "n" + keys_between("settings_note", ""),
 	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {}, {{"A/DDISK001.ID", MANIFEST}}},
+	// Every directory there already: twelve update questions on row 21.
+	{"update_installation", "AC",
+	 keys_up_to("settings_note") + std::string(12, 'y') + keys_between("settings_note", ""),
+	 {"A/MORVTEST.EXE"}, {}, UPDATE_FILES},
+	// A path typed over the default, with a Backspace, then the whole installation there.
+	{"typed_path", "AC",
+	 keys_up_to("path_entry") + "MORV3DX\x08" "\r" "y" + keys_between("source_drive", ""),
+	 {"A/MORVTEST.EXE"}, {}, {}},
+	// Backspace first takes the backslash away: refused, a key, the default again; no discards it.
+	{"path_refused_then_discarded", "AC",
+	 keys_up_to("path_entry") + "\x08" "\r" "y" "x" "ART\r" "n" "\r" "y" + ESC, {}, {}, {}},
 	{"insert_disk_prompt", "AC", keys_up_to("settings_note") + "xx",
 	 {"A/MORVTEST.EXE"}, {}, {{"A/DDISK001.ID", "END\r\n"}}},
 	{"full_default_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {{"C/AUTOEXEC.BAT", AUTOEXEC}}},
