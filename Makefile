@@ -8,7 +8,7 @@ DOS_PACKAGES := dosbox mtools
 
 .PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos pictures deps clean
 
-FUZZ_SECONDS ?= 10
+FUZZ_SECONDS ?= 30
 
 all: build
 
