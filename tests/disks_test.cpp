@@ -230,16 +230,7 @@ TEST_P(Stage, ManifestsCauseTheirCalls)
 	}
 }
 
-std::string case_name(const testing::TestParamInfo<StageCase> &info)
-{
-	std::string name;
-
-	for (const char *p = info.param.name; *p; p++)
-		name += isalnum((unsigned char)*p) ? *p : '_';
-	return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Disks, Stage, testing::ValuesIn(stage_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Disks, Stage, testing::ValuesIn(stage_cases), CaseName());
 
 using DiskScreens = DiskPc;
 

@@ -256,3 +256,12 @@ std::string compare_screen(const Snapshot &got, const Screen &want)
 	}
 	return out.str();
 }
+
+std::string test_name(const char *name)
+{
+	std::string out;
+
+	for (const char *p = name; *p; p++)
+		out += isalnum((unsigned char)*p) ? *p : '_';
+	return out;
+}

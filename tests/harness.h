@@ -52,4 +52,16 @@ std::string compare_screen(const Snapshot &got, const Screen &want);
 
 std::u32string utf8_to_u32(const std::string &s);
 
+// A case's name as a test name: what is not a letter or digit becomes "_".
+std::string test_name(const char *name);
+
+// For INSTANTIATE_TEST_SUITE_P over cases that carry a name.
+struct CaseName {
+	template <class Param>
+	std::string operator()(const Param &info) const
+	{
+		return test_name(info.param.name);
+	}
+};
+
 #endif

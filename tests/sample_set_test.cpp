@@ -128,15 +128,6 @@ TEST_P(Sample, InstallsFromTheDisks)
 	}
 }
 
-std::string run_name(const testing::TestParamInfo<SampleRun> &info)
-{
-	std::string name;
-
-	for (const char *p = info.param.name; *p; p++)
-		name += isalnum((unsigned char)*p) ? *p : '_';
-	return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(SampleSet, Sample, testing::ValuesIn(runs), run_name);
+INSTANTIATE_TEST_SUITE_P(SampleSet, Sample, testing::ValuesIn(runs), CaseName());
 
 }	// namespace

@@ -351,15 +351,6 @@ TEST_P(Screens, Match)
 	EXPECT_EQ(got.cursor_col, c.cursor_col);
 }
 
-std::string case_name(const testing::TestParamInfo<ScreenCase> &info)
-{
-	std::string name;
-
-	for (const char *p = info.param.name; *p; p++)
-		name += isalnum((unsigned char)*p) ? *p : '_';
-	return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sequence, Screens, testing::ValuesIn(screen_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Sequence, Screens, testing::ValuesIn(screen_cases), CaseName());
 
 } // namespace
