@@ -18,6 +18,14 @@ inline void throw_end(int code)
 	throw ProgramEnded{code};
 }
 
+// The scratch folder: FUZZ_SCRATCH when set (the long run puts it on a RAM disk), else the build's.
+inline std::string fuzz_scratch_root()
+{
+	const char *root = getenv("FUZZ_SCRATCH");
+
+	return root && *root ? root : SCRATCH_ROOT;
+}
+
 // Boots once with drive C: in scratch/name.PID (parallel jobs each have their own) and returns that folder.
 inline const std::string &fuzz_machine(const char *name)
 {
@@ -26,7 +34,7 @@ inline const std::string &fuzz_machine(const char *name)
 	if (folder.empty()) {
 		std::string why;
 
-		folder = std::string(SCRATCH_ROOT) + "/" + name + "." +
+		folder = fuzz_scratch_root() + "/" + name + "." +
 			 std::to_string(getpid());
 		std::filesystem::create_directories(folder);
 		setenv("DOS_DRIVE_C", folder.c_str(), 1);

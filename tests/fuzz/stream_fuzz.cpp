@@ -16,7 +16,10 @@ static void setup(void)
 {
 	std::string why;
 
-	folder = std::string(SCRATCH_ROOT) + "/stream_fuzz." + std::to_string(getpid());
+	const char *root = getenv("FUZZ_SCRATCH");
+
+	folder = std::string(root && *root ? root : SCRATCH_ROOT) + "/stream_fuzz." +
+		 std::to_string(getpid());
 	std::filesystem::create_directories(folder);
 	setenv("DOS_DRIVE_C", folder.c_str(), 1);
 	if (machine_boot(true, &why))
