@@ -3,6 +3,7 @@
 #include "machine.h"
 #include "../backend.h"
 #include "../str.h"
+#include "../far.h"
 
 enum { KEY_INPUT_ENDED = 3 };
 enum {
@@ -321,4 +322,31 @@ void dos_exit(int code)
 	if (program_exit_hook)
 		program_exit_hook(code);
 	dos_end(code);
+}
+
+int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
+{
+	Regs r;
+	int err;
+
+	/* DOS gave the program all memory: it keeps only its own first. */
+	err = dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs);
+	if (err)
+		return err;
+	err = dos(0x4800, paragraphs, 0, 0, &r);	/* 48h: allocate memory */
+	if (err) {
+		*largest = r.bx;
+		return err;
+	}
+	*block = r.ax;
+	return 0;
+}
+
+void far_free(FarBlock block)
+{
+	Regs r = {};
+
+	/* 49h takes its segment in ES, which the wrapper does not load: not yet reachable. */
+	(void)block;
+	(void)r;
 }

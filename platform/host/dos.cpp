@@ -15,6 +15,7 @@
 #include "machine.h"
 #include "keyboard.h"
 #include "../backend.h"
+#include "../far.h"
 
 extern char **environ;
 
@@ -347,4 +348,21 @@ void dos_exit(int code)
 	if (machine.exit_hook)
 		machine.exit_hook(code);
 	exit(code);
+}
+
+int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
+{
+	/* No more than a real PC would leave a small program in one block. */
+	enum { FREE_PARAGRAPHS = 0x9000 };
+
+	*largest = FREE_PARAGRAPHS;
+	if (paragraphs > FREE_PARAGRAPHS)
+		return DOS_ERROR_INSUFFICIENT_MEMORY;
+	*block = (FarBlock)calloc(paragraphs ? paragraphs : 1, 16);
+	return *block ? 0 : DOS_ERROR_INSUFFICIENT_MEMORY;
+}
+
+void far_free(FarBlock block)
+{
+	free(block);
 }
