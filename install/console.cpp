@@ -29,16 +29,15 @@ void write_at_cursor(const char *text)
 {
 	for (; *text; text++) {
 		/* The hardware cursor ends on the last character written. */
-		bios_set_cursor(text_cursor.row, text_cursor.col);
-		bios_write_char_attr((u8)*text, text_attribute);
+		video_set_cursor(text_cursor.row, text_cursor.col);
+		video_write_char((u8)*text, text_attribute);
 		text_cursor.col++;
 	}
 }
 
 void clear_screen(void)
 {
-	bios_scroll_up(0, text_attribute, 0, 0, 24, 79);
-	bios_set_cursor(0, 0);
+	video_clear(text_attribute);
 }
 
 void print_centered(const char *text, u8 row)

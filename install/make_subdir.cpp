@@ -82,12 +82,12 @@ void make_subdir(const char *sub_path, const char *target_path)
 	if (make_dir(path) == 0)
 		return;
 	err = dos_error;
-	if (err == DOS_ERROR_ACCESS_DENIED) {
+	if (err == ERROR_ACCESS_DENIED) {
 		if (!ask_update(path, target_path))
 			abort_install();
 		return;
 	}
-	if (err == DOS_ERROR_PATH_NOT_FOUND)
+	if (err == ERROR_PATH_NOT_FOUND)
 		path_not_found();
 	/* Any other failure shows later, where the directory is used. */
 }

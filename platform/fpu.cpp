@@ -1,5 +1,6 @@
 /* The start-up coprocessor detection: tells no x87 from an 8087, 80287 or 80387. */
 #include "platform.h"
+#include "x87.h"
 
 static int fpu_type;
 
@@ -48,7 +49,7 @@ int fpu_classify(const X87 *x87)
 
 void fpu_detect(void)
 {
-	fpu_type = fpu_classify(machine_x87());
+	fpu_type = fpu_classify(detected_x87());
 }
 
 int fpu_present(void)

@@ -1,21 +1,28 @@
-/* The platform services that both programs call; drives here count from 1 = A:. */
+/* The platform services that the programs call; drives here count from 1 = A:. */
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
 #include "types.h"
-#include "backend.h"
+#include "errors.h"
+#include "far.h"
 #include "format.h"
 #include "str.h"
 #include "stream.h"
 
-/* Keys: 0 announces an extended key, whose scan code the next call returns. */
+/* Where the platform hands over once the machine is up; the program defines it. */
+int program_main(void);
+
+/*
+ * Keys: 0 announces an extended key, whose scan code the next call returns.
+ * When redirected key input runs out, the program ends with code 3.
+ */
 int read_key(void);
 int key_waiting(void);
 
 int current_drive(void);
 void select_drive(int drive);
 int change_dir(const char *path);
-/* 0, or -1 with the MS-DOS error code left in dos_error. */
+/* 0, or -1 with the MS-DOS error code (errors.h) left in dos_error. */
 int make_dir(const char *path);
 extern int dos_error;
 
@@ -32,10 +39,15 @@ void terminate(int code) __attribute__((noreturn));
 
 /* 0 none, 1 8087, 2 80287, 3 80387 or later: found at start-up. */
 int fpu_present(void);
-int fpu_classify(const X87 *x87);
-void fpu_detect(void);
 
 /* Standard output, written at once: each "\n" goes out as CR LF. */
 void write_stdout(const char *text);
+
+/* The 80 x 25 colour text screen, display page 0. */
+void video_set_cursor(u8 row, u8 col);
+/* One character and its attribute at the cursor, which stays where it is. */
+void video_write_char(u8 ch, u8 attr);
+/* Blanks the whole screen in attr and puts the cursor at the top left. */
+void video_clear(u8 attr);
 
 #endif

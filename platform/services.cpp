@@ -1,24 +1,17 @@
-/* The platform services over the backend: keys, drives, programs, the end. */
+/* The platform services over the backend: drives, programs, the screen, the end. */
+#include "backend.h"
 #include "platform.h"
+#include "x87.h"
 
 int dos_error;
 
 /*
  * Weak: the streams are linked only into a program that opens one, and a
- * program without them has nothing to flush at its end.
+ * program without them has nothing to flush at its end; the screen log only
+ * into one that reads keys, and a program without a screen keeps none.
  */
 void stream_close_all(void) __attribute__((weak));
-
-int read_key(void)
-{
-	/* Standard output is written at once, so nothing is pending here. */
-	return dos_read_key();
-}
-
-int key_waiting(void)
-{
-	return dos_key_waiting();
-}
+void screen_log_exit(int code) __attribute__((weak));
 
 int current_drive(void)
 {
@@ -85,7 +78,7 @@ int run_and_wait(const char *path, const char *name, const char *const *args)
 		err = dos_exec(file, tail, &status);
 		if (!err)
 			return status;
-		if (err != DOS_ERROR_FILE_NOT_FOUND)
+		if (err != ERROR_FILE_NOT_FOUND)
 			return -1;
 	}
 	return -1;
@@ -95,6 +88,8 @@ void terminate(int code)
 {
 	if (stream_close_all)
 		stream_close_all();
+	if (screen_log_exit)
+		screen_log_exit(code);
 	dos_exit(code);
 }
 
@@ -114,4 +109,20 @@ void write_stdout(const char *text)
 	}
 	if (n)
 		dos_write(DOS_STDOUT, out, n, &done);
+}
+
+void video_set_cursor(u8 row, u8 col)
+{
+	bios_set_cursor(row, col);
+}
+
+void video_write_char(u8 ch, u8 attr)
+{
+	bios_write_char_attr(ch, attr);
+}
+
+void video_clear(u8 attr)
+{
+	bios_scroll_up(0, attr, 0, 0, 24, 79);
+	bios_set_cursor(0, 0);
 }

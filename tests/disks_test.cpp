@@ -8,6 +8,7 @@
 #include "../install/console.h"
 #include "../install/disks.h"
 #include "../install/stages.h"
+#include "../platform/backend.h"
 #include "../platform/platform.h"
 
 namespace {
@@ -243,7 +244,7 @@ TEST_F(DiskScreens, ThePromptAndTheArchiveScreenInYellowOnBlack)
 	boot(c);
 	keys(c.keys);
 	process_distribution_disks(&ctx);
-	screen_log_snapshot("=== exit 0");
+	screen_log_exit(0);
 	std::vector<Snapshot> shots = parse_screen_log(read_file(log_file));
 	ASSERT_EQ(shots.size(), 2u);
 

@@ -74,6 +74,8 @@ struct Scenario {
 	// In DOSBox the keys are typed at the console (15 at most), read by 08h; an Esc behind
 	// them ends a run that would wait for more.
 	bool console = false;
+	// The program under test: the installer, or the probe.
+	bool probe = false;
 };
 
 const std::string TAB_WRAP_AND_SCROLL =
@@ -146,6 +148,8 @@ const Scenario scenario_rows[] = {
 	 {}, {}, {}, true},
 	{"key_input_ends_at_the_banner", "AC", "", {}, {}, {}},
 	{"key_input_ends_at_the_plan", "AC", TO_C + PATH + "ay" "n" "y", {}, {}, {}},
+	// The probe keeps no screen log on either machine, and gives the same code.
+	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
 
 std::vector<Scenario> scenarios()
@@ -245,8 +249,9 @@ TEST_P(Differential, SameScreensFilesAndTails)
 		pc.child(child);
 	pc.dos.console_keys = sc.console;
 
-	RunResult host = run_program(INSTALL_BIN, pc.host_env, sc.keys, pc.host_dir);
-	DosRun real = run_in_dosbox(pc.dos, "INSTALL.COM", sc.keys);
+	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, pc.host_env, sc.keys,
+				     pc.host_dir);
+	DosRun real = run_in_dosbox(pc.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, host.status);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/platform.h"
+#include "../platform/x87.h"
 
 namespace {
 
@@ -56,5 +57,5 @@ TEST(Coprocessor, ClassifiesEachChip)
 
 TEST(Coprocessor, TheHostX87IsAn80387OrLater)
 {
-	EXPECT_EQ(fpu_classify(machine_x87()), 3);
+	EXPECT_EQ(fpu_classify(detected_x87()), 3);
 }

@@ -4,6 +4,7 @@
 #include "harness.h"
 #include "in_process.h"
 
+#include "../platform/backend.h"
 #include "../platform/platform.h"
 
 using Machine_ = EmulatedPc;

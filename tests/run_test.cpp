@@ -234,10 +234,8 @@ TEST(Fpuprobe, ExitCodeTellsWhetherACoprocessorIsThere)
 
 		EXPECT_EQ(r.status, c.status) << (c.fpu ? c.fpu : "the host's x87");
 		EXPECT_EQ(r.err, "");
-		// It writes nothing: the screen stays as DOS left it.
-		ASSERT_EQ(r.snapshots.size(), 1u);
-		Screen untouched(0x07);
-		EXPECT_EQ(compare_screen(r.last(), untouched), "");
+		// It writes nothing, not even a screen log, as FPUPROBE.COM does.
+		EXPECT_TRUE(r.snapshots.empty());
 	}
 }
 

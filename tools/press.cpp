@@ -4,7 +4,7 @@
  * byte is a key code, an extended key a 0 byte and its scan code, as on the
  * emulated PC. The buffer holds 15 keys; more end PRESS.COM with code 1.
  */
-#include "../platform/dos/machine.h"
+#include "../platform/dos/dos.h"
 #include "../platform/platform.h"
 
 int program_main(void)

@@ -6,7 +6,7 @@
  * gives (default 0), its upper register halves, FS and GS full of garbage:
  * its parent must not rely on them.
  */
-#include "../platform/dos/machine.h"
+#include "../platform/dos/dos.h"
 #include "../platform/platform.h"
 
 int program_main(void)
@@ -36,5 +36,5 @@ int program_main(void)
 	if (dos_getenv("RECORD_EXIT", value, sizeof(value)))
 		for (i = 0; is_digit(value[i]); i++)
 			code = code * 10 + (value[i] - '0');
-	dos_end_untidy(code);
+	dos_exit_untidy(code);
 }

@@ -1,11 +1,9 @@
-/* MS-DOS services (INT 21h): keys, drives, directories, files, programs, the end. */
+/* MS-DOS services (INT 21h): keys, drives, directories, files, memory, programs, the end. */
 #include "intr.h"
-#include "machine.h"
-#include "../backend.h"
-#include "../str.h"
+#include "dos.h"
 #include "../far.h"
+#include "../str.h"
 
-enum { KEY_INPUT_ENDED = 3 };
 enum {
 	PSP_BLOCK_END = 0x02,
 	PSP_ENVIRONMENT = 0x2c,
@@ -24,19 +22,20 @@ static u16 psp_word(u16 offset)
 }
 
 /*
- * INT 21h with AX, BX, CX and DX (SI and DI 0), the registers handed back in
- * *r: 0, or with carry set the error code from AX. One call site for all
- * keeps the program small.
+ * INT 21h with the registers of *r, handed back in *r: 0, or with carry set
+ * the error code from AX. Only for the functions that report by carry.
  */
-static int __attribute__((noinline)) dos(u16 ax, u16 bx, u16 cx, u16 dx, Regs *r)
+static int __attribute__((noinline)) dos_call(Regs *r)
 {
+	intr(DOS_SERVICE, r, r);
+	return (r->eflags & FLAG_CARRY) ? r->ax : 0;
+}
+
+/* A fresh record with AH set, for the call sites below. */
+static void __attribute__((noinline)) dos_regs(Regs *r, u16 ax)
+{
+	initregs(r);
 	r->ax = ax;
-	r->bx = bx;
-	r->cx = cx;
-	r->dx = dx;
-	r->si = r->di = 0;
-	intr(DOS_SERVICE, r);
-	return (r->flags & FLAG_CARRY) ? r->ax : 0;
 }
 
 /* 1 when standard input is a file rather than the console. */
@@ -47,70 +46,66 @@ static int stdin_is_file(void)
 	if (!known) {
 		Regs r;
 
+		dos_regs(&r, 0x4400);
+		r.bx = DOS_STDIN;
 		/* Bit 7 is set for a device. */
-		is_file = !dos(0x4400, DOS_STDIN, 0, 0, &r) &&	/* 4400h: get device information */
-			  !(r.dx & 0x80);
+		is_file = !dos_call(&r) && !(r.dl & 0x80);	/* 4400h: get device information */
 		known = 1;
 	}
 	return is_file;
-}
-
-static void __attribute__((noreturn)) key_input_ended(void)
-{
-	static const char msg[] = "key input ended\r\n";
-	unsigned done;
-
-	/* After the last snapshot, so that the log shows the screen as the host's does. */
-	screen_log_exit(KEY_INPUT_ENDED);
-	dos_write(DOS_STDERR, msg, sizeof(msg) - 1, &done);
-	dos_end(KEY_INPUT_ENDED);
 }
 
 int dos_read_key(void)
 {
 	Regs r;
 
-	screen_log_snapshot(0);
 	/* On a file 08h hands out stale bytes at its end; 3Fh says 0 there. */
 	if (stdin_is_file()) {
 		u8 key;
 		unsigned done;
 
 		if (dos_read(DOS_STDIN, &key, 1, &done) || !done)
-			key_input_ended();
+			return -1;
 		return key;
 	}
-	dos(0x0800, 0, 0, 0, &r);	/* 08h: character input without echo */
-	return r.ax & 0xff;
+	dos_regs(&r, 0x0800);
+	intr(DOS_SERVICE, &r, &r);	/* 08h: character input without echo */
+	return r.al;
 }
 
 int dos_key_waiting(void)
 {
 	Regs r;
 
-	dos(0x0b00, 0, 0, 0, &r);	/* 0Bh: check standard input status */
-	return (r.ax & 0xff) ? 1 : 0;
+	dos_regs(&r, 0x0b00);
+	intr(DOS_SERVICE, &r, &r);	/* 0Bh: check standard input status */
+	return r.al ? 1 : 0;
 }
 
 int dos_current_drive(void)
 {
 	Regs r;
 
-	dos(0x1900, 0, 0, 0, &r);	/* 19h: get current drive */
-	return r.ax & 0xff;
+	dos_regs(&r, 0x1900);
+	intr(DOS_SERVICE, &r, &r);	/* 19h: get current drive */
+	return r.al;
 }
 
 void dos_select_drive(int drive)
 {
 	Regs r;
 
-	dos(0x0e00, 0, 0, (u16)drive, &r);	/* 0Eh: select disk */
+	dos_regs(&r, 0x0e00);
+	r.dl = (u8)drive;
+	intr(DOS_SERVICE, &r, &r);	/* 0Eh: select disk */
 }
 
 /* The functions that take an ASCIZ path in DS:DX. */
-static int path_call(u16 ax, const char *path, Regs *r)
+static int __attribute__((noinline)) path_call(u16 ax, const char *path, Regs *r)
 {
-	return dos(ax, 0, 0, offset_of(path), r);
+	dos_regs(r, ax);
+	r->dx = offset_of(path);
+	return dos_call(r);
 }
 
 int dos_change_dir(const char *path)
@@ -127,38 +122,39 @@ int dos_make_dir(const char *path)
 	return path_call(0x3900, path, &r);	/* 39h: create subdirectory */
 }
 
-int dos_create(const char *path, int *handle)
+static int handle_call(u16 ax, const char *path, int *handle)
 {
 	Regs r;
-	int err = path_call(0x3c00, path, &r);	/* 3Ch: create file, no attributes */
+	int err = path_call(ax, path, &r);
 
 	if (!err)
 		*handle = r.ax;
 	return err;
 }
 
+int dos_create(const char *path, int *handle)
+{
+	return handle_call(0x3c00, path, handle);	/* 3Ch: create file, no attributes */
+}
+
 int dos_open(const char *path, int *handle)
 {
-	Regs r;
-	int err = path_call(0x3d00, path, &r);	/* 3Dh: open file, read access */
-
-	if (!err)
-		*handle = r.ax;
-	return err;
+	return handle_call(0x3d00, path, handle);	/* 3Dh: open file, read access */
 }
 
 int dos_append(const char *path, int *handle)
 {
 	Regs r;
-	int err = path_call(0x3d01, path, &r);	/* 3Dh: open file, write access */
+	int err = handle_call(0x3d01, path, handle);	/* 3Dh: open file, write access */
 
 	/* Only a missing file is created: any other refusal must not empty it. */
-	if (err == DOS_ERROR_FILE_NOT_FOUND)
+	if (err == ERROR_FILE_NOT_FOUND)
 		return dos_create(path, handle);
 	if (err)
 		return err;
-	*handle = r.ax;
-	err = dos(0x4202, (u16)*handle, 0, 0, &r);	/* 42h: move file pointer, from the end */
+	dos_regs(&r, 0x4202);
+	r.bx = (u16)*handle;
+	err = dos_call(&r);	/* 42h: move file pointer, from the end */
 	if (err)
 		dos_close(*handle);
 	return err;
@@ -168,7 +164,9 @@ int dos_close(int handle)
 {
 	Regs r;
 
-	return dos(0x3e00, (u16)handle, 0, 0, &r);	/* 3Eh: close file */
+	dos_regs(&r, 0x3e00);
+	r.bx = (u16)handle;
+	return dos_call(&r);	/* 3Eh: close file */
 }
 
 /* 3Fh and 40h: at most 64 KB - 1 bytes a call, which the streams never reach. */
@@ -182,7 +180,11 @@ static int transfer(u16 ax, int handle, const void *buf, unsigned n,
 	*done = 0;
 	if (!n)
 		return 0;
-	err = dos(ax, (u16)handle, (u16)n, offset_of(buf), &r);
+	dos_regs(&r, ax);
+	r.bx = (u16)handle;
+	r.cx = (u16)n;
+	r.dx = offset_of(buf);
+	err = dos_call(&r);
 	*done = err ? 0 : r.ax;
 	return err;
 }
@@ -201,7 +203,38 @@ int dos_resize_block(u16 paragraphs)
 {
 	Regs r;
 
-	return dos(0x4a00, paragraphs, 0, 0, &r);	/* 4Ah: resize memory block at ES */
+	dos_regs(&r, 0x4a00);
+	r.bx = paragraphs;
+	return dos_call(&r);	/* 4Ah: resize memory block at ES */
+}
+
+int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
+{
+	Regs r;
+	int err;
+
+	/* DOS gave the program all memory: it keeps only its own first. */
+	err = dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs);
+	if (err)
+		return err;
+	dos_regs(&r, 0x4800);
+	r.bx = paragraphs;
+	err = dos_call(&r);	/* 48h: allocate memory */
+	if (err) {
+		*largest = r.bx;
+		return err;
+	}
+	*block = r.ax;
+	return 0;
+}
+
+void far_free(FarBlock block)
+{
+	Regs r;
+
+	dos_regs(&r, 0x4900);
+	r.es = block;
+	dos_call(&r);	/* 49h: free memory block at ES */
 }
 
 /* The parameter block of EXEC: far pointers as offset, then segment. */
@@ -222,7 +255,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	int err;
 
 	if (n > 126)
-		return DOS_ERROR_BAD_FORMAT;
+		return ERROR_BAD_FORMAT;
 	command_tail[0] = (u8)n;
 	str_copy((char *)command_tail + 1, tail, 127);
 	command_tail[1 + n] = '\r';
@@ -236,10 +269,14 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	err = dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs);
 	if (err)
 		return err;
-	err = dos(0x4b00, offset_of(&block), 0, offset_of(path), &r);	/* 4B00h: load and execute */
+	dos_regs(&r, 0x4b00);
+	r.bx = offset_of(&block);
+	r.dx = offset_of(path);
+	err = dos_call(&r);	/* 4B00h: load and execute, ES:BX the block */
 	if (err)
 		return err;
-	dos(0x4d00, 0, 0, 0, &r);	/* 4Dh: get return code of child */
+	dos_regs(&r, 0x4d00);
+	intr(DOS_SERVICE, &r, &r);	/* 4Dh: get return code of child */
 	*status = r.ax;
 	return 0;
 }
@@ -298,55 +335,25 @@ u32 dos_block_bytes(void)
 	return (u32)(u16)(end - program_segment()) * 16;
 }
 
-void dos_end(int code)
-{
-	Regs r;
-
-	dos((u16)(0x4c00 | (code & 0xff)), 0, 0, 0, &r);	/* 4Ch: terminate with return code */
-	for (;;)
-		;
-}
-
-void dos_end_untidy(int code)
-{
-	Regs r = {};
-
-	r.ax = (u16)(0x4c00 | (code & 0xff));	/* 4Ch: terminate with return code */
-	intr_untidy(DOS_SERVICE, &r);
-	for (;;)
-		;
-}
-
 void dos_exit(int code)
 {
-	if (program_exit_hook)
-		program_exit_hook(code);
-	dos_end(code);
+	Regs r;
+
+	dos_regs(&r, (u16)(0x4c00 | (code & 0xff)));
+	intr(DOS_SERVICE, &r, &r);	/* 4Ch: terminate with return code */
+	for (;;)
+		;
 }
 
-int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
+void dos_exit_untidy(int code)
 {
 	Regs r;
-	int err;
 
-	/* DOS gave the program all memory: it keeps only its own first. */
-	err = dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs);
-	if (err)
-		return err;
-	err = dos(0x4800, paragraphs, 0, 0, &r);	/* 48h: allocate memory */
-	if (err) {
-		*largest = r.bx;
-		return err;
-	}
-	*block = r.ax;
-	return 0;
-}
-
-void far_free(FarBlock block)
-{
-	Regs r = {};
-
-	/* 49h takes its segment in ES, which the wrapper does not load: not yet reachable. */
-	(void)block;
-	(void)r;
+	dos_regs(&r, (u16)(0x4c00 | (code & 0xff)));
+	/* Garbage where a careful program leaves nothing of its own. */
+	r.hax = r.hbx = r.hcx = r.hdx = r.hsi = r.hdi = r.hbp = 0x5a5a;
+	r.fs = r.gs = 0x5a5a;
+	intr(DOS_SERVICE, &r, &r);	/* 4Ch: terminate with return code */
+	for (;;)
+		;
 }

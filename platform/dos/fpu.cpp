@@ -1,7 +1,7 @@
-/* The machine's own x87, as the start-up detection probes it. */
-#include "../backend.h"
+/* The coprocessor the start-up detection probes on DOS: the machine's own x87. */
+#include "../x87.h"
 
-const X87 *machine_x87(void)
+const X87 *detected_x87(void)
 {
 	return &pc_x87;
 }

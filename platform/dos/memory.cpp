@@ -1,5 +1,5 @@
 /* Memory: the two routines gcc may call on its own, and reads from other segments. */
-#include "machine.h"
+#include "dos.h"
 
 extern "C" void *memcpy(void *dst, const void *src, __SIZE_TYPE__ n)
 {

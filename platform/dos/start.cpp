@@ -1,14 +1,6 @@
-/* Start-up on MS-DOS: after start.S has checked the machine, the coprocessor, then the program. */
-#include "machine.h"
+/* Start-up on MS-DOS: after start.S has checked the processor and memory, the coprocessor, then the program. */
 #include "../platform.h"
-
-#ifndef DOS_PROGRAM_USES_SCREEN
-#define DOS_PROGRAM_USES_SCREEN 0
-#endif
-
-/* A program without a screen links no screen log: it stays small and writes nothing. */
-void (*const program_exit_hook)(int code) =
-	DOS_PROGRAM_USES_SCREEN ? screen_log_exit : 0;
+#include "../x87.h"
 
 extern "C" void __attribute__((noreturn)) dos_start(void)
 {

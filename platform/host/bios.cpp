@@ -16,6 +16,22 @@ void bios_set_cursor(u8 row, u8 col)
 	machine.cursor_col = col;
 }
 
+void bios_get_cursor(u8 *row, u8 *col)
+{
+	*row = machine.cursor_row;
+	*col = machine.cursor_col;
+}
+
+void video_read_row(unsigned row, u8 cells[160])
+{
+	for (unsigned col = 0; col < SCREEN_COLS; col++) {
+		u16 cell = machine.cells[row * SCREEN_COLS + col];
+
+		cells[2 * col] = (u8)cell;
+		cells[2 * col + 1] = (u8)(cell >> 8);
+	}
+}
+
 void bios_write_char_attr(u8 ch, u8 attr)
 {
 	u16 *cell = cell_at(machine.cursor_row, machine.cursor_col);

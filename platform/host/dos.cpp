@@ -23,14 +23,14 @@ int dos_error_from_errno(int err)
 {
 	switch (err) {
 	case ENOENT:
-		return DOS_ERROR_FILE_NOT_FOUND;
+		return ERROR_FILE_NOT_FOUND;
 	case ENOTDIR:
 	case ENAMETOOLONG:
 	case ELOOP:
-		return DOS_ERROR_PATH_NOT_FOUND;
+		return ERROR_PATH_NOT_FOUND;
 	case EMFILE:
 	case ENFILE:
-		return DOS_ERROR_TOO_MANY_OPEN_FILES;
+		return ERROR_TOO_MANY_OPEN_FILES;
 	case EEXIST:
 	case EACCES:
 	case EPERM:
@@ -40,15 +40,15 @@ int dos_error_from_errno(int err)
 	case ENOSPC:
 	case EDQUOT:
 	case ETXTBSY:
-		return DOS_ERROR_ACCESS_DENIED;
+		return ERROR_ACCESS_DENIED;
 	case EBADF:
-		return DOS_ERROR_INVALID_HANDLE;
+		return ERROR_INVALID_HANDLE;
 	case ENOMEM:
-		return DOS_ERROR_INSUFFICIENT_MEMORY;
+		return ERROR_INSUFFICIENT_MEMORY;
 	case ENOEXEC:
-		return DOS_ERROR_BAD_FORMAT;
+		return ERROR_BAD_FORMAT;
 	default:
-		return DOS_ERROR_GENERAL_FAILURE;
+		return ERROR_GENERAL_FAILURE;
 	}
 }
 
@@ -60,7 +60,6 @@ static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 
 int dos_read_key(void)
 {
-	screen_log_snapshot(0);
 	return keyboard_read();
 }
 
@@ -89,7 +88,7 @@ int dos_change_dir(const char *path)
 	if (err)
 		return err;
 	if (!r.is_dir)
-		return DOS_ERROR_PATH_NOT_FOUND;
+		return ERROR_PATH_NOT_FOUND;
 	machine.drives[r.drive].cwd = r.dos;
 	return 0;
 }
@@ -102,9 +101,9 @@ int dos_make_dir(const char *path)
 	if (err)
 		return err;
 	if (r.exists)
-		return DOS_ERROR_ACCESS_DENIED;
+		return ERROR_ACCESS_DENIED;
 	if (machine.drives[r.drive].write_protected)
-		return DOS_ERROR_WRITE_PROTECTED;
+		return ERROR_WRITE_PROTECTED;
 	if (mkdir(r.host.c_str(), 0777))
 		return dos_error_from_errno(errno);
 	return 0;
@@ -119,7 +118,7 @@ static int new_handle(int fd, int *handle)
 			return 0;
 		}
 	close(fd);
-	return DOS_ERROR_TOO_MANY_OPEN_FILES;
+	return ERROR_TOO_MANY_OPEN_FILES;
 }
 
 static int open_file(const char *path, bool create, int *handle)
@@ -130,11 +129,11 @@ static int open_file(const char *path, bool create, int *handle)
 	if (err)
 		return err;
 	if (r.is_dir)
-		return DOS_ERROR_ACCESS_DENIED;
+		return ERROR_ACCESS_DENIED;
 	if (!create && !r.exists)
-		return DOS_ERROR_FILE_NOT_FOUND;
+		return ERROR_FILE_NOT_FOUND;
 	if (create && machine.drives[r.drive].write_protected)
-		return DOS_ERROR_WRITE_PROTECTED;
+		return ERROR_WRITE_PROTECTED;
 	fd = create ? open(r.host.c_str(),
 			   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
 		    : open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -165,7 +164,7 @@ int dos_close(int handle)
 	int fd = file_fd(handle);
 
 	if (fd < 0)
-		return DOS_ERROR_INVALID_HANDLE;
+		return ERROR_INVALID_HANDLE;
 	host_fd[handle] = -1;
 	return close(fd) ? dos_error_from_errno(errno) : 0;
 }
@@ -177,7 +176,7 @@ int dos_read(int handle, void *buf, unsigned n, unsigned *done)
 
 	*done = 0;
 	if (fd < 0)
-		return DOS_ERROR_INVALID_HANDLE;
+		return ERROR_INVALID_HANDLE;
 	do
 		got = read(fd, buf, n);
 	while (got < 0 && errno == EINTR);
@@ -193,7 +192,15 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	int fd;
 
 	*done = 0;
-	if (handle == DOS_STDOUT || handle == DOS_STDERR) {
+	/* The platform's own messages go to the host's standard error as host text. */
+	if (handle == DOS_STDERR) {
+		for (unsigned i = 0; i < n; i++)
+			if (p[i] != '\r')
+				fputc(p[i], stderr);
+		*done = n;
+		return 0;
+	}
+	if (handle == DOS_STDOUT) {
 		for (unsigned i = 0; i < n; i++)
 			screen_teletype(p[i]);
 		*done = n;
@@ -201,7 +208,7 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	}
 	fd = file_fd(handle);
 	if (fd < 0)
-		return DOS_ERROR_INVALID_HANDLE;
+		return ERROR_INVALID_HANDLE;
 	if (machine.disk_room >= 0 && (long)n > machine.disk_room)
 		n = (unsigned)machine.disk_room;
 	/* A short count without an error is how DOS reports a full disk. */
@@ -263,12 +270,12 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	if (err)
 		return err;
 	if (!program.exists)
-		return DOS_ERROR_FILE_NOT_FOUND;
+		return ERROR_FILE_NOT_FOUND;
 	if (program.is_dir || access(program.host.c_str(), X_OK))
-		return DOS_ERROR_ACCESS_DENIED;
+		return ERROR_ACCESS_DENIED;
 	err = resolve_path(".", &cwd);
 	if (err || !cwd.is_dir)
-		return DOS_ERROR_PATH_NOT_FOUND;
+		return ERROR_PATH_NOT_FOUND;
 
 	words.push_back(program.host);
 	for (const char *p = tail; *p;) {
@@ -287,7 +294,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	argv.push_back(0);
 
 	if (pipe2(pipefd, O_CLOEXEC))
-		return DOS_ERROR_INSUFFICIENT_MEMORY;
+		return ERROR_INSUFFICIENT_MEMORY;
 	devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
 	posix_spawn_file_actions_init(&actions);
 	/* The child must not eat the installer's keys. */
@@ -328,7 +335,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	close(pipefd[0]);
 	while (waitpid(pid, &wstatus, 0) < 0)
 		if (errno != EINTR)
-			return DOS_ERROR_GENERAL_FAILURE;
+			return ERROR_GENERAL_FAILURE;
 	if (WIFEXITED(wstatus))
 		*status = (u16)(WEXITSTATUS(wstatus) & 0xff);
 	else
@@ -339,10 +346,6 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 
 void dos_exit(int code)
 {
-	char header[64];
-
-	snprintf(header, sizeof(header), "=== exit %d", code);
-	screen_log_snapshot(header);
 	if (terminal_active())
 		terminal_stop();
 	if (machine.exit_hook)
@@ -357,9 +360,9 @@ int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
 
 	*largest = FREE_PARAGRAPHS;
 	if (paragraphs > FREE_PARAGRAPHS)
-		return DOS_ERROR_INSUFFICIENT_MEMORY;
+		return ERROR_INSUFFICIENT_MEMORY;
 	*block = (FarBlock)calloc(paragraphs ? paragraphs : 1, 16);
-	return *block ? 0 : DOS_ERROR_INSUFFICIENT_MEMORY;
+	return *block ? 0 : ERROR_INSUFFICIENT_MEMORY;
 }
 
 void far_free(FarBlock block)

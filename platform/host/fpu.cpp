@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "machine.h"
-#include "../backend.h"
+#include "../x87.h"
 
 /*
  * Models of the chips, for DOS_FPU: the control word after FNINIT, whether
@@ -67,7 +67,7 @@ static const X87 model_x87 = {
 	model_compare_infinities, model_fnclex,
 };
 
-const X87 *machine_x87(void)
+const X87 *detected_x87(void)
 {
 	if (!machine.fpu)
 		return &pc_x87;

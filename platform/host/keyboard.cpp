@@ -10,7 +10,7 @@
 #include "machine.h"
 #include "../backend.h"
 
-enum { CTRL_C = 3, KEY_INPUT_ENDED = 3 };
+enum { CTRL_C = 3 };
 
 /* Codes read but not yet handed out: the second code of an extended key. */
 static int queue[8];
@@ -65,12 +65,6 @@ static int input_byte(bool wait)
 	return got == 1 ? b : -1;
 }
 
-static void input_ended(void)
-{
-	fputs("key input ended\n", stderr);
-	dos_exit(KEY_INPUT_ENDED);
-}
-
 /* Ctrl-C at the console ends the program, as DOS's break handler does. */
 static void console_break(void)
 {
@@ -89,11 +83,8 @@ static int input_key(bool wait, int codes[2])
 {
 	int code = input_byte(wait);
 
-	if (code == -1) {
-		if (!wait)
-			return -1;
-		input_ended();
-	}
+	if (code == -1)
+		return -1;
 	if (code < 0)
 		return 0;
 	codes[0] = code;
@@ -107,7 +98,7 @@ static int input_key(bool wait, int codes[2])
 	return 2;
 }
 
-/* Queues the codes of the next key: 1 when it came, 0 when none came in time. */
+/* Queues the codes of the next key: 1 when it came, 0 when none came in time, -1 at the end of redirected input. */
 static int fetch(bool wait)
 {
 	int codes[2], n;
@@ -122,9 +113,8 @@ static int fetch(bool wait)
 		}
 		break;
 	}
-	/* DOS reports a key waiting at the end of a file; the read ends it. */
 	if (n < 0)
-		return 1;
+		return -1;
 	if (terminal_active() && n == 1 && codes[0] == CTRL_C)
 		console_break();
 	for (int i = 0; i < n; i++)
@@ -134,12 +124,15 @@ static int fetch(bool wait)
 
 int keyboard_read(void)
 {
+	/* At the end of redirected input the platform ends the program. */
 	while (!queued)
-		fetch(true);
+		if (fetch(true) < 0)
+			return -1;
 	return pop();
 }
 
 int keyboard_waiting(void)
 {
-	return queued ? 1 : fetch(false);
+	/* DOS reports a key waiting at the end of a file; the read ends it. */
+	return queued ? 1 : fetch(false) != 0;
 }

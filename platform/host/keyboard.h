@@ -2,7 +2,7 @@
 #ifndef HOST_KEYBOARD_H
 #define HOST_KEYBOARD_H
 
-/* Waits for the next code; at the end of redirected input ends the program. */
+/* Waits for the next code; -1 once redirected input has run out. */
 int keyboard_read(void);
 /* 1 when a code is waiting; also 1 at the end of redirected input, as DOS says. */
 int keyboard_waiting(void);

@@ -126,7 +126,6 @@ int machine_boot(bool need_drive, std::string *why)
 
 	const char *log = getenv("DOS_SCREEN_LOG");
 	machine.screen_log = log ? log : "";
-	machine.snapshots = 0;
 
 	/* The screen as DOS leaves it: blank, light grey on black. */
 	for (unsigned i = 0; i < SCREEN_ROWS * SCREEN_COLS; i++)

@@ -29,7 +29,6 @@ struct Machine {
 	u8 cursor_row, cursor_col;
 	const char *fpu;	/* DOS_FPU, or 0 for the host's own x87 */
 	std::string screen_log;
-	unsigned snapshots;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
 	long disk_room;		/* faults: bytes the disks still take, -1 without limit */
 };
@@ -53,9 +52,8 @@ void machine_change_disks(void);
 /* Keys for a test: each byte one key code, then the end of the input. */
 void machine_feed_keys(const std::string &keys);
 
-/* Screen services the other host files share. */
+/* Standard output at the hardware cursor, as the BIOS teletype shows it. */
 void screen_teletype(u8 ch);
-void screen_log_snapshot(const char *header);
 
 /* Host terminal, used only while standard input is one. */
 bool terminal_active(void);

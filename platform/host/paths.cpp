@@ -91,13 +91,13 @@ int resolve_path(const char *path, Resolved *r)
 		int letter = p[0] & ~0x20;
 
 		if (letter < 'A' || letter > 'Z')
-			return DOS_ERROR_PATH_NOT_FOUND;
+			return ERROR_PATH_NOT_FOUND;
 		drive = letter - 'A';
 		p = p.substr(2);
 	}
 	Drive &d = machine.drives[drive];
 	if (!d.mapped)
-		return DOS_ERROR_PATH_NOT_FOUND;
+		return ERROR_PATH_NOT_FOUND;
 	if (p.empty() || (p[0] != '\\' && p[0] != '/'))
 		p = d.cwd + "\\" + p;
 
@@ -112,10 +112,10 @@ int resolve_path(const char *path, Resolved *r)
 			std::string name = dos_name(part);
 
 			if (name.empty())
-				return DOS_ERROR_PATH_NOT_FOUND;
+				return ERROR_PATH_NOT_FOUND;
 			if (name == "..") {
 				if (parts.empty())
-					return DOS_ERROR_PATH_NOT_FOUND;
+					return ERROR_PATH_NOT_FOUND;
 				parts.pop_back();
 			} else if (name != ".") {
 				parts.push_back(name);
@@ -132,7 +132,7 @@ int resolve_path(const char *path, Resolved *r)
 
 		if (!find_entry(folder, parts[i], &entry) ||
 		    !host_is_dir(folder + "/" + entry))
-			return DOS_ERROR_PATH_NOT_FOUND;
+			return ERROR_PATH_NOT_FOUND;
 		folder += "/" + entry;
 	}
 

@@ -1,38 +1,26 @@
-/* The screen log: snapshots of the emulated screen appended to DOS_SCREEN_LOG. */
+/* Where the screen log goes on the emulated PC: appended to the host file DOS_SCREEN_LOG names. */
 #include <cstdio>
 
-#include "../cp437.h"
 #include "machine.h"
+#include "../backend.h"
 
-void screen_log_snapshot(const char *header)
+static FILE *log_file;
+
+int screen_log_open(void)
 {
-	FILE *f;
-
 	if (machine.screen_log.empty())
-		return;
-	f = fopen(machine.screen_log.c_str(), "a");
-	if (!f)
-		return;
-	if (header)
-		fprintf(f, "%s", header);
-	else
-		fprintf(f, "=== screen %u", ++machine.snapshots);
-	fprintf(f, " cursor %u,%u\n", machine.cursor_row, machine.cursor_col);
-	for (unsigned row = 0; row < SCREEN_ROWS; row++) {
-		for (unsigned col = 0; col < SCREEN_COLS; col++) {
-			char glyph[4];
-			int n = cp437_utf8(
-				(u8)machine.cells[row * SCREEN_COLS + col], glyph);
+		return 1;
+	log_file = fopen(machine.screen_log.c_str(), "a");
+	return log_file ? 0 : 1;
+}
 
-			fwrite(glyph, 1, (size_t)n, f);
-		}
-		fputc('\n', f);
-	}
-	for (unsigned row = 0; row < SCREEN_ROWS; row++) {
-		for (unsigned col = 0; col < SCREEN_COLS; col++)
-			fprintf(f, "%02X",
-				machine.cells[row * SCREEN_COLS + col] >> 8);
-		fputc('\n', f);
-	}
-	fclose(f);
+void screen_log_append(const char *bytes, unsigned n)
+{
+	fwrite(bytes, 1, n, log_file);
+}
+
+void screen_log_close(void)
+{
+	fclose(log_file);
+	log_file = 0;
 }

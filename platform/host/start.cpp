@@ -5,6 +5,7 @@
 
 #include "machine.h"
 #include "../platform.h"
+#include "../x87.h"
 
 #ifndef HOST_PROGRAM_NAME
 #error "HOST_PROGRAM_NAME names the program in the machine's messages"

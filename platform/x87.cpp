@@ -1,5 +1,5 @@
 /* The x87 instructions of the coprocessor detection: on DOS, and on the host CPU for the emulated PC. */
-#include "../backend.h"
+#include "x87.h"
 
 static void real_fninit(void)
 {
