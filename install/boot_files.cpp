@@ -140,11 +140,6 @@ static void write_morvdemo_bat(Stream *out, const void *data)
 	write_lines(out, morvdemo, ARRAY_SIZE(morvdemo), w->drive, w->path);
 }
 
-static int drive_number(const char *drive)
-{
-	return drive[0] - 'A' + 1;
-}
-
 /* The search screen until a drive letter is confirmed: 1, or 0 for Esc. */
 static int ask_boot_drive(char *boot_drive, unsigned confirmed)
 {

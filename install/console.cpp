@@ -80,8 +80,8 @@ i16 ask_yes_no(const char *question, u8 row)
 
 void abort_install(void)
 {
-	set_background(0);
-	set_foreground(7);
+	set_background(BLACK);
+	set_foreground(LIGHT_GREY);
 	clear_screen();
 	write_stdout("\nMorvalon 3D INSTALL aborted.");
 	terminate(0);

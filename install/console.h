@@ -18,6 +18,16 @@ extern TextCursor text_cursor;
 
 enum { KEY_BACKSPACE_CODE = 8, KEY_ENTER_CODE = 13, KEY_ESC_CODE = 27 };
 
+/* The colours set_background and set_foreground take (9 to 15 as backgrounds are 1 to 7). */
+enum {
+	BLACK = 0,
+	LIGHT_GREY = 7,
+	BLUE = 9,
+	LIGHT_RED = 12,
+	YELLOW = 14,
+	WHITE = 15,
+};
+
 void set_background(i16 colour);
 void set_foreground(i16 colour);
 void set_text_cursor(u8 row, u8 col);

@@ -12,4 +12,10 @@ struct InstallContext {
 	u16 saved_drive;	/* current at start, 1 = A: */
 };
 
+/* A drive text ("C:") as the platform numbers drives: 1 = A:. */
+static inline int drive_number(const char *drive)
+{
+	return drive[0] - 'A' + 1;
+}
+
 #endif

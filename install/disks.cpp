@@ -5,16 +5,10 @@
 #include "../platform/platform.h"
 
 enum { WORD_SIZE = 64, TEXT_SIZE = 128, PROGRAM_PATH_SIZE = 40 };
-enum { BLACK = 0 };
 
 static const char *const example_dirs[] = {
 	"\\EX0", "\\EX1", "\\EX2", "\\EX3", "\\EX4", "\\EX5",
 };
-
-static int drive_number(const char *drive)
-{
-	return drive[0] - 'A' + 1;
-}
 
 int run_archiver(const char *archive, const char *destination,
 		 const char *source_drive)

@@ -3,7 +3,6 @@
 #include "stages.h"
 #include "../platform/platform.h"
 
-enum { YELLOW = 14, WHITE = 15 };
 enum { FIELD_ROW = 12, FIELD_COL = 30, QUESTION_ROW = 14 };
 /* The longest path the field takes, and so the longest installation path. */
 enum { PATH_CAPACITY = 39 };

@@ -3,7 +3,6 @@
 #include "stages.h"
 #include "../platform/platform.h"
 
-enum { BLUE = 9, BLACK = 0, LIGHT_GREY = 7, LIGHT_RED = 12, YELLOW = 14, WHITE = 15 };
 
 struct ScreenLine {
 	u8 row;
@@ -133,11 +132,6 @@ static void notes_until_yes(const ScreenLine *lines, unsigned count,
 		clear_screen();
 		print_lines(lines, count);
 	} while (!ask_yes_no(question, 20));
-}
-
-static int drive_number(const char *drive)
-{
-	return drive[0] - 'A' + 1;
 }
 
 static void show_banner(void)

@@ -51,5 +51,12 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor: make it constant data")
 ASSERT(SIZEOF(.fini_array) == 0, "a static object needs a destructor")
+/*
+ * Each program's budget for its .COM file, set where it is built
+ * (programs.cmake: the installer 24 KB, the probe 1 KB); make bench-dos
+ * prints the figures.
+ */
+ASSERT(__image_end - 0x100 <= __size_budget,
+       "the .COM file is over its size budget (__size_budget in programs.cmake)")
 /* Above 64 KB gas truncates addresses silently; a real CPU faults, DOSBox does not. */
 ASSERT(__stack_top < 0x10000, "image, data and stack exceed the 64 KB segment")

@@ -16,27 +16,29 @@ target_link_libraries(dos_stages PUBLIC dos_machine)
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 
-# NAME.elf for nm and objdump, NAME.COM beside it in build/dos.
-function(dos_program target name)
+# NAME.elf for nm and objdump, NAME.COM beside it in build/dos; budget is the
+# most bytes its .COM file may have, checked when it links.
+function(dos_program target name budget)
 	add_executable(${target} platform/dos/start.S platform/dos/start.cpp ${ARGN})
 	set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}.elf
 	    LINK_DEPENDS ${DOS_LINKER_SCRIPT})
-	target_link_options(${target} PRIVATE -T ${DOS_LINKER_SCRIPT})
+	target_link_options(${target} PRIVATE -T ${DOS_LINKER_SCRIPT}
+	    -Wl,--defsym=__size_budget=${budget})
 	add_custom_command(TARGET ${target} POST_BUILD
 	    COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/${name}.COM
 	    BYPRODUCTS ${CMAKE_BINARY_DIR}/${name}.COM)
 endfunction()
 
-dos_program(dos_install INSTALL install/main.cpp)
+dos_program(dos_install INSTALL 24576 install/main.cpp)
 target_link_libraries(dos_install PRIVATE dos_stages)
-dos_program(dos_fpuprobe FPUPROBE fpuprobe/fpuprobe.cpp)
+dos_program(dos_fpuprobe FPUPROBE 1024 fpuprobe/fpuprobe.cpp)
 target_link_libraries(dos_fpuprobe PRIVATE dos_machine)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
-dos_program(dos_record RECORD tools/record.cpp)
+dos_program(dos_record RECORD 65280 tools/record.cpp)
 target_link_libraries(dos_record PRIVATE dos_machine)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
-dos_program(dos_press PRESS tools/press.cpp)
+dos_program(dos_press PRESS 65280 tools/press.cpp)
 target_link_libraries(dos_press PRIVATE dos_machine)
 # The platform services one by one, for the differential test.
-dos_program(dos_probe PROBE tests/platform_probe.cpp)
+dos_program(dos_probe PROBE 65280 tests/platform_probe.cpp)
 target_link_libraries(dos_probe PRIVATE dos_machine)

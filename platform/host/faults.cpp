@@ -7,12 +7,8 @@
 int faults_parse(const char *setting, std::string *why)
 {
 	std::string s = setting ? setting : "";
-	size_t start = 0;
 
-	while (start < s.size()) {
-		size_t end = s.find(',', start);
-		std::string item = s.substr(start, end == std::string::npos ? std::string::npos
-									    : end - start);
+	for (const std::string &item : split_setting(s, ',')) {
 		char *stop;
 
 		if (item.rfind("write-protect=", 0) == 0 && item.size() > 14) {
@@ -30,9 +26,6 @@ int faults_parse(const char *setting, std::string *why)
 		} else if (!item.empty()) {
 			goto bad;
 		}
-		if (end == std::string::npos)
-			break;
-		start = end + 1;
 	}
 	return 0;
 bad:

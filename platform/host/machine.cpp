@@ -14,20 +14,19 @@ static bool is_folder(const std::string &path)
 	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/* A drive's folder, or its disks as folders separated by colons. */
-static std::vector<std::string> disk_list(const std::string &setting)
+std::vector<std::string> split_setting(const std::string &setting, char separator)
 {
-	std::vector<std::string> disks;
+	std::vector<std::string> items;
 	size_t start = 0;
 
 	for (;;) {
-		size_t end = setting.find(':', start);
+		size_t end = setting.find(separator, start);
 
-		disks.push_back(setting.substr(start, end == std::string::npos ?
+		items.push_back(setting.substr(start, end == std::string::npos ?
 							      std::string::npos :
 							      end - start));
 		if (end == std::string::npos)
-			return disks;
+			return items;
 		start = end + 1;
 	}
 }
@@ -57,7 +56,8 @@ int machine_boot(bool need_drive, std::string *why)
 		drive.cwd = "\\";
 		if (!folder || !*folder)
 			continue;
-		std::vector<std::string> disks = disk_list(folder);
+		/* A drive's folder, or its disks as folders separated by colons. */
+		std::vector<std::string> disks = split_setting(folder, ':');
 		const std::string *missing = 0;
 		for (const std::string &disk : disks)
 			if (!missing && !is_folder(disk))

@@ -80,6 +80,9 @@ bool find_entry(const std::string &folder, const std::string &name,
 /* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
 std::string dos_name(const std::string &component);
 
+/* The items of a setting, separated by separator: "a:b" gives a and b, "" one empty item. */
+std::vector<std::string> split_setting(const std::string &setting, char separator);
+
 /*
  * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
  * those drives, "disk-full=N" lets the disks take N more bytes in all.
