@@ -3,7 +3,6 @@
 #include "stages.h"
 #include "../platform/platform.h"
 
-
 struct ScreenLine {
 	u8 row;
 	const char *text;

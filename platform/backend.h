@@ -52,7 +52,7 @@ void video_read_row(unsigned row, u8 cells[160]);
 
 /*
  * Where the screen log goes (screen_log.cpp writes its format): open
- * answers 0 when the machine keeps a log and it is open for appending.
+ * answers 0 when a log is kept and it is open for appending.
  */
 int screen_log_open(void);
 void screen_log_append(const char *bytes, unsigned n);

@@ -9,7 +9,7 @@
 #include "str.h"
 #include "stream.h"
 
-/* Where the platform hands over once the machine is up; the program defines it. */
+/* Where the platform hands over once the PC is set up; the program defines it. */
 int program_main(void);
 
 /*

@@ -1,5 +1,5 @@
 /*
- * The screen log's format, for both machines: a header line, the 25 rows of
+ * The screen log's format, for both backends: a header line, the 25 rows of
  * characters in UTF-8, the 25 rows of attributes in hex. Linked only into a
  * program that reads keys, so a program without a screen keeps no log.
  */

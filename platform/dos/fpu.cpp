@@ -1,4 +1,4 @@
-/* The coprocessor the start-up detection probes on DOS: the machine's own x87. */
+/* The coprocessor the start-up detection probes on DOS: the PC's own x87. */
 #include "../x87.h"
 
 const X87 *detected_x87(void)

@@ -36,7 +36,7 @@ enum { VIDEO_SERVICE = 0x10, KEYBOARD_SERVICE = 0x16, DOS_SERVICE = 0x21 };
 /*
  * Zeroes the registers, points the segment registers at the program's own
  * segment and presets carry: a service that does nothing, or one this
- * machine lacks, reads as a failure.
+ * PC lacks, reads as a failure.
  */
 void initregs(Regs *r);
 

@@ -1,7 +1,7 @@
 # The DOS programs INSTALL.COM, FPUPROBE.COM and RECORD.COM, from the same sources as the host's.
 enable_language(ASM)
 
-add_library(dos_machine STATIC
+add_library(dos_platform STATIC
     ${PLATFORM_SOURCES}
     platform/dos/bios.cpp
     platform/dos/dos.cpp
@@ -12,7 +12,7 @@ add_library(dos_machine STATIC
     platform/dos/screen_log.cpp)
 
 add_library(dos_stages STATIC ${INSTALL_SOURCES})
-target_link_libraries(dos_stages PUBLIC dos_machine)
+target_link_libraries(dos_stages PUBLIC dos_platform)
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 
@@ -32,13 +32,13 @@ endfunction()
 dos_program(dos_install INSTALL 24576 install/main.cpp)
 target_link_libraries(dos_install PRIVATE dos_stages)
 dos_program(dos_fpuprobe FPUPROBE 1024 fpuprobe/fpuprobe.cpp)
-target_link_libraries(dos_fpuprobe PRIVATE dos_machine)
+target_link_libraries(dos_fpuprobe PRIVATE dos_platform)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 dos_program(dos_record RECORD 65280 tools/record.cpp)
-target_link_libraries(dos_record PRIVATE dos_machine)
+target_link_libraries(dos_record PRIVATE dos_platform)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
 dos_program(dos_press PRESS 65280 tools/press.cpp)
-target_link_libraries(dos_press PRIVATE dos_machine)
+target_link_libraries(dos_press PRIVATE dos_platform)
 # The platform services one by one, for the differential test.
 dos_program(dos_probe PROBE 65280 tests/platform_probe.cpp)
-target_link_libraries(dos_probe PRIVATE dos_machine)
+target_link_libraries(dos_probe PRIVATE dos_platform)
