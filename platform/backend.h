@@ -10,6 +10,7 @@
 
 #include "types.h"
 #include "errors.h"
+#include "far.h"
 
 enum { DOS_STDIN = 0, DOS_STDOUT = 1, DOS_STDERR = 2 };
 
@@ -31,6 +32,17 @@ int dos_read(int handle, void *buf, unsigned n, unsigned *done);	/* 3Fh */
 int dos_write(int handle, const void *buf, unsigned n, unsigned *done); /* 40h */
 /* Opens a file for writing at its end, creating it when there is none. */
 int dos_append(const char *path, int *handle);	/* 3D01h, 4202h, 3Ch */
+/* The same transfers into and out of a far block. */
+int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
+		 unsigned *done);		/* 3Fh, DS the block */
+int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
+		  unsigned *done);		/* 40h, DS the block */
+int dos_seek(int handle, u32 offset);		/* 4200h */
+int dos_set_file_time(int handle, u16 time, u16 date);	/* 5701h */
+int dos_delete(const char *path);		/* 41h */
+
+/* The command tail the program was started with, without its CR (127 bytes). */
+void dos_command_tail(char *tail);
 
 /*
  * Runs a program and waits for it: tail is the command tail without its

@@ -40,6 +40,27 @@ void terminate(int code) __attribute__((noreturn));
 /* 0 none, 1 8087, 2 80287, 3 80387 or later: found at start-up. */
 int fpu_present(void);
 
+/*
+ * Binary files by handle, for the archiver: each gives 0, or -1 with the
+ * MS-DOS error code left in dos_error. A write that comes up short without
+ * an error has met a full disk. Transfers go into and out of far blocks.
+ */
+int file_open(const char *path, int *handle);	/* read access */
+int file_create(const char *path, int *handle);	/* created, or emptied */
+int file_read(int handle, void *buf, unsigned n, unsigned *done);
+int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
+		  unsigned *done);
+int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
+		   unsigned *done);
+int file_seek(int handle, u32 offset);		/* from the start */
+/* The DOS date and time words of a file written through handle. */
+int file_set_time(int handle, u16 time, u16 date);
+int file_close(int handle);
+int file_delete(const char *path);
+
+/* The program's own command tail, without its CR: 127 bytes. */
+void command_tail(char *tail);
+
 /* Standard output, written at once: each "\n" goes out as CR LF. */
 void write_stdout(const char *text);
 

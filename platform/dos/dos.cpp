@@ -169,8 +169,8 @@ int dos_close(int handle)
 	return dos_call(&r);	/* 3Eh: close file */
 }
 
-/* 3Fh and 40h: at most 64 KB - 1 bytes a call, which the streams never reach. */
-static int transfer(u16 ax, int handle, const void *buf, unsigned n,
+/* 3Fh and 40h with DS:DX at segment:offset: at most 64 KB - 1 bytes a call. */
+static int transfer(u16 ax, int handle, u16 segment, u16 offset, unsigned n,
 		    unsigned *done)
 {
 	Regs r;
@@ -183,7 +183,8 @@ static int transfer(u16 ax, int handle, const void *buf, unsigned n,
 	dos_regs(&r, ax);
 	r.bx = (u16)handle;
 	r.cx = (u16)n;
-	r.dx = offset_of(buf);
+	r.ds = segment;
+	r.dx = offset;
 	err = dos_call(&r);
 	*done = err ? 0 : r.ax;
 	return err;
@@ -191,12 +192,55 @@ static int transfer(u16 ax, int handle, const void *buf, unsigned n,
 
 int dos_read(int handle, void *buf, unsigned n, unsigned *done)
 {
-	return transfer(0x3f00, handle, buf, n, done);	/* 3Fh: read */
+	return transfer(0x3f00, handle, program_segment(), offset_of(buf), n,
+			done);	/* 3Fh: read */
 }
 
 int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
-	return transfer(0x4000, handle, buf, n, done);	/* 40h: write */
+	return transfer(0x4000, handle, program_segment(), offset_of(buf), n,
+			done);	/* 40h: write */
+}
+
+int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
+		 unsigned *done)
+{
+	return transfer(0x3f00, handle, block, offset, n, done);	/* 3Fh: read */
+}
+
+int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
+		  unsigned *done)
+{
+	return transfer(0x4000, handle, block, offset, n, done);	/* 40h: write */
+}
+
+int dos_seek(int handle, u32 offset)
+{
+	Regs r;
+
+	dos_regs(&r, 0x4200);
+	r.bx = (u16)handle;
+	r.cx = (u16)(offset >> 16);
+	r.dx = (u16)offset;
+	return dos_call(&r);	/* 42h: move file pointer, from the start */
+}
+
+int dos_set_file_time(int handle, u16 time, u16 date)
+{
+	Regs r;
+
+	dos_regs(&r, 0x5701);
+	r.bx = (u16)handle;
+	r.cx = time;
+	r.dx = date;
+	return dos_call(&r);	/* 5701h: set file date and time */
+}
+
+int dos_delete(const char *path)
+{
+	Regs r;
+
+	return path_call(0x4100, path, &r);	/* 41h: delete file */
 }
 
 int dos_resize_block(u16 paragraphs)

@@ -16,8 +16,6 @@ u16 program_segment(void);
 
 /* The value of an environment variable, cut to size - 1; 0 when unset. */
 int dos_getenv(const char *name, char *value, unsigned size);
-/* The command tail DOS passed, without its length and CR (127 bytes). */
-void dos_command_tail(char *tail);
 /* The size of the memory block DOS gave the program, from its PSP. */
 u32 dos_block_bytes(void);
 /* Keeps only the first paragraphs of the program's block. */

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <ctime>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,6 +229,76 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	return 0;
 }
 
+int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
+		 unsigned *done)
+{
+	return dos_read(handle, block + offset, n, done);
+}
+
+int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
+		  unsigned *done)
+{
+	return dos_write(handle, block + offset, n, done);
+}
+
+int dos_seek(int handle, u32 offset)
+{
+	int fd = file_fd(handle);
+
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	return lseek(fd, (off_t)offset, SEEK_SET) < 0 ? dos_error_from_errno(errno) : 0;
+}
+
+int dos_set_file_time(int handle, u16 time, u16 date)
+{
+	int fd = file_fd(handle);
+	struct tm tm = {};
+	struct timespec times[2];
+
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	/* DOS keeps local time, two seconds a step. */
+	tm.tm_year = (date >> 9) + 80;
+	tm.tm_mon = ((date >> 5) & 15) - 1;
+	tm.tm_mday = date & 31;
+	tm.tm_hour = time >> 11;
+	tm.tm_min = (time >> 5) & 63;
+	tm.tm_sec = (time & 31) * 2;
+	tm.tm_isdst = -1;
+	times[0].tv_sec = times[1].tv_sec = mktime(&tm);
+	times[0].tv_nsec = times[1].tv_nsec = 0;
+	if (times[0].tv_sec == (time_t)-1)
+		return ERROR_GENERAL_FAILURE;
+	return futimens(fd, times) ? dos_error_from_errno(errno) : 0;
+}
+
+int dos_delete(const char *path)
+{
+	Resolved r;
+	int err = resolve_path(path, &r);
+
+	if (err)
+		return err;
+	if (!r.exists)
+		return ERROR_FILE_NOT_FOUND;
+	if (r.is_dir)
+		return ERROR_ACCESS_DENIED;
+	if (machine.drives[r.drive].write_protected)
+		return ERROR_WRITE_PROTECTED;
+	return unlink(r.host.c_str()) ? dos_error_from_errno(errno) : 0;
+}
+
+void dos_command_tail(char *tail)
+{
+	/* As DOS keeps it: the words after the program's name, each behind a blank. */
+	std::string t;
+
+	for (const std::string &arg : machine.args)
+		t += " " + arg;
+	snprintf(tail, 127, "%s", t.c_str());
+}
+
 /* A host child's "\n" is shown as a DOS child's CR LF would be. */
 static void show_child_output(const char *p, size_t n, bool *after_cr)
 {
@@ -241,19 +312,26 @@ static void show_child_output(const char *p, size_t n, bool *after_cr)
 
 /*
  * The environment a child gets: the installer's own, with each drive set to
- * the folder it maps now (for a list of disks, the disk in the drive).
+ * the folder it maps now (for a list of disks, the disk in the drive) and
+ * the current drive and directories as they are now.
  */
 static std::vector<std::string> child_environment(void)
 {
 	std::vector<std::string> env;
 
 	for (char **e = environ; *e; e++)
-		if (strncmp(*e, "DOS_DRIVE_", 10))
+		if (strncmp(*e, "DOS_DRIVE_", 10) && strncmp(*e, "DOS_CWD_", 8) &&
+		    strncmp(*e, "DOS_START_DRIVE=", 16))
 			env.push_back(*e);
+	/* As on DOS, the child starts with its parent's current drive and directories. */
+	env.push_back(std::string("DOS_START_DRIVE=") + (char)('A' + machine.current));
 	for (int d = 0; d < 26; d++)
-		if (machine.drives[d].mapped)
-			env.push_back(std::string("DOS_DRIVE_") + (char)('A' + d) +
-				      "=" + machine.drives[d].folder);
+		if (machine.drives[d].mapped) {
+			std::string letter(1, (char)('A' + d));
+
+			env.push_back("DOS_DRIVE_" + letter + "=" + machine.drives[d].folder);
+			env.push_back("DOS_CWD_" + letter + "=" + machine.drives[d].cwd);
+		}
 	return env;
 }
 

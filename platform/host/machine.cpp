@@ -109,6 +109,25 @@ int machine_boot(bool need_drive, std::string *why)
 		machine.current = d;
 	}
 
+	/* A program started by another finds the directories its parent left current. */
+	for (int d = 0; d < 26; d++) {
+		char name[] = "DOS_CWD_A";
+		const char *dir;
+		Resolved r;
+
+		name[sizeof(name) - 2] = (char)('A' + d);
+		dir = getenv(name);
+		if (!dir || !*dir || !machine.drives[d].mapped)
+			continue;
+		if (resolve_path((std::string(1, (char)('A' + d)) + ":" + dir).c_str(), &r) ||
+		    !r.is_dir || dir[0] != '\\') {
+			*why = std::string(name) + "=" + dir + ": not a directory of drive " +
+			       (char)('A' + d) + ":";
+			return 2;
+		}
+		machine.drives[d].cwd = r.dos;
+	}
+
 	machine.fpu = getenv("DOS_FPU");
 	if (machine.fpu && !*machine.fpu)
 		machine.fpu = 0;

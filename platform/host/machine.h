@@ -31,6 +31,7 @@ struct Machine {
 	std::string screen_log;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
 	long disk_room;		/* faults: bytes the disks still take, -1 without limit */
+	std::vector<std::string> args;	/* the program's arguments, for its command tail */
 };
 
 extern Machine machine;

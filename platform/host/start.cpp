@@ -17,7 +17,7 @@
 #define HOST_PROGRAM_USES_SCREEN 0
 #endif
 
-int main(void)
+int main(int argc, char **argv)
 {
 	std::string why;
 
@@ -25,6 +25,7 @@ int main(void)
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
 		return 2;
 	}
+	machine.args.assign(argv + 1, argv + argc);
 	fpu_detect();
 	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
