@@ -124,20 +124,23 @@ static void copy_autoexec(Stream *in, Stream *out, const char *drive,
 			      path, drive);
 }
 
-static void write_autoexec_mrv(Stream *out, const void *data)
+/* A copy of an AUTOEXEC.BAT that could not be read to its end is no copy. */
+static int write_autoexec_mrv(Stream *out, const void *data)
 {
 	const BootWrite *w = (const BootWrite *)data;
 
 	copy_autoexec(w->autoexec, out, w->drive, w->path);
 	write_lines(out, autoexec_notes, ARRAY_SIZE(autoexec_notes), w->drive,
 		    w->path);
+	return stream_error(w->autoexec) ? -1 : 0;
 }
 
-static void write_morvdemo_bat(Stream *out, const void *data)
+static int write_morvdemo_bat(Stream *out, const void *data)
 {
 	const BootWrite *w = (const BootWrite *)data;
 
 	write_lines(out, morvdemo, ARRAY_SIZE(morvdemo), w->drive, w->path);
+	return 0;
 }
 
 /* The search screen until a drive letter is confirmed: 1, or 0 for Esc. */

@@ -48,7 +48,7 @@ static const char *const config_lines[] = {
 	"13",
 };
 
-static void write_config_lines(Stream *s, const void *data)
+static int write_config_lines(Stream *s, const void *data)
 {
 	const char *target_path = (const char *)data;
 
@@ -58,6 +58,7 @@ static void write_config_lines(Stream *s, const void *data)
 		else
 			write_line(s, config_lines[i]);
 	}
+	return 0;
 }
 
 void write_config_file(const char *target_drive, const char *target_path)

@@ -84,7 +84,7 @@ struct ScriptPass {
 	const char *target_path;
 };
 
-static void write_script_lines(Stream *s, const void *data)
+static int write_script_lines(Stream *s, const void *data)
 {
 	const ScriptPass *pass = (const ScriptPass *)data;
 	const ShaderScript *script = pass->script;
@@ -98,6 +98,7 @@ static void write_script_lines(Stream *s, const void *data)
 			write_line(s, script->lines[i]);
 		}
 	}
+	return 0;
 }
 
 void write_shader_scripts(const char *target_drive, const char *target_path)

@@ -18,12 +18,14 @@ int write_text_file(const char *path, LineWriter write_lines, const void *data,
 	Stream *s = stream_open(path, "w");
 
 	if (s) {
-		write_lines(s, data);
-		if (stream_close(s) == 0)
+		int incomplete = write_lines(s, data);
+
+		if (stream_close(s) == 0 && !incomplete)
 			return 0;
 		/*
-		 * Cut short, most likely by a full disk: emptied, so that what
-		 * was written cannot pass for the whole file.
+		 * Cut short, most likely by a full disk or a source that could
+		 * not be read: emptied, so that what was written cannot pass
+		 * for the whole file.
 		 */
 		s = stream_open(path, "w");
 		if (s)

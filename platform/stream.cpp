@@ -95,8 +95,13 @@ static int next_byte(Stream *s)
 
 		if (s->at_end)
 			return -1;
-		if (dos_read(s->handle, s->buf, STREAM_BUFFER, &got) || !got) {
-			/* A read error ends the data as the end of the file does. */
+		if (dos_read(s->handle, s->buf, STREAM_BUFFER, &got)) {
+			/* The data end there, and the stream tells the reader it failed. */
+			s->at_end = 1;
+			s->error = 1;
+			return -1;
+		}
+		if (!got) {
 			s->at_end = 1;
 			return -1;
 		}

@@ -8,7 +8,7 @@ struct Stream;
 
 /* mode "r": read text; "w": create or empty, then write text. 0 on failure. */
 Stream *stream_open(const char *path, const char *mode);
-/* -1 when a write of the stream failed or the close did. */
+/* -1 when a read or write of the stream failed or the close did. */
 int stream_close(Stream *s);
 void stream_close_all(void);
 
@@ -28,7 +28,7 @@ int stream_read_word(Stream *s, char *buf, unsigned size);
 
 int stream_puts(Stream *s, const char *text);
 void stream_printf(Stream *s, const char *fmt, ...);
-/* Nonzero once a write of this stream has failed. */
+/* Nonzero once a read or write of this stream has failed. */
 int stream_error(const Stream *s);
 
 #endif

@@ -188,7 +188,7 @@ void bench_manifest(int count)
 	unsetenv("DOS_SCREEN_LOG");
 	setenv("DOS_DRIVE_C", (dir + "/C").c_str(), 1);
 	setenv("DOS_DRIVE_A", (dir + "/A").c_str(), 1);
-	if (machine_boot(true, &why)) {
+	if (machine_boot(&why)) {
 		fprintf(stderr, "%s\n", why.c_str());
 		exit(1);
 	}

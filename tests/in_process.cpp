@@ -44,7 +44,7 @@ void EmulatedPc::map(const std::string &letters)
 		std::filesystem::create_directories(drive(d));
 		setenv((std::string("DOS_DRIVE_") + d).c_str(), drive(d).c_str(), 1);
 	}
-	ASSERT_EQ(machine_boot(true, &why), 0) << why;
+	ASSERT_EQ(machine_boot(&why), 0) << why;
 	machine.exit_hook = throw_end;
 	machine_feed_keys("");
 }

@@ -29,10 +29,10 @@ TEST_F(Machine_, StartDriveIsCWhenMappedElseTheLowest)
 	map("DB");
 	EXPECT_EQ(current_drive(), 2);
 	setenv("DOS_START_DRIVE", "D", 1);
-	ASSERT_EQ(machine_boot(true, &why), 0) << why;
+	ASSERT_EQ(machine_boot(&why), 0) << why;
 	EXPECT_EQ(current_drive(), 4);
 	setenv("DOS_START_DRIVE", "Q", 1);
-	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_EQ(machine_boot(&why), -1);
 	EXPECT_NE(why.find("Q"), std::string::npos) << why;
 	unsetenv("DOS_START_DRIVE");
 }
@@ -42,10 +42,11 @@ TEST_F(Machine_, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
 	std::string why;
 
 	unsetenv("DOS_DRIVE_C");
-	EXPECT_EQ(machine_boot(true, &why), 2);
-	EXPECT_EQ(machine_boot(false, &why), 0);
+	EXPECT_EQ(machine_boot(&why), -1);
+	EXPECT_NE(why.find("DOS_DRIVE_C"), std::string::npos) << why;
+	map("C");
 	setenv("DOS_DRIVE_E", (root + "/nowhere").c_str(), 1);
-	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_EQ(machine_boot(&why), -1);
 	EXPECT_NE(why.find("nowhere"), std::string::npos) << why;
 	unsetenv("DOS_DRIVE_E");
 }
@@ -249,7 +250,7 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	map("D");
 	write_file(drive('C') + "/KEEP.TXT", "kept\r\n");
 	setenv("DOS_FAULTS", "write-protect=c,disk-full=10", 1);
-	ASSERT_EQ(machine_boot(true, &why), 0) << why;
+	ASSERT_EQ(machine_boot(&why), 0) << why;
 	unsetenv("DOS_FAULTS");
 	EXPECT_EQ(make_dir("C:\\MRV"), -1);
 	EXPECT_EQ(dos_error, 19);
@@ -272,7 +273,7 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	EXPECT_EQ(read_file(drive('D') + "/TWO.TXT"), "ab");
 
 	setenv("DOS_FAULTS", "disk-full=lots", 1);
-	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_EQ(machine_boot(&why), -1);
 	EXPECT_NE(why.find("DOS_FAULTS"), std::string::npos);
 	unsetenv("DOS_FAULTS");
 }
@@ -346,10 +347,10 @@ TEST_F(Floppy, BootRefusesAListWithAMissingDisk)
 	std::string why;
 
 	setenv("DOS_DRIVE_A", (disk(1) + ":" + root + "/nowhere").c_str(), 1);
-	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_EQ(machine_boot(&why), -1);
 	EXPECT_NE(why.find("nowhere"), std::string::npos) << why;
 	setenv("DOS_DRIVE_A", (disk(1) + ":").c_str(), 1);
-	EXPECT_EQ(machine_boot(true, &why), 2);
+	EXPECT_EQ(machine_boot(&why), -1);
 }
 
 TEST_F(Machine_, ARelativeDriveFolderStillRunsItsPrograms)

@@ -200,25 +200,44 @@ TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)
 	EXPECT_EQ(demo.substr(demo.size() - tail.size()), tail);
 }
 
-TEST(Install, TheMachineRefusesABadDriveMapBeforeDrawing)
+// A setting the machine cannot take ends both programs before they run, with the status of a
+// DOS program that cannot start: never an answer of theirs (fpuprobe's 2 is "no coprocessor").
+TEST(Machine, ABadSettingIsRefusedWith255BeforeEitherProgramRuns)
 {
 	struct Case {
 		const char *name;
-		std::map<std::string, std::string> env;
-		const char *says;
+		std::map<std::string, std::string> env;	// beside a drive C: that exists
+		const char *names;	// the variable the message names
 	} cases[] = {
-		{"no drive", {}, "no drive is mapped"},
-		{"missing folder", {{"DOS_DRIVE_C", "/nonexistent/folder"}}, "/nonexistent/folder"},
+		{"no drive", {{"DOS_DRIVE_C", ""}}, "DOS_DRIVE_C"},
+		{"missing folder", {{"DOS_DRIVE_C", "/nonexistent/folder"}}, "DOS_DRIVE_C=/nonexistent/folder"},
+		{"missing disk of a list", {{"DOS_DRIVE_A", "/nonexistent/1:/nonexistent/2"}}, "DOS_DRIVE_A"},
+		{"start drive with junk", {{"DOS_START_DRIVE", "C:junk"}}, "DOS_START_DRIVE"},
+		{"start drive of two letters", {{"DOS_START_DRIVE", "CD"}}, "DOS_START_DRIVE"},
+		{"start drive unmapped", {{"DOS_START_DRIVE", "Q"}}, "DOS_START_DRIVE"},
+		{"unknown coprocessor", {{"DOS_FPU", "bogus"}}, "DOS_FPU"},
+		{"unknown fault", {{"DOS_FAULTS", "write-protect"}}, "DOS_FAULTS"},
+		{"countdown without its error", {{"DOS_FAULTS", "fail=write:3:once"}}, "DOS_FAULTS"},
+		{"countdown of no kind", {{"DOS_FAULTS", "fail=format:1:on:5"}}, "DOS_FAULTS"},
+		{"current directory missing", {{"DOS_CWD_C", "\\NOWHERE"}}, "DOS_CWD_C"},
+		{"current directory not from the root", {{"DOS_CWD_C", "MRV"}}, "DOS_CWD_C"},
+		{"fault state of no parent", {{"DOS_FAULTS", "disk-full=9"}, {"DOS_FAULT_STATE", "0"}},
+		 "DOS_FAULT_STATE"},
 	};
 
-	for (const Case &c : cases) {
-		std::string dir = scratch_for_current_test();
-		RunResult r = run_program(INSTALL_BIN, c.env, " ", dir);
+	for (const Case &c : cases)
+		for (const char *program : {INSTALL_BIN, FPUPROBE_BIN}) {
+			SCOPED_TRACE(std::string(c.name) + ", " + program);
+			Pc pc = make_pc("C");
+			std::filesystem::create_directories(pc.dir + "/C/MRV");
+			for (const auto &kv : c.env)
+				pc.env[kv.first] = kv.second;
+			RunResult r = run_program(program, pc.env, " cy", pc.dir);
 
-		EXPECT_EQ(r.status, 2) << c.name;
-		EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
-		EXPECT_TRUE(r.snapshots.empty()) << c.name;
-	}
+			EXPECT_EQ(r.status, 255);
+			EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+			EXPECT_TRUE(r.snapshots.empty());
+		}
 }
 
 TEST(Fpuprobe, ExitCodeTellsWhetherACoprocessorIsThere)
@@ -229,7 +248,7 @@ TEST(Fpuprobe, ExitCodeTellsWhetherACoprocessorIsThere)
 	} cases[] = {{"none", 2}, {"8087", 1}, {"80287", 1}, {"80387", 1}, {nullptr, 1}};
 
 	for (const Case &c : cases) {
-		Pc pc = make_pc("", c.fpu);
+		Pc pc = make_pc("C", c.fpu);
 		RunResult r = run_program(FPUPROBE_BIN, pc.env, "", pc.dir);
 
 		EXPECT_EQ(r.status, c.status) << (c.fpu ? c.fpu : "the host's x87");

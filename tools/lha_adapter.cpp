@@ -1,99 +1,151 @@
 /*
  * LHA.EXE of the sample distribution on the emulated PC: "X archive
- * destination" unpacked by Debian's lhasa. The destination is a DOS path,
- * found through the DOS_DRIVE_x folders as the machine finds names; the
- * archive is named from the current directory, where the installer runs it.
+ * destination" decoded by Debian's liblhasa and written through the
+ * machine's own file services, so that the drive walls, the DOS names and
+ * DOS_FAULTS hold for it as for any program over the machine. Both names
+ * are DOS paths: the archive from the current directory, where the
+ * installer runs it.
  */
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
+extern "C" {
+#include <lhasa.h>
+}
+
+#include "../platform/backend.h"
 #include "../platform/host/machine.h"
 
-/* Extract, one line a file, overwriting: the benchmark makes the same runs. */
-#define LHASA_COMMAND "xq1f"
+enum { EXIT_OK = 0, EXIT_ENTRY_FAILED = 1, EXIT_BAD_ARCHIVE = 2 };
 
-static int fail(const std::string &why)
+static int fail(const std::string &why, int code)
 {
 	fprintf(stderr, "LHA: %s\n", why.c_str());
-	return 2;
+	return code;
 }
 
-/* The host file of a name relative to the host folder here, each part looked up as DOS does. */
-static bool find_relative(const std::string &name, std::string *host)
+/* The archive through the DOS read service: liblhasa's input. */
+static int archive_read(void *handle, void *buf, size_t n)
 {
-	std::string folder = ".";
-	size_t start = 0;
+	unsigned done;
 
-	while (start <= name.size()) {
-		size_t end = name.find_first_of("\\/", start);
-		std::string part = name.substr(start, end == std::string::npos ?
-							      std::string::npos :
-							      end - start), entry;
+	if (dos_read(*(int *)handle, buf, (unsigned)n, &done))
+		return -1;
+	return (int)done;
+}
 
-		if (!part.empty() &&
-		    !find_entry(folder, dos_name(part), &entry))
-			return false;
-		if (!part.empty())
-			folder += "/" + entry;
-		if (end == std::string::npos)
-			break;
-		start = end + 1;
+static const LHAInputStreamType archive_stream = {archive_read, 0, 0};
+
+/*
+ * The stored name as a DOS path under dest: no root, no drive, no "." or
+ * ".." to climb with, each part an 8.3 name. "" when nothing is left.
+ */
+static std::string dos_path(const std::string &dest, const char *dir, const char *file)
+{
+	std::string stored = std::string(dir ? dir : "") + "/" + (file ? file : ""), path;
+
+	for (const std::string &part : split_setting(stored, '/')) {
+		std::string name = dos_name(part.substr(part.find(':') + 1));
+
+		if (name.empty() || name == "." || name == "..")
+			continue;
+		path += "\\" + name;
 	}
-	*host = folder;
-	return true;
+	return path.empty() ? "" : dest + path;
 }
 
-/* The host folder of a DOS path, made under the name DOS gives it when missing. */
-static bool make_folder(const std::string &path, std::string *host)
+/* The directories of path made where missing, path itself too when whole is set. */
+static void make_dirs(const std::string &path, bool whole)
 {
-	Resolved r;
-
-	if (resolve_path(path.c_str(), &r))
-		return false;
-	*host = r.host;
-	if (!r.exists && mkdir(host->c_str(), 0777))
-		return false;
-	return r.exists ? r.is_dir : true;
+	for (size_t at = path.find('\\', 3); at != std::string::npos;
+	     at = path.find('\\', at + 1))
+		dos_make_dir(path.substr(0, at).c_str());
+	if (whole)
+		dos_make_dir(path.c_str());
 }
 
-/* The host folder of a DOS destination "D:\PATH", made with its parents when missing. */
-static bool destination_folder(const std::string &dest, std::string *host)
+/* CRC-16 as LHA stores it: polynomial 0x8005, reflected, from 0. */
+static unsigned crc16(unsigned crc, const unsigned char *p, size_t n)
 {
-	if (dest.size() < 3 || dest[1] != ':' || dest[2] != '\\')
-		return false;
-	for (size_t at = dest.find('\\', 3); at != std::string::npos;
-	     at = dest.find('\\', at + 1))
-		if (!make_folder(dest.substr(0, at), host))
-			return false;
-	return make_folder(dest, host);
+	while (n--) {
+		crc ^= *p++;
+		for (int bit = 0; bit < 8; bit++)
+			crc = crc & 1 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+	}
+	return crc;
+}
+
+/* One file unpacked to path: 0, or -1 with a message. */
+static int unpack_file(LHAReader *reader, const LHAFileHeader *h, const std::string &path)
+{
+	std::vector<unsigned char> buf(32768);
+	unsigned crc = 0, done;
+	size_t got;
+	int handle, err;
+
+	make_dirs(path, false);
+	if ((err = dos_create(path.c_str(), &handle)))
+		return fail(path + ": cannot be created (DOS error " + std::to_string(err) + ")", -1);
+	while ((got = lha_reader_read(reader, buf.data(), buf.size())) > 0) {
+		crc = crc16(crc, buf.data(), got);
+		if ((err = host_file_write(handle, buf.data(), (unsigned)got, &done)) ||
+		    done != got) {
+			dos_close(handle);
+			return fail(path + (err ? ": a write failed" : ": the disk is full"), -1);
+		}
+	}
+	if ((err = dos_close(handle)))
+		return fail(path + ": the close failed", -1);
+	if (crc != h->crc)
+		return fail(path + ": CRC error", -1);
+	printf("%s - Melted\n", path.c_str());
+	return 0;
 }
 
 int main(int argc, char **argv)
 {
-	std::string why, archive, folder;
-	char *full;
+	std::string why, dest;
+	int handle, status = EXIT_OK;
+	LHAFileHeader *h;
 
-	if (argc != 4 || (strcmp(argv[1], "X") && strcmp(argv[1], "x")))
-		return fail("usage: LHA X archive destination");
-	if (machine_boot(false, &why))
-		return fail(why);
-	if (!find_relative(argv[2], &archive) || !(full = realpath(archive.c_str(), 0)))
-		return fail(std::string("no archive ") + argv[2]);
-	archive = full;
-	free(full);
-	if (!destination_folder(argv[3], &folder))
-		return fail(std::string("no destination ") + argv[3]);
-	if (chdir(folder.c_str()))
-		return fail(std::string("cannot enter ") + argv[3]);
-	/*
-	 * Unpacked in place, so that its messages name the files only; one
-	 * line a file (q1), without the progress dots, each of which would be
-	 * a write of its own to the installer's screen.
-	 */
-	execlp("lhasa", "lhasa", LHASA_COMMAND, archive.c_str(), (char *)0);
-	return fail("cannot run lhasa (Debian package lhasa)");
+	if (argc != 4 || (std::string(argv[1]) != "X" && std::string(argv[1]) != "x"))
+		return fail("usage: LHA X archive destination", EXIT_BAD_ARCHIVE);
+	if (machine_boot(&why))
+		return fail(why, EXIT_CANNOT_START);
+	dest = argv[3];
+	if (dest.size() < 3 || dest[1] != ':' || dest[2] != '\\')
+		return fail("no destination " + dest, EXIT_BAD_ARCHIVE);
+	if (dos_open(argv[2], &handle))
+		return fail(std::string("no archive ") + argv[2], EXIT_BAD_ARCHIVE);
+	make_dirs(dest, true);
+
+	LHAInputStream *in = lha_input_stream_new(&archive_stream, &handle);
+	LHAReader *reader = in ? lha_reader_new(in) : 0;
+	if (!reader)
+		return fail("no memory", EXIT_BAD_ARCHIVE);
+	while ((h = lha_reader_next_file(reader))) {
+		std::string path = dos_path(dest, h->path, h->filename);
+
+		if (lha_reader_current_is_fake(reader))
+			continue;
+		/* DOS has no links: a stored one is passed over, wherever it points. */
+		if (h->symlink_target) {
+			fprintf(stderr, "LHA: %s: a link, not unpacked\n",
+				h->filename ? h->filename : "");
+			continue;
+		}
+		if (path.empty()) {
+			status = EXIT_ENTRY_FAILED;
+			continue;
+		}
+		if (std::string(h->compress_method) == LHA_COMPRESS_TYPE_DIR)
+			make_dirs(path, true);
+		else if (unpack_file(reader, h, path))
+			status = EXIT_ENTRY_FAILED;
+	}
+	lha_reader_free(reader);
+	lha_input_stream_free(in);
+	dos_close(handle);
+	return status;
 }

@@ -1,4 +1,4 @@
-/* MS-DOS services (INT 21h) of the emulated PC, over host files and processes. */
+/* MS-DOS services (INT 21h) of the emulated PC: keys, drives, the console, programs, memory, the end. */
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,45 +19,6 @@
 #include "../far.h"
 
 extern char **environ;
-
-int dos_error_from_errno(int err)
-{
-	switch (err) {
-	case ENOENT:
-		return ERROR_FILE_NOT_FOUND;
-	case ENOTDIR:
-	case ENAMETOOLONG:
-	case ELOOP:
-		return ERROR_PATH_NOT_FOUND;
-	case EMFILE:
-	case ENFILE:
-		return ERROR_TOO_MANY_OPEN_FILES;
-	case EEXIST:
-	case EACCES:
-	case EPERM:
-	case EROFS:
-	case EISDIR:
-	case ENOTEMPTY:
-	case ENOSPC:
-	case EDQUOT:
-	case ETXTBSY:
-		return ERROR_ACCESS_DENIED;
-	case EBADF:
-		return ERROR_INVALID_HANDLE;
-	case ENOMEM:
-		return ERROR_INSUFFICIENT_MEMORY;
-	case ENOEXEC:
-		return ERROR_BAD_FORMAT;
-	default:
-		return ERROR_GENERAL_FAILURE;
-	}
-}
-
-/* DOS handles 0 to 4 are the standard devices; files get 5 and up. */
-enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
-static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
 
 int dos_read_key(void)
 {
@@ -81,116 +42,9 @@ void dos_select_drive(int drive)
 		machine.current = drive;
 }
 
-int dos_change_dir(const char *path)
-{
-	Resolved r;
-	int err = resolve_path(path, &r);
-
-	if (err)
-		return err;
-	if (!r.is_dir)
-		return ERROR_PATH_NOT_FOUND;
-	machine.drives[r.drive].cwd = r.dos;
-	return 0;
-}
-
-int dos_make_dir(const char *path)
-{
-	Resolved r;
-	int err = resolve_path(path, &r);
-
-	if (err)
-		return err;
-	if (r.exists)
-		return ERROR_ACCESS_DENIED;
-	if (machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
-	if (mkdir(r.host.c_str(), 0777))
-		return dos_error_from_errno(errno);
-	return 0;
-}
-
-static int new_handle(int fd, int *handle)
-{
-	for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; h++)
-		if (host_fd[h] < 0) {
-			host_fd[h] = fd;
-			*handle = h;
-			return 0;
-		}
-	close(fd);
-	return ERROR_TOO_MANY_OPEN_FILES;
-}
-
-static int open_file(const char *path, bool create, int *handle)
-{
-	Resolved r;
-	int err = resolve_path(path, &r), fd;
-
-	if (err)
-		return err;
-	if (r.is_dir)
-		return ERROR_ACCESS_DENIED;
-	if (!create && !r.exists)
-		return ERROR_FILE_NOT_FOUND;
-	if (create && machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
-	fd = create ? open(r.host.c_str(),
-			   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-		    : open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return dos_error_from_errno(errno);
-	return new_handle(fd, handle);
-}
-
-int dos_create(const char *path, int *handle)
-{
-	return open_file(path, true, handle);
-}
-
-int dos_open(const char *path, int *handle)
-{
-	return open_file(path, false, handle);
-}
-
-static int file_fd(int handle)
-{
-	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
-		       host_fd[handle] :
-		       -1;
-}
-
-int dos_close(int handle)
-{
-	int fd = file_fd(handle);
-
-	if (fd < 0)
-		return ERROR_INVALID_HANDLE;
-	host_fd[handle] = -1;
-	return close(fd) ? dos_error_from_errno(errno) : 0;
-}
-
-int dos_read(int handle, void *buf, unsigned n, unsigned *done)
-{
-	int fd = file_fd(handle);
-	ssize_t got;
-
-	*done = 0;
-	if (fd < 0)
-		return ERROR_INVALID_HANDLE;
-	do
-		got = read(fd, buf, n);
-	while (got < 0 && errno == EINTR);
-	if (got < 0)
-		return dos_error_from_errno(errno);
-	*done = (unsigned)got;
-	return 0;
-}
-
 int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
 	const u8 *p = (const u8 *)buf;
-	int fd;
 
 	*done = 0;
 	/* The platform's own messages go to the host's standard error as host text. */
@@ -207,86 +61,13 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 		*done = n;
 		return 0;
 	}
-	fd = file_fd(handle);
-	if (fd < 0)
-		return ERROR_INVALID_HANDLE;
-	if (machine.disk_room >= 0 && (long)n > machine.disk_room)
-		n = (unsigned)machine.disk_room;
-	/* A short count without an error is how DOS reports a full disk. */
-	while (*done < n) {
-		ssize_t put = write(fd, p + *done, n - *done);
-
-		if (put < 0 && errno == EINTR)
-			continue;
-		if (put < 0)
-			return errno == ENOSPC ? 0 : dos_error_from_errno(errno);
-		if (put == 0)
-			break;
-		*done += (unsigned)put;
-	}
-	if (machine.disk_room >= 0)
-		machine.disk_room -= *done;
-	return 0;
-}
-
-int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		 unsigned *done)
-{
-	return dos_read(handle, block + offset, n, done);
+	return host_file_write(handle, buf, n, done);
 }
 
 int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done)
 {
 	return dos_write(handle, block + offset, n, done);
-}
-
-int dos_seek(int handle, u32 offset)
-{
-	int fd = file_fd(handle);
-
-	if (fd < 0)
-		return ERROR_INVALID_HANDLE;
-	return lseek(fd, (off_t)offset, SEEK_SET) < 0 ? dos_error_from_errno(errno) : 0;
-}
-
-int dos_set_file_time(int handle, u16 time, u16 date)
-{
-	int fd = file_fd(handle);
-	struct tm tm = {};
-	struct timespec times[2];
-
-	if (fd < 0)
-		return ERROR_INVALID_HANDLE;
-	/* DOS keeps local time, two seconds a step. */
-	tm.tm_year = (date >> 9) + 80;
-	tm.tm_mon = ((date >> 5) & 15) - 1;
-	tm.tm_mday = date & 31;
-	tm.tm_hour = time >> 11;
-	tm.tm_min = (time >> 5) & 63;
-	tm.tm_sec = (time & 31) * 2;
-	tm.tm_isdst = -1;
-	times[0].tv_sec = times[1].tv_sec = mktime(&tm);
-	times[0].tv_nsec = times[1].tv_nsec = 0;
-	if (times[0].tv_sec == (time_t)-1)
-		return ERROR_GENERAL_FAILURE;
-	return futimens(fd, times) ? dos_error_from_errno(errno) : 0;
-}
-
-int dos_delete(const char *path)
-{
-	Resolved r;
-	int err = resolve_path(path, &r);
-
-	if (err)
-		return err;
-	if (!r.exists)
-		return ERROR_FILE_NOT_FOUND;
-	if (r.is_dir)
-		return ERROR_ACCESS_DENIED;
-	if (machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
-	return unlink(r.host.c_str()) ? dos_error_from_errno(errno) : 0;
 }
 
 void dos_command_tail(char *tail)
@@ -319,10 +100,16 @@ static std::vector<std::string> child_environment(void)
 {
 	std::vector<std::string> env;
 
+	std::string faults = fault_child_setting();
+
 	for (char **e = environ; *e; e++)
 		if (strncmp(*e, "DOS_DRIVE_", 10) && strncmp(*e, "DOS_CWD_", 8) &&
-		    strncmp(*e, "DOS_START_DRIVE=", 16))
+		    strncmp(*e, "DOS_START_DRIVE=", 16) &&
+		    strncmp(*e, "DOS_FAULT_STATE=", 16))
 			env.push_back(*e);
+	/* DOS_FAULTS goes along as it is; the counts and the disk room are shared. */
+	if (!faults.empty())
+		env.push_back(faults);
 	/* As on DOS, the child starts with its parent's current drive and directories. */
 	env.push_back(std::string("DOS_START_DRIVE=") + (char)('A' + machine.current));
 	for (int d = 0; d < 26; d++)
@@ -338,21 +125,22 @@ static std::vector<std::string> child_environment(void)
 int dos_exec(const char *path, const char *tail, u16 *status)
 {
 	Resolved program, cwd;
-	int err, wstatus, pipefd[2], devnull;
+	int err, wstatus, pipefd[2], devnull, cwd_fd;
 	std::vector<std::string> words;
 	std::vector<char *> argv;
 	posix_spawn_file_actions_t actions;
 	pid_t pid;
 
-	err = resolve_path(path, &program);
-	if (err)
+	err = fault_call(FAULT_EXEC);
+	if (err || (err = resolve_path(path, &program)))
 		return err;
 	if (!program.exists)
 		return ERROR_FILE_NOT_FOUND;
-	if (program.is_dir || access(program.host.c_str(), X_OK))
+	if (program.kind != ENTRY_FILE ||
+	    faccessat(program.dir, program.entry.c_str(), X_OK, 0))
 		return ERROR_ACCESS_DENIED;
 	err = resolve_path(".", &cwd);
-	if (err || !cwd.is_dir)
+	if (err || (cwd_fd = open_resolved_dir(cwd)) < 0)
 		return ERROR_PATH_NOT_FOUND;
 
 	words.push_back(program.host);
@@ -371,8 +159,10 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 		argv.push_back(&w[0]);
 	argv.push_back(0);
 
-	if (pipe2(pipefd, O_CLOEXEC))
+	if (pipe2(pipefd, O_CLOEXEC)) {
+		close(cwd_fd);
 		return ERROR_INSUFFICIENT_MEMORY;
+	}
 	devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
 	posix_spawn_file_actions_init(&actions);
 	/* The child must not eat the installer's keys. */
@@ -380,7 +170,8 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 		posix_spawn_file_actions_adddup2(&actions, devnull, 0);
 	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
 	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-	posix_spawn_file_actions_addchdir_np(&actions, cwd.host.c_str());
+	/* By the folder found beneath the drive, not by its name again. */
+	posix_spawn_file_actions_addfchdir_np(&actions, cwd_fd);
 	std::vector<std::string> env = child_environment();
 	std::vector<char *> envp;
 	for (std::string &e : env)
@@ -389,6 +180,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	err = posix_spawn(&pid, program.host.c_str(), &actions, 0, argv.data(),
 			  envp.data());
 	posix_spawn_file_actions_destroy(&actions);
+	close(cwd_fd);
 	close(pipefd[1]);
 	if (devnull >= 0)
 		close(devnull);
@@ -426,6 +218,7 @@ void dos_exit(int code)
 {
 	if (terminal_active())
 		terminal_stop();
+	faults_report();
 	if (machine.exit_hook)
 		machine.exit_hook(code);
 	exit(code);

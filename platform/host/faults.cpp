@@ -1,13 +1,142 @@
-/* Faults of the emulated PC's disks, switched on by DOS_FAULTS for tests. */
+/* Faults of the emulated PC, switched on by DOS_FAULTS for tests: drives that refuse, a disk that fills up, calls that fail. */
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine.h"
+
+/* The names of the kinds of call in DOS_FAULTS, in FaultKind's order. */
+static const char *const kind_names[FAULT_KINDS] = {
+	"create", "open", "read", "write", "close", "make-dir",
+	"change-dir", "exec", "seek", "set-time", "delete",
+};
+
+enum { MAX_COUNTDOWNS = 8, SHARED_MAGIC = 0x464c5444 };
+
+/* fail=KIND:N:MODE:ERROR: the Nth call of a kind, once or from then on. */
+struct Countdown {
+	FaultKind kind;
+	unsigned long at;
+	bool from_then_on;
+	int error;
+};
+
+/*
+ * What the machine's programs share, in memory a child inherits: a program
+ * run by another goes on counting calls and filling the disks where its
+ * parent stands, as one PC would.
+ */
+struct SharedFaults {
+	unsigned magic;
+	long disk_room;		/* bytes the disks still take, -1 without limit */
+	unsigned long calls[FAULT_KINDS];
+	bool reached[MAX_COUNTDOWNS];
+};
+
+static Countdown countdowns[MAX_COUNTDOWNS];
+static unsigned countdown_count;
+static SharedFaults *shared;
+static int shared_fd = -1;
+static bool shared_is_ours;	/* made by this program, not a parent's */
+static std::string setting_text;
+
+static const char state_variable[] = "DOS_FAULT_STATE";
+
+static void release_shared(void)
+{
+	if (shared)
+		munmap(shared, sizeof(*shared));
+	if (shared_fd >= 0 && shared_is_ours)
+		close(shared_fd);
+	shared = 0;
+	shared_fd = -1;
+	shared_is_ours = false;
+}
+
+/* The parent's state, named by DOS_FAULT_STATE: 0, or -1 when it is not one. */
+static int attach_parent_state(const char *value)
+{
+	char *stop;
+	long fd = strtol(value, &stop, 10);
+	struct stat st;
+	void *map;
+
+	if (*stop || stop == value || fd < 0 || fd > 1023 || fstat((int)fd, &st) ||
+	    st.st_size != (off_t)sizeof(SharedFaults))
+		return -1;
+	map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED,
+		   (int)fd, 0);
+	if (map == MAP_FAILED)
+		return -1;
+	shared = (SharedFaults *)map;
+	shared_fd = (int)fd;
+	if (shared->magic != SHARED_MAGIC) {
+		release_shared();
+		return -1;
+	}
+	return 0;
+}
+
+/* A new state, inherited by the programs this one runs: 0, or -1. */
+static int make_state(long disk_room)
+{
+	/* Not close-on-exec: the children find it by its number. */
+	int fd = memfd_create("dos-faults", 0);
+	void *map;
+
+	if (fd < 0)
+		return -1;
+	if (ftruncate(fd, sizeof(SharedFaults)) ||
+	    (map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED,
+			fd, 0)) == MAP_FAILED) {
+		close(fd);
+		return -1;
+	}
+	shared = (SharedFaults *)map;
+	shared_fd = fd;
+	shared_is_ours = true;
+	memset(shared, 0, sizeof(*shared));
+	shared->magic = SHARED_MAGIC;
+	shared->disk_room = disk_room;
+	return 0;
+}
+
+/* One fail= item, "KIND:N:once:ERROR" or "KIND:N:on:ERROR": true when it reads so. */
+static bool parse_countdown(const std::string &text, Countdown *c)
+{
+	std::vector<std::string> f = split_setting(text, ':');
+	char *stop;
+	int kind = -1;
+
+	if (f.size() != 4)
+		return false;
+	for (int k = 0; k < FAULT_KINDS; k++)
+		if (f[0] == kind_names[k])
+			kind = k;
+	c->kind = (FaultKind)kind;
+	c->at = strtoul(f[1].c_str(), &stop, 10);
+	if (kind < 0 || *stop || f[1].empty() || f[1][0] == '-' || !c->at)
+		return false;
+	if (f[2] != "once" && f[2] != "on")
+		return false;
+	c->from_then_on = f[2] == "on";
+	c->error = (int)strtol(f[3].c_str(), &stop, 10);
+	return !*stop && !f[3].empty() && c->error > 0 && c->error < 256;
+}
 
 int faults_parse(const char *setting, std::string *why)
 {
 	std::string s = setting ? setting : "";
+	long disk_room = -1;
+	const char *parent = getenv(state_variable);
 
+	release_shared();
+	countdown_count = 0;
+	setting_text = s;
 	for (const std::string &item : split_setting(s, ',')) {
 		char *stop;
 
@@ -20,15 +149,85 @@ int faults_parse(const char *setting, std::string *why)
 				machine.drives[d].write_protected = true;
 			}
 		} else if (item.rfind("disk-full=", 0) == 0) {
-			machine.disk_room = strtol(item.c_str() + 10, &stop, 10);
-			if (*stop || item.size() == 10 || machine.disk_room < 0)
+			disk_room = strtol(item.c_str() + 10, &stop, 10);
+			if (*stop || item.size() == 10 || disk_room < 0)
 				goto bad;
+		} else if (item.rfind("fail=", 0) == 0) {
+			if (countdown_count == MAX_COUNTDOWNS ||
+			    !parse_countdown(item.substr(5), &countdowns[countdown_count]))
+				goto bad;
+			countdown_count++;
 		} else if (!item.empty()) {
 			goto bad;
 		}
 	}
+	if (disk_room < 0 && !countdown_count)
+		return 0;
+	if (parent && *parent) {
+		if (attach_parent_state(parent) == 0)
+			return 0;
+		*why = std::string(state_variable) + "=" + parent +
+		       ": not the fault state of the program that started this one";
+		return -1;
+	}
+	if (make_state(disk_room)) {
+		*why = "DOS_FAULTS=" + s + ": no memory for the fault state (" +
+		       strerror(errno) + ")";
+		return -1;
+	}
 	return 0;
 bad:
-	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS and/or disk-full=BYTES";
-	return 2;
+	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS, disk-full=BYTES, "
+	       "fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR";
+	return -1;
+}
+
+int fault_call(FaultKind kind)
+{
+	unsigned long n;
+
+	if (!shared)
+		return 0;
+	n = ++shared->calls[kind];
+	for (unsigned i = 0; i < countdown_count; i++) {
+		const Countdown &c = countdowns[i];
+
+		if (c.kind == kind && (n == c.at || (c.from_then_on && n > c.at))) {
+			shared->reached[i] = true;
+			return c.error;
+		}
+	}
+	return 0;
+}
+
+unsigned fault_room(unsigned n)
+{
+	if (!shared || shared->disk_room < 0 || (long)n <= shared->disk_room)
+		return n;
+	return (unsigned)shared->disk_room;
+}
+
+void fault_took(unsigned taken)
+{
+	if (shared && shared->disk_room >= 0)
+		shared->disk_room -= taken;
+}
+
+std::string fault_child_setting(void)
+{
+	if (!shared)
+		return "";
+	return std::string(state_variable) + "=" + std::to_string(shared_fd);
+}
+
+void faults_report(void)
+{
+	if (!shared || !shared_is_ours)
+		return;
+	/* A fault test whose fault never came tested nothing: say so. */
+	for (unsigned i = 0; i < countdown_count; i++)
+		if (!shared->reached[i])
+			fprintf(stderr, "DOS_FAULTS: fail=%s:%lu never came (%lu calls)\n",
+				kind_names[countdowns[i].kind], countdowns[i].at,
+				shared->calls[countdowns[i].kind]);
 }

@@ -41,7 +41,7 @@ void machine_change_disks(void)
 		}
 }
 
-int machine_boot(bool need_drive, std::string *why)
+int machine_boot(std::string *why)
 {
 	int first = -1;
 
@@ -63,14 +63,12 @@ int machine_boot(bool need_drive, std::string *why)
 			if (!missing && !is_folder(disk))
 				missing = &disk;
 		if (missing) {
-			if (!need_drive)
-				continue;
 			*why = std::string(name) + "=" + folder +
 			       ": no such folder for drive " +
 			       (char)('A' + d) + ":";
 			if (disks.size() > 1)
 				*why += " (\"" + *missing + "\")";
-			return 2;
+			return -1;
 		}
 		/* Absolute, so that a program started in another folder finds them too. */
 		for (std::string &disk : disks) {
@@ -87,24 +85,26 @@ int machine_boot(bool need_drive, std::string *why)
 		if (first < 0)
 			first = d;
 	}
-	if (first < 0 && need_drive) {
+	if (first < 0) {
 		*why = "no drive is mapped: set DOS_DRIVE_C (or another "
 		       "DOS_DRIVE_x) to a host folder";
-		return 2;
+		return -1;
 	}
-	machine.current = machine.drives[2].mapped ? 2 : first < 0 ? 2 : first;
+	machine.current = machine.drives[2].mapped ? 2 : first;
 	if (const char *start = getenv("DOS_START_DRIVE")) {
 		int d = (start[0] & ~0x20) - 'A';
 
-		if (d < 0 || d > 25 || (start[1] && start[1] != ':')) {
+		/* One letter, its colon allowed: "C" or "C:", nothing after. */
+		if (d < 0 || d > 25 ||
+		    (start[1] && (start[1] != ':' || start[2]))) {
 			*why = std::string("DOS_START_DRIVE=") + start +
 			       ": not a drive letter";
-			return 2;
+			return -1;
 		}
 		if (!machine.drives[d].mapped) {
 			*why = std::string("DOS_START_DRIVE=") + start +
 			       ": drive " + (char)('A' + d) + ": is not mapped";
-			return 2;
+			return -1;
 		}
 		machine.current = d;
 	}
@@ -123,7 +123,7 @@ int machine_boot(bool need_drive, std::string *why)
 		    !r.is_dir || dir[0] != '\\') {
 			*why = std::string(name) + "=" + dir + ": not a directory of drive " +
 			       (char)('A' + d) + ":";
-			return 2;
+			return -1;
 		}
 		machine.drives[d].cwd = r.dos;
 	}
@@ -136,12 +136,11 @@ int machine_boot(bool need_drive, std::string *why)
 	    strcmp(machine.fpu, "80387")) {
 		*why = std::string("DOS_FPU=") + machine.fpu +
 		       ": say none, 8087, 80287 or 80387";
-		return 2;
+		return -1;
 	}
 
-	machine.disk_room = -1;
 	if (faults_parse(getenv("DOS_FAULTS"), why))
-		return 2;
+		return -1;
 
 	const char *log = getenv("DOS_SCREEN_LOG");
 	machine.screen_log = log ? log : "";

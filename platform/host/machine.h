@@ -1,7 +1,8 @@
 /*
  * The emulated PC: its drives, screen, keyboard and coprocessor, set up from
- * the environment (DOS_DRIVE_A..Z, DOS_START_DRIVE, DOS_FPU, DOS_SCREEN_LOG).
- * The backend files share this state; tests reach it through the same calls.
+ * the environment (DOS_DRIVE_A..Z, DOS_START_DRIVE, DOS_CWD_A..Z, DOS_FPU,
+ * DOS_FAULTS, DOS_SCREEN_LOG). The backend files share this state; tests
+ * reach it through the same calls.
  */
 #ifndef HOST_MACHINE_H
 #define HOST_MACHINE_H
@@ -30,18 +31,19 @@ struct Machine {
 	const char *fpu;	/* DOS_FPU, or 0 for the host's own x87 */
 	std::string screen_log;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
-	long disk_room;		/* faults: bytes the disks still take, -1 without limit */
 	std::vector<std::string> args;	/* the program's arguments, for its command tail */
 };
 
 extern Machine machine;
 
 /*
- * Reads the settings from the environment. Returns 0, or 2 with a message in
- * *why when they are unusable. A program that uses no drive (need_drive
- * false) starts on any drive map.
+ * Reads the settings from the environment. Returns 0, or -1 with a message
+ * naming the setting in *why when one is unusable: the program must not run.
  */
-int machine_boot(bool need_drive, std::string *why);
+int machine_boot(std::string *why);
+
+/* The status of a program that cannot start, as the DOS programs end then. */
+enum { EXIT_CANNOT_START = 255 };
 
 /*
  * The disk-change key, kept by the machine: every drive that holds a list of
@@ -64,20 +66,40 @@ void terminal_draw(void);
 /* The codes of the next key (one, or 0 and a scan code): their count, 0 when none came within wait_ms (-1: wait). */
 int terminal_key(int wait_ms, int codes[2]);
 
-/* A DOS path found through the drive map. */
+/*
+ * What a name stands for in a drive's folder. A symbolic link is no DOS
+ * file: it is seen as absent, wherever it points, and a file or directory
+ * made under its name replaces the link. FIFOs, sockets and devices are
+ * files DOS cannot open.
+ */
+enum EntryKind { ENTRY_NONE, ENTRY_FILE, ENTRY_DIR, ENTRY_LINK, ENTRY_OTHER };
+
+/*
+ * A DOS path found through the drive map, beneath the drive's folder: every
+ * folder on the way was opened without following a link, so the operations
+ * on the last component (through dir and entry, with the *at calls) cannot
+ * reach outside the drive.
+ */
 struct Resolved {
-	std::string host;	/* the host path */
 	std::string dos;	/* as DOS names it, from the drive's root, upper case */
+	std::string host;	/* the host path, for programs started there */
 	int drive;
-	bool exists;		/* the last component need not exist */
+	int dir;		/* the open folder that holds the last component */
+	std::string entry;	/* its host name there: as found, or the DOS name */
+	EntryKind kind;		/* the root is a directory, entry "." */
+	bool exists;		/* a file, a directory or another kind of file */
 	bool is_dir;
+
+	Resolved() : drive(0), dir(-1), kind(ENTRY_NONE), exists(false), is_dir(false) {}
+	~Resolved();
+	Resolved(const Resolved &) = delete;
+	Resolved &operator=(const Resolved &) = delete;
 };
 
 /* Resolves a DOS path through the drive map: 0, or the DOS error code. */
 int resolve_path(const char *path, Resolved *r);
-/* The entry of folder that DOS calls name (an 8.3 upper-case name), if any. */
-bool find_entry(const std::string &folder, const std::string &name,
-		std::string *found);
+/* The resolved directory itself, opened for reading: a descriptor, or -1. */
+int open_resolved_dir(const Resolved &r);
 /* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
 std::string dos_name(const std::string &component);
 
@@ -85,12 +107,31 @@ std::string dos_name(const std::string &component);
 std::vector<std::string> split_setting(const std::string &setting, char separator);
 
 /*
- * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
- * those drives, "disk-full=N" lets the disks take N more bytes in all.
+ * Faults for tests, from DOS_FAULTS (faults.cpp): drives that refuse
+ * creation, a disk room that runs out, and the Nth call of a kind failing.
+ * A program started over the machine shares the counts and the room with
+ * the program that started it.
  */
+enum FaultKind {
+	FAULT_CREATE, FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
+	FAULT_MAKE_DIR, FAULT_CHANGE_DIR, FAULT_EXEC, FAULT_SEEK,
+	FAULT_SET_TIME, FAULT_DELETE, FAULT_KINDS
+};
 int faults_parse(const char *setting, std::string *why);
+/* Counts one call of kind: 0, or the DOS error with which it is to fail. */
+int fault_call(FaultKind kind);
+/* Of n bytes to write, how many the disks still take; taken is what they took. */
+unsigned fault_room(unsigned n);
+void fault_took(unsigned taken);
+/* The environment entry that shares the fault state with a child, or "". */
+std::string fault_child_setting(void);
+/* At the end of the first program: a countdown that was never reached is told. */
+void faults_report(void);
 
-/* Host errors to DOS error codes, in this one place. */
+/* Host errors to DOS error codes, in this one place (files.cpp). */
 int dos_error_from_errno(int err);
+
+/* The write service for file handles, beneath the console's (files.cpp). */
+int host_file_write(int handle, const void *buf, unsigned n, unsigned *done);
 
 #endif

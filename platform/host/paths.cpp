@@ -1,8 +1,10 @@
-/* DOS names on host folders: drive letters, case-insensitive lookup, 8.3 names. */
+/* DOS names on host folders: drive letters, case-insensitive lookup, 8.3 names, beneath each drive's folder. */
 #include "machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "../backend.h"
@@ -45,21 +47,27 @@ static std::string upper(std::string s)
 }
 
 /*
- * The entry of folder that DOS would call name: its own name when that is the
- * DOS name already, else the first, in sorted order, that reads so in upper case.
+ * The entry of the open folder dir that DOS would call name: its own name
+ * when that is the DOS name already, else the first, in sorted order, that
+ * reads so in upper case.
  */
-bool find_entry(const std::string &folder, const std::string &name,
-		std::string *found)
+static bool find_entry(int dir, const std::string &name, std::string *found)
 {
-	DIR *dir = opendir(folder.c_str());
+	int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	DIR *d = fd < 0 ? 0 : fdopendir(fd);
 	std::string best;
 	struct dirent *e;
 
-	if (!dir)
+	if (!d) {
+		if (fd >= 0)
+			close(fd);
 		return false;
-	while ((e = readdir(dir))) {
+	}
+	while ((e = readdir(d))) {
 		std::string entry = e->d_name;
 
+		if (entry == "." || entry == "..")
+			continue;
 		if (entry == name) {
 			best = entry;
 			break;
@@ -67,24 +75,44 @@ bool find_entry(const std::string &folder, const std::string &name,
 		if (upper(entry) == name && (best.empty() || entry < best))
 			best = entry;
 	}
-	closedir(dir);
+	closedir(d);
 	if (best.empty())
 		return false;
 	*found = best;
 	return true;
 }
 
-static bool host_is_dir(const std::string &path)
+/* What the entry is, the entry itself and never what a link points at. */
+static EntryKind entry_kind(int dir, const std::string &entry)
 {
 	struct stat st;
 
-	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+		return ENTRY_NONE;
+	if (S_ISLNK(st.st_mode))
+		return ENTRY_LINK;
+	if (S_ISDIR(st.st_mode))
+		return ENTRY_DIR;
+	return S_ISREG(st.st_mode) ? ENTRY_FILE : ENTRY_OTHER;
+}
+
+/* A folder beneath dir, never through a link: its descriptor, or -1. */
+static int enter(int dir, const std::string &entry)
+{
+	return openat(dir, entry.c_str(),
+		      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+Resolved::~Resolved()
+{
+	if (dir >= 0)
+		close(dir);
 }
 
 int resolve_path(const char *path, Resolved *r)
 {
 	std::vector<std::string> parts;
-	std::string p = path, rest;
+	std::string p = path;
 	int drive = machine.current;
 
 	if (p.size() >= 2 && p[1] == ':') {
@@ -101,56 +129,69 @@ int resolve_path(const char *path, Resolved *r)
 	if (p.empty() || (p[0] != '\\' && p[0] != '/'))
 		p = d.cwd + "\\" + p;
 
-	size_t start = 0;
-	while (start <= p.size()) {
-		size_t end = p.find_first_of("\\/", start);
-		std::string part = p.substr(start, end == std::string::npos ?
-							   std::string::npos :
-							   end - start);
-
-		if (!part.empty()) {
-			std::string name = dos_name(part);
+	for (const std::string &part : split_setting(p, '\\')) {
+		if (part.empty())
+			continue;
+		for (const std::string &piece : split_setting(part, '/')) {
+			std::string name = piece.empty() ? "." : dos_name(piece);
 
 			if (name.empty())
 				return ERROR_PATH_NOT_FOUND;
+			/* At the root ".." stays there, as DOS keeps it. */
 			if (name == "..") {
-				if (parts.empty())
-					return ERROR_PATH_NOT_FOUND;
-				parts.pop_back();
+				if (!parts.empty())
+					parts.pop_back();
 			} else if (name != ".") {
 				parts.push_back(name);
 			}
 		}
-		if (end == std::string::npos)
-			break;
-		start = end + 1;
 	}
 
-	std::string folder = d.folder;
+	int dir = open(d.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	std::string host = d.folder;
+
+	if (dir < 0)
+		return ERROR_PATH_NOT_FOUND;
 	for (size_t i = 0; i + 1 < parts.size(); i++) {
 		std::string entry;
+		int next = -1;
 
-		if (!find_entry(folder, parts[i], &entry) ||
-		    !host_is_dir(folder + "/" + entry))
+		if (find_entry(dir, parts[i], &entry))
+			next = enter(dir, entry);
+		close(dir);
+		if (next < 0)
 			return ERROR_PATH_NOT_FOUND;
-		folder += "/" + entry;
+		dir = next;
+		host += "/" + entry;
 	}
 
+	if (r->dir >= 0)
+		close(r->dir);
+	r->dir = dir;
+	r->drive = drive;
 	r->dos = "";
 	for (const std::string &part : parts)
 		r->dos += "\\" + part;
-	if (r->dos.empty())
-		r->dos = "\\";
-	r->drive = drive;
 	if (parts.empty()) {
-		r->host = folder;
-		r->exists = true;
-		r->is_dir = true;
-		return 0;
+		r->dos = "\\";
+		r->entry = ".";
+		r->kind = ENTRY_DIR;
+		r->host = host;
+	} else {
+		if (!find_entry(dir, parts.back(), &r->entry))
+			r->entry = parts.back();
+		r->kind = entry_kind(dir, r->entry);
+		if (r->kind == ENTRY_NONE)
+			r->entry = parts.back();
+		r->host = host + "/" + r->entry;
 	}
-	std::string entry;
-	r->exists = find_entry(folder, parts.back(), &entry);
-	r->host = folder + "/" + (r->exists ? entry : parts.back());
-	r->is_dir = r->exists && host_is_dir(r->host);
+	r->exists = r->kind == ENTRY_FILE || r->kind == ENTRY_DIR ||
+		    r->kind == ENTRY_OTHER;
+	r->is_dir = r->kind == ENTRY_DIR;
 	return 0;
+}
+
+int open_resolved_dir(const Resolved &r)
+{
+	return r.is_dir ? enter(r.dir, r.entry) : -1;
 }

@@ -10,9 +10,6 @@
 #ifndef HOST_PROGRAM_NAME
 #error "HOST_PROGRAM_NAME names the program in the machine's messages"
 #endif
-#ifndef HOST_PROGRAM_USES_DRIVES
-#define HOST_PROGRAM_USES_DRIVES 0
-#endif
 #ifndef HOST_PROGRAM_USES_SCREEN
 #define HOST_PROGRAM_USES_SCREEN 0
 #endif
@@ -21,15 +18,16 @@ int main(int argc, char **argv)
 {
 	std::string why;
 
-	if (machine_boot(HOST_PROGRAM_USES_DRIVES, &why)) {
+	/* A setting the machine cannot take: the program never starts. */
+	if (machine_boot(&why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
-		return 2;
+		return EXIT_CANNOT_START;
 	}
 	machine.args.assign(argv + 1, argv + argc);
 	fpu_detect();
 	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
-		return 2;
+		return EXIT_CANNOT_START;
 	}
 	terminate(program_main());
 }

@@ -38,7 +38,7 @@ inline const std::string &fuzz_machine(const char *name)
 			 std::to_string(getpid());
 		std::filesystem::create_directories(folder);
 		setenv("DOS_DRIVE_C", folder.c_str(), 1);
-		if (machine_boot(true, &why))
+		if (machine_boot(&why))
 			abort();
 		machine.exit_hook = throw_end;
 	}

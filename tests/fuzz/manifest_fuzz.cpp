@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		std::filesystem::create_directories(a);
 		setenv("DOS_DRIVE_A", a.c_str(), 1);
 		std::string why;
-		if (machine_boot(true, &why))
+		if (machine_boot(&why))
 			abort();
 		machine.exit_hook = throw_end;
 	}

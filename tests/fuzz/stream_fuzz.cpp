@@ -22,7 +22,7 @@ static void setup(void)
 		 std::to_string(getpid());
 	std::filesystem::create_directories(folder);
 	setenv("DOS_DRIVE_C", folder.c_str(), 1);
-	if (machine_boot(true, &why))
+	if (machine_boot(&why))
 		abort();
 }
 

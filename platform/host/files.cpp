@@ -1,0 +1,306 @@
+/*
+ * MS-DOS file and directory services (INT 21h) of the emulated PC: handles
+ * over host files, every one found beneath its drive's folder (paths.cpp),
+ * every call counted by the fault layer first.
+ */
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "machine.h"
+#include "../backend.h"
+
+int dos_error_from_errno(int err)
+{
+	switch (err) {
+	case ENOENT:
+	case ELOOP:		/* a link where a file was opened: none for DOS */
+		return ERROR_FILE_NOT_FOUND;
+	case ENOTDIR:
+	case ENAMETOOLONG:
+		return ERROR_PATH_NOT_FOUND;
+	case EMFILE:
+	case ENFILE:
+		return ERROR_TOO_MANY_OPEN_FILES;
+	case EEXIST:
+	case EACCES:
+	case EPERM:
+	case EROFS:
+	case EISDIR:
+	case ENOTEMPTY:
+	case ENOSPC:
+	case EDQUOT:
+	case ETXTBSY:
+	case ENXIO:		/* a FIFO without a reader */
+		return ERROR_ACCESS_DENIED;
+	case EBADF:
+		return ERROR_INVALID_HANDLE;
+	case ENOMEM:
+		return ERROR_INSUFFICIENT_MEMORY;
+	case ENOEXEC:
+		return ERROR_BAD_FORMAT;
+	default:
+		return ERROR_GENERAL_FAILURE;
+	}
+}
+
+/* DOS handles 0 to 4 are the standard devices; files get 5 and up. */
+enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
+static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+int dos_change_dir(const char *path)
+{
+	Resolved r;
+	int err = fault_call(FAULT_CHANGE_DIR);
+
+	if (err || (err = resolve_path(path, &r)))
+		return err;
+	if (!r.is_dir)
+		return ERROR_PATH_NOT_FOUND;
+	machine.drives[r.drive].cwd = r.dos;
+	return 0;
+}
+
+/* A link where something is to be made is taken away first: the new one replaces it. */
+static int clear_link(const Resolved &r)
+{
+	if (r.kind == ENTRY_LINK && unlinkat(r.dir, r.entry.c_str(), 0))
+		return dos_error_from_errno(errno);
+	return 0;
+}
+
+/* A new entry, also one that replaces a link, gets the name DOS gives it. */
+static const char *new_entry(const Resolved &r)
+{
+	return r.dos.c_str() + r.dos.rfind('\\') + 1;
+}
+
+int dos_make_dir(const char *path)
+{
+	Resolved r;
+	int err = fault_call(FAULT_MAKE_DIR);
+
+	if (err || (err = resolve_path(path, &r)))
+		return err;
+	if (r.exists)
+		return ERROR_ACCESS_DENIED;
+	if (machine.drives[r.drive].write_protected)
+		return ERROR_WRITE_PROTECTED;
+	if ((err = clear_link(r)))
+		return err;
+	if (mkdirat(r.dir, new_entry(r), 0777))
+		return dos_error_from_errno(errno);
+	return 0;
+}
+
+static int new_handle(int fd, int *handle)
+{
+	for (int h = FIRST_FILE_HANDLE; h < HANDLE_COUNT; h++)
+		if (host_fd[h] < 0) {
+			host_fd[h] = fd;
+			*handle = h;
+			return 0;
+		}
+	close(fd);
+	return ERROR_TOO_MANY_OPEN_FILES;
+}
+
+/*
+ * The regular file r names, opened without following a link and without
+ * waiting (a FIFO put there since the lookup would block): a descriptor, or
+ * -1 with the DOS error in *err. A file DOS cannot have is refused.
+ */
+static int open_regular(const Resolved &r, int flags, int *err)
+{
+	struct stat st;
+	int fd = openat(r.dir, r.entry.c_str(),
+			flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+	if (fd < 0) {
+		*err = dos_error_from_errno(errno);
+		return -1;
+	}
+	/* Another name of the same file would write through to it: DOS files have one. */
+	if (fstat(fd, &st) || !S_ISREG(st.st_mode) ||
+	    ((flags & O_ACCMODE) != O_RDONLY && st.st_nlink > 1)) {
+		close(fd);
+		*err = ERROR_ACCESS_DENIED;
+		return -1;
+	}
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+	return fd;
+}
+
+static int open_file(const char *path, bool create, int *handle)
+{
+	Resolved r;
+	int err = fault_call(create ? FAULT_CREATE : FAULT_OPEN), fd;
+
+	if (err || (err = resolve_path(path, &r)))
+		return err;
+	if (r.is_dir || r.kind == ENTRY_OTHER)
+		return ERROR_ACCESS_DENIED;
+	if (!create && !r.exists)
+		return ERROR_FILE_NOT_FOUND;
+	if (create && machine.drives[r.drive].write_protected)
+		return ERROR_WRITE_PROTECTED;
+	if (!create) {
+		fd = open_regular(r, O_RDONLY, &err);
+	} else if (r.kind == ENTRY_FILE) {
+		/* Emptied only once it is known to be a file of its own. */
+		fd = open_regular(r, O_WRONLY, &err);
+		if (fd >= 0 && ftruncate(fd, 0)) {
+			err = dos_error_from_errno(errno);
+			close(fd);
+			fd = -1;
+		}
+	} else {
+		if ((err = clear_link(r)))
+			return err;
+		fd = openat(r.dir, new_entry(r),
+			    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd < 0)
+			err = dos_error_from_errno(errno);
+	}
+	if (fd < 0)
+		return err;
+	return new_handle(fd, handle);
+}
+
+int dos_create(const char *path, int *handle)
+{
+	return open_file(path, true, handle);
+}
+
+int dos_open(const char *path, int *handle)
+{
+	return open_file(path, false, handle);
+}
+
+static int file_fd(int handle)
+{
+	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
+		       host_fd[handle] :
+		       -1;
+}
+
+int dos_close(int handle)
+{
+	int fd = file_fd(handle), err = fault_call(FAULT_CLOSE);
+
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	/* A close that fails still gives the handle back, as DOS does. */
+	host_fd[handle] = -1;
+	if (close(fd))
+		return dos_error_from_errno(errno);
+	return err;
+}
+
+int dos_read(int handle, void *buf, unsigned n, unsigned *done)
+{
+	int fd = file_fd(handle), err = fault_call(FAULT_READ);
+	ssize_t got;
+
+	*done = 0;
+	if (err)
+		return err;
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	do
+		got = read(fd, buf, n);
+	while (got < 0 && errno == EINTR);
+	if (got < 0)
+		return dos_error_from_errno(errno);
+	*done = (unsigned)got;
+	return 0;
+}
+
+int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
+{
+	const u8 *p = (const u8 *)buf;
+	int fd = file_fd(handle), err = fault_call(FAULT_WRITE);
+
+	*done = 0;
+	if (err)
+		return err;
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	n = fault_room(n);
+	/* A short count without an error is how DOS reports a full disk. */
+	while (*done < n) {
+		ssize_t put = write(fd, p + *done, n - *done);
+
+		if (put < 0 && errno == EINTR)
+			continue;
+		if (put < 0)
+			return errno == ENOSPC ? 0 : dos_error_from_errno(errno);
+		if (put == 0)
+			break;
+		*done += (unsigned)put;
+	}
+	fault_took(*done);
+	return 0;
+}
+
+int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
+		 unsigned *done)
+{
+	return dos_read(handle, block + offset, n, done);
+}
+
+int dos_seek(int handle, u32 offset)
+{
+	int fd = file_fd(handle), err = fault_call(FAULT_SEEK);
+
+	if (err)
+		return err;
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	return lseek(fd, (off_t)offset, SEEK_SET) < 0 ? dos_error_from_errno(errno) : 0;
+}
+
+int dos_set_file_time(int handle, u16 time, u16 date)
+{
+	int fd = file_fd(handle), err = fault_call(FAULT_SET_TIME);
+	struct tm tm = {};
+	struct timespec times[2];
+
+	if (err)
+		return err;
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	/* DOS keeps local time, two seconds a step. */
+	tm.tm_year = (date >> 9) + 80;
+	tm.tm_mon = ((date >> 5) & 15) - 1;
+	tm.tm_mday = date & 31;
+	tm.tm_hour = time >> 11;
+	tm.tm_min = (time >> 5) & 63;
+	tm.tm_sec = (time & 31) * 2;
+	tm.tm_isdst = -1;
+	times[0].tv_sec = times[1].tv_sec = mktime(&tm);
+	times[0].tv_nsec = times[1].tv_nsec = 0;
+	if (times[0].tv_sec == (time_t)-1)
+		return ERROR_GENERAL_FAILURE;
+	return futimens(fd, times) ? dos_error_from_errno(errno) : 0;
+}
+
+int dos_delete(const char *path)
+{
+	Resolved r;
+	int err = fault_call(FAULT_DELETE);
+
+	if (err || (err = resolve_path(path, &r)))
+		return err;
+	if (!r.exists)
+		return ERROR_FILE_NOT_FOUND;
+	if (r.kind != ENTRY_FILE)
+		return ERROR_ACCESS_DENIED;
+	if (machine.drives[r.drive].write_protected)
+		return ERROR_WRITE_PROTECTED;
+	return unlinkat(r.dir, r.entry.c_str(), 0) ? dos_error_from_errno(errno) : 0;
+}
