@@ -4,6 +4,7 @@
 
 #include "harness.h"
 #include "in_process.h"
+#include "product_files.h"
 
 #include "../install/console.h"
 #include "../install/stages.h"
@@ -22,38 +23,6 @@ std::string dos_lines(const std::vector<std::string> &lines)
 		text += l + "\r\n";
 	return text;
 }
-
-// What follows the copy of AUTOEXEC.BAT, for C: and \MRV.
-const std::vector<std::string> NOTES_C_MRV = {
-	"REM",
-	"REM  Un comment the command lines below to automatically go",
-	"REM  to the Morvalon directory and execute the program.",
-	"REM",
-	"REM  CD C:\\MRV",
-	"REM  MORVDEMO.EXE",
-};
-
-const std::vector<std::string> MORVDEMO_C_MRV = {
-	"ECHO OFF",
-	"REM",
-	"REM  This batch file sets up the environment",
-	"REM  and executes MORVALON 3D.",
-	"REM",
-	"SET mvt=C:\\",
-	"REM",
-	"REM  If you unREM the following two SET commands Morvalon will use",
-	"REM  the variables to try to find models and image maps when the",
-	"REM  embedded drive/path combination do not lead anywhere.",
-	"REM  Use MVV=to change all unsatisfied references to another drive",
-	"REM      SET mvv=C:\\",
-	"REM  Use MVP=to change all unsatisfied references to another path",
-	"REM      SET mvp=C:\\MRV\\",
-	"REM  Note: the last \"\\\" ",
-	"REM",
-	"C:",
-	"CD \\MRV",
-	"MORVDEMO.EXE",
-};
 
 const std::string SET_C = "SET mvt=C:\\", TOOLS = "C:\\MRV\\TOOLS;",
 		  PATH_AT_END = "PATH %PATH%;C:\\MRV\\TOOLS;";

@@ -1,6 +1,7 @@
 // Test harness: scratch folders, runs of the built programs, screen-log snapshots and expected screens.
 #include "harness.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -190,7 +191,12 @@ RunResult run_program(const std::string &program,
 		return result;
 	}
 	posix_spawn_file_actions_destroy(&actions);
-	waitpid(pid, &status, 0);
+	// A program that blocks is killed at the limit: the test sees the signal, never hangs.
+	for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+		if (waited_ms == RUN_LIMIT_SECONDS * 1000)
+			kill(pid, SIGKILL);
+		usleep(10000);
+	}
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status)
 					  : 128 + WTERMSIG(status);
 	result.err = read_file(err_file);

@@ -32,7 +32,9 @@ struct RunResult {
 	const Snapshot &last() const { return snapshots.back(); }
 };
 
-// Runs a built program with the settings given as environment and the keys on standard input.
+// Runs a built program with the settings given as environment and the keys on standard input;
+// one still running after RUN_LIMIT_SECONDS is killed (status 128 + 9).
+enum { RUN_LIMIT_SECONDS = 60 };
 RunResult run_program(const std::string &program,
 		      const std::map<std::string, std::string> &env,
 		      const std::string &keys, const std::string &dir);

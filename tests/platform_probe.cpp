@@ -74,6 +74,10 @@ int program_main(void)
 	note("make_dir mrv\\render", make_dir("mrv\\render"));
 	note("make_dir C:\\MRV\\GIF", make_dir("C:\\MRV\\GIF"));
 	note("make_dir \\MRV\\GIF\\TEXTURES", make_dir("\\MRV\\GIF\\TEXTURES"));
+	/* At the root ".." stays there, in a full path and in a relative one. */
+	note("make_dir C:\\..\\X", make_dir("C:\\..\\X"));
+	note("change_dir \\..\\..\\mrv", change_dir("\\..\\..\\mrv"));
+	write_file("..\\..\\..\\UP.TXT", "up\n");
 	note("change_dir \\nowhere", change_dir("\\nowhere"));
 	note("change_dir \\mrv\\render", change_dir("\\mrv\\render"));
 

@@ -125,4 +125,48 @@ inline std::string expected_shaders(const std::string &drive_path)
 	});
 }
 
+// What follows the copy of AUTOEXEC.BAT, for C: and \MRV.
+inline const std::vector<std::string> NOTES_C_MRV = {
+	"REM",
+	"REM  Un comment the command lines below to automatically go",
+	"REM  to the Morvalon directory and execute the program.",
+	"REM",
+	"REM  CD C:\\MRV",
+	"REM  MORVDEMO.EXE",
+};
+
+// MORVDEMO.BAT for C:\MRV.
+inline const std::vector<std::string> MORVDEMO_C_MRV = {
+	"ECHO OFF",
+	"REM",
+	"REM  This batch file sets up the environment",
+	"REM  and executes MORVALON 3D.",
+	"REM",
+	"SET mvt=C:\\",
+	"REM",
+	"REM  If you unREM the following two SET commands Morvalon will use",
+	"REM  the variables to try to find models and image maps when the",
+	"REM  embedded drive/path combination do not lead anywhere.",
+	"REM  Use MVV=to change all unsatisfied references to another drive",
+	"REM      SET mvv=C:\\",
+	"REM  Use MVP=to change all unsatisfied references to another path",
+	"REM      SET mvp=C:\\MRV\\",
+	"REM  Note: the last \"\\\" ",
+	"REM",
+	"C:",
+	"CD \\MRV",
+	"MORVDEMO.EXE",
+};
+
+// The AUTOEXEC.BAT of the fault runs, and its copy for an installation to C:\MRV.
+inline const std::string PATH_DOS_AUTOEXEC_BAT = "PATH C:\\DOS\r\n";
+
+inline std::string expected_autoexec_mrv_path_dos()
+{
+	std::vector<std::string> lines = {"SET mvt=C:\\", "PATH C:\\DOS;C:\\MRV\\TOOLS;"};
+
+	lines.insert(lines.end(), NOTES_C_MRV.begin(), NOTES_C_MRV.end());
+	return crlf_lines(lines);
+}
+
 #endif

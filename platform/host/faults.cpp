@@ -17,7 +17,7 @@ static const char *const kind_names[FAULT_KINDS] = {
 
 enum { MAX_COUNTDOWNS = 8, SHARED_MAGIC = 0x464c5444 };
 
-/* fail=KIND:N:MODE:ERROR: the Nth call of a kind, once or from then on. */
+/* fail=KIND:N:MODE:ERROR: the Nth call of a kind, once or from then on; a write may come up short ("full"). */
 struct Countdown {
 	FaultKind kind;
 	unsigned long at;
@@ -124,6 +124,10 @@ static bool parse_countdown(const std::string &text, Countdown *c)
 	if (f[2] != "once" && f[2] != "on")
 		return false;
 	c->from_then_on = f[2] == "on";
+	if (f[3] == "full") {
+		c->error = FAULT_FULL;
+		return kind == FAULT_WRITE;
+	}
 	c->error = (int)strtol(f[3].c_str(), &stop, 10);
 	return !*stop && !f[3].empty() && c->error > 0 && c->error < 256;
 }
@@ -178,7 +182,9 @@ int faults_parse(const char *setting, std::string *why)
 	return 0;
 bad:
 	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS, disk-full=BYTES, "
-	       "fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR";
+	       "fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR (KIND one of create, open, read, "
+	       "write, close, make-dir, change-dir, exec, seek, set-time, delete; "
+	       "ERROR a DOS error code, or full for a write)";
 	return -1;
 }
 

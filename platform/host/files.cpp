@@ -227,7 +227,7 @@ int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
 
 	*done = 0;
 	if (err)
-		return err;
+		return err == FAULT_FULL ? 0 : err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	n = fault_room(n);

@@ -118,7 +118,11 @@ enum FaultKind {
 	FAULT_SET_TIME, FAULT_DELETE, FAULT_KINDS
 };
 int faults_parse(const char *setting, std::string *why);
-/* Counts one call of kind: 0, or the DOS error with which it is to fail. */
+/*
+ * Counts one call of kind: 0, the DOS error with which it is to fail, or
+ * for a write FAULT_FULL: it is to come up short, as on a full disk.
+ */
+enum { FAULT_FULL = -1 };
 int fault_call(FaultKind kind);
 /* Of n bytes to write, how many the disks still take; taken is what they took. */
 unsigned fault_room(unsigned n);

@@ -1,0 +1,222 @@
+// A distribution disk and a drive made to reach outside the emulated PC: links, FIFOs, sockets,
+// devices and names that climb; nothing lands outside the drive folders, nothing blocks.
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "default_run.h"
+#include "harness.h"
+#include "lzh_archive.h"
+#include "product_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The default installation, the update questions when every directory is there, then yes
+// to whatever failure screen comes.
+std::string run_keys(bool update)
+{
+	return keys_up_to("settings_note") + (update ? std::string(12, 'y') : "") +
+	       keys_between("settings_note", "") + std::string(8, 'y');
+}
+
+// What stands under dir outside the drive folders C and A (and the harness's own files):
+// each path with its contents, a link with its target, anything else with its kind.
+std::map<std::string, std::string> outside_drives(const std::string &dir)
+{
+	std::map<std::string, std::string> seen;
+
+	for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+		std::string rel = fs::relative(it->path(), dir).string();
+
+		if (rel == "C" || rel == "A") {
+			it.disable_recursion_pending();
+			continue;
+		}
+		if (rel == "keys.bin" || rel == "stderr.txt" || rel == "screen.log")
+			continue;
+		if (it->is_symlink())
+			seen[rel] = "-> " + fs::read_symlink(it->path()).string();
+		else if (it->is_regular_file())
+			seen[rel] = read_file(it->path().string());
+		else
+			seen[rel] = it->is_directory() ? "<dir>" : "<other>";
+	}
+	return seen;
+}
+
+void make_socket(const std::string &path)
+{
+	struct sockaddr_un addr = {};
+	int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+
+	addr.sun_family = AF_UNIX;
+	snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+	ASSERT_EQ(bind(fd, (struct sockaddr *)&addr, sizeof(addr)), 0) << path;
+	close(fd);
+}
+
+struct Hostile {
+	const char *name;
+	std::string manifest;	// A:\DDISK001.ID; LAST follows
+	std::map<std::string, std::vector<LzhEntry>> archives;	// on A:, or by path under dir
+	// What the drives hold beside the set, placed by hand; dir is the scratch folder.
+	std::function<void(const std::string &dir)> place;
+	bool update;		// every directory of the installation already there
+	std::vector<std::string> shown;	// texts that some screen shows
+	std::vector<std::string> absent;	// paths under dir that must not be there
+	bool files_whole;	// the boot files and config2.mrv written whole
+};
+
+const std::string OUT_FILE = "host file, in no drive\n";
+
+// The scratch folder's OUT, in no drive: a folder and a file that links point at.
+std::string out(const std::string &dir, const std::string &rel = "")
+{
+	return dir + "/OUT" + (rel.empty() ? "" : "/" + rel);
+}
+
+const Hostile cases[] = {
+	{"a link to a host folder, then a file through it",
+	 "LINK.LZH \\ANIMATOR Link\r\nFILE.LZH \\ANIMATOR File\r\n",
+	 {{"LINK.LZH", {{"lnk", "", "@OUT"}}}, {"FILE.LZH", {{"lnk/PWNED.TXT", "pwned\r\n", ""}}}},
+	 nullptr, false, {}, {"OUT/PWNED.TXT"}, true},
+	{"AUTOEXEC.MRV stored as a link to AUTOEXEC.BAT, unpacked into the root",
+	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "AUTOEXEC.BAT"}}}},
+	 nullptr, false, {}, {}, true},
+	{"AUTOEXEC.MRV stored as a link to a host file",
+	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "@OUT/HOST.TXT"}}}},
+	 nullptr, false, {}, {}, true},
+	{"config2.mrv and the scripts stored as links to a host file, on an update",
+	 "FILES.LZH \\.. Files\r\n",
+	 {{"FILES.LZH", {{"MRV/CONFIG2.MRV", "", "@OUT/HOST.TXT"},
+			  {"MRV/RENDER/SHADERC.SCR", "", "@OUT/HOST.TXT"},
+			  {"MRV/RENDER/SHADERS.SCR", "", "@OUT/HOST.TXT"}}}},
+	 nullptr, true, {}, {}, true},
+	{"AUTOEXEC.MRV a link to AUTOEXEC.BAT on the drive", "", {},
+	 [](const std::string &dir) { fs::create_symlink("AUTOEXEC.BAT", dir + "/C/AUTOEXEC.MRV"); },
+	 false, {}, {}, true},
+	// Its other name would be emptied too: refused, and nothing written after it.
+	{"AUTOEXEC.MRV another name of AUTOEXEC.BAT on the drive", "", {},
+	 [](const std::string &dir) { fs::create_hard_link(dir + "/C/AUTOEXEC.BAT", dir + "/C/AUTOEXEC.MRV"); },
+	 false, {"AUTOEXEC.MRV could not be created."}, {"C/MORVDEMO.BAT"}, false},
+	{"config2.mrv and the scripts links to a host file on the drive, on an update", "", {},
+	 [](const std::string &dir) {
+		 for (const char *f : {"CONFIG2.MRV", "RENDER/SHADERC.SCR", "RENDER/SHADERS.SCR"})
+			 fs::create_symlink(out(dir, "HOST.TXT"), dir + "/C/MRV/" + f);
+	 },
+	 true, {}, {}, true},
+	{"a directory of the installation a link to a host folder", "", {},
+	 [](const std::string &dir) { fs::create_directory_symlink(out(dir), dir + "/C/MRV"); },
+	 false, {}, {}, true},
+	// The name climbs from A:'s root towards OUT, where such an archive lies.
+	{"an archive named from above the drive's root", "..\\OUT\\FAR.LZH \\FAR Far\r\n",
+	 {{"@OUT/FAR.LZH", {{"FAR.TXT", "far\r\n", ""}}}}, nullptr, false, {},
+	 {"C/MRV/FAR/FAR.TXT"}, true},
+	{"AUTOEXEC.BAT a FIFO", "", {},
+	 [](const std::string &dir) {
+		 fs::remove(dir + "/C/AUTOEXEC.BAT");
+		 ASSERT_EQ(mkfifo((dir + "/C/AUTOEXEC.BAT").c_str(), 0644), 0);
+	 },
+	 false, {"An AUTOEXEC.BAT file could not be found."}, {"C/AUTOEXEC.MRV"}, false},
+	{"AUTOEXEC.BAT a socket", "", {},
+	 [](const std::string &dir) {
+		 fs::remove(dir + "/C/AUTOEXEC.BAT");
+		 make_socket(dir + "/C/AUTOEXEC.BAT");
+	 },
+	 false, {"An AUTOEXEC.BAT file could not be found."}, {"C/AUTOEXEC.MRV"}, false},
+	{"AUTOEXEC.BAT a link to /dev/zero", "", {},
+	 [](const std::string &dir) {
+		 fs::remove(dir + "/C/AUTOEXEC.BAT");
+		 fs::create_symlink("/dev/zero", dir + "/C/AUTOEXEC.BAT");
+	 },
+	 false, {"An AUTOEXEC.BAT file could not be found."}, {"C/AUTOEXEC.MRV"}, false},
+	{"the manifest a FIFO", "", {},
+	 [](const std::string &dir) {
+		 fs::remove(dir + "/A/DDISK001.ID");
+		 ASSERT_EQ(mkfifo((dir + "/A/DDISK001.ID").c_str(), 0644), 0);
+	 },
+	 false, {"Please insert disk #1"}, {}, false},
+	{"the manifest a link to /dev/zero", "", {},
+	 [](const std::string &dir) {
+		 fs::remove(dir + "/A/DDISK001.ID");
+		 fs::create_symlink("/dev/zero", dir + "/A/DDISK001.ID");
+	 },
+	 false, {"Please insert disk #1"}, {}, false},
+};
+
+// "@OUT" in a stored link or an archive's place stands for the scratch folder's OUT.
+std::string in_scratch(const std::string &dir, const std::string &s)
+{
+	return s.rfind("@OUT", 0) == 0 ? dir + "/OUT" + s.substr(4) : s;
+}
+
+bool shows(const RunResult &r, const std::string &text)
+{
+	for (const Snapshot &s : r.snapshots)
+		for (int row = 0; row < 25; row++)
+			if (s.row_text(row).find(text) != std::string::npos)
+				return true;
+	return false;
+}
+
+void PrintTo(const Hostile &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class HostileDisk : public testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
+{
+	const Hostile &c = GetParam();
+	std::string dir = scratch_for_current_test();
+	std::map<std::string, std::string> env = {
+		{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}};
+
+	write_file(out(dir, "HOST.TXT"), OUT_FILE);
+	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
+	write_file(dir + "/A/DDISK001.ID", c.manifest + "LAST\r\n");
+	fs::copy_file(LHA_EXE, dir + "/A/LHA.EXE");
+	if (c.update)
+		for (const char *sub : INSTALLATION_TREE)
+			fs::create_directories(dir + "/C/MRV" + host_path(sub));
+	for (const auto &a : c.archives) {
+		std::vector<LzhEntry> entries = a.second;
+
+		for (LzhEntry &e : entries)
+			e.link_target = in_scratch(dir, e.link_target);
+		std::string at = in_scratch(dir, a.first);
+		write_file(at == a.first ? dir + "/A/" + at : at, lzh_archive(entries));
+	}
+	if (c.place)
+		c.place(dir);
+	bool autoexec_is_file = fs::is_regular_file(fs::symlink_status(dir + "/C/AUTOEXEC.BAT"));
+	auto before = outside_drives(dir);
+
+	RunResult r = run_program(INSTALL_BIN, env, run_keys(c.update), dir);
+
+	EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << ": " << r.err;
+	EXPECT_EQ(outside_drives(dir), before);
+	if (autoexec_is_file)
+		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
+	for (const std::string &text : c.shown)
+		EXPECT_TRUE(shows(r, text)) << text;
+	for (const std::string &path : c.absent)
+		EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/" + path))) << path;
+	if (c.files_whole) {
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.MRV"), expected_autoexec_mrv_path_dos());
+		EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), crlf_lines(MORVDEMO_C_MRV));
+		EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, HostileDisk, testing::ValuesIn(cases), CaseName());
+
+}	// namespace
