@@ -50,14 +50,18 @@ std::map<std::string, std::string> outside_drives(const std::string &dir)
 	return seen;
 }
 
-void make_socket(const std::string &path)
+// Bound from its folder: a socket's name must be short, the scratch folder's path is not.
+void make_socket(const std::string &folder, const char *name)
 {
 	struct sockaddr_un addr = {};
 	int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	fs::path was = fs::current_path();
 
 	addr.sun_family = AF_UNIX;
-	snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
-	ASSERT_EQ(bind(fd, (struct sockaddr *)&addr, sizeof(addr)), 0) << path;
+	snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", name);
+	fs::current_path(folder);
+	EXPECT_EQ(bind(fd, (struct sockaddr *)&addr, sizeof(addr)), 0) << folder;
+	fs::current_path(was);
 	close(fd);
 }
 
@@ -127,7 +131,7 @@ const Hostile cases[] = {
 	{"AUTOEXEC.BAT a socket", "", {},
 	 [](const std::string &dir) {
 		 fs::remove(dir + "/C/AUTOEXEC.BAT");
-		 make_socket(dir + "/C/AUTOEXEC.BAT");
+		 make_socket(dir + "/C", "AUTOEXEC.BAT");
 	 },
 	 false, {"An AUTOEXEC.BAT file could not be found."}, {"C/AUTOEXEC.MRV"}, false},
 	{"AUTOEXEC.BAT a link to /dev/zero", "", {},
