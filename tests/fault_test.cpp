@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "default_run.h"
 #include "harness.h"
+#include "lzh_archive.h"
 #include "product_files.h"
 
 namespace {
@@ -71,14 +73,8 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 namespace {
 
 // A default installation to C:\MRV from A:, up to and including the directory plan.
-const std::string TO_THE_FILES = " cy\ryayny" "y";
-const std::string AUTOEXEC_BAT = "PATH C:\\DOS\r\n";
-const std::string AUTOEXEC_MRV = crlf_lines({
-	"SET mvt=C:\\", "PATH C:\\DOS;C:\\MRV\\TOOLS;", "REM",
-	"REM  Un comment the command lines below to automatically go",
-	"REM  to the Morvalon directory and execute the program.", "REM",
-	"REM  CD C:\\MRV", "REM  MORVDEMO.EXE",
-});
+const std::string TO_THE_FILES = keys_up_to("settings_note");
+const std::string AUTOEXEC_BAT = PATH_DOS_AUTOEXEC_BAT;
 
 const char *const CONFIG_FAILED = "Configuration file could not be installed.";
 const char *const SHADERS_FAILED = "SHADERS preview could not be installed.";
@@ -105,23 +101,23 @@ std::vector<std::string> failures_shown(const RunResult &r)
 	return shown;
 }
 
+// The disk of the fault runs: one archive, unpacked by the set's LHA.EXE over the machine.
+const std::string ANIM_TXT(1000, 'a');
+
+void put_archive_disk(const std::string &dir)
+{
+	write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n");
+	write_file(dir + "/A/ANIM.LZH", lzh_archive({{"ANIM.TXT", ANIM_TXT, ""}}));
+	std::filesystem::copy_file(LHA_EXE, dir + "/A/LHA.EXE");
+}
+
 std::map<std::string, std::string> pc_for_files(const std::string &dir, const std::string &faults)
 {
 	auto env = pc_with(dir, "AC");
 	write_file(dir + "/C/AUTOEXEC.BAT", AUTOEXEC_BAT);
+	put_archive_disk(dir);
 	env["DOS_FAULTS"] = faults;
 	return env;
-}
-
-// What stands on C: afterwards, as host paths below its folder.
-std::vector<std::string> tree_of(const std::string &folder)
-{
-	std::vector<std::string> found;
-
-	for (const auto &e : std::filesystem::recursive_directory_iterator(folder))
-		found.push_back(std::filesystem::relative(e.path(), folder).string());
-	std::sort(found.begin(), found.end());
-	return found;
 }
 
 TEST(DiskFaults, AWriteProtectedTargetStopsAtTheFirstSubdirectory)
@@ -135,71 +131,152 @@ TEST(DiskFaults, AWriteProtectedTargetStopsAtTheFirstSubdirectory)
 	ASSERT_GE(r.snapshots.size(), 2u);
 	EXPECT_EQ(r.snapshots[r.snapshots.size() - 2].row_text(22).rfind("Path not found.... press a key", 0), 0u);
 	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0), 0u);
-	EXPECT_EQ(tree_of(dir + "/C"), std::vector<std::string>{"AUTOEXEC.BAT"});
-	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+	EXPECT_EQ(host_tree(dir + "/C"), (std::map<std::string, std::string>{{"AUTOEXEC.BAT", AUTOEXEC_BAT}}));
 }
 
+// The archiver the installer runs is refused as the installer is: nothing lands on C:.
 TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_for_files(dir, "write-protect=C");
 	for (const char *sub : INSTALLATION_TREE)
 		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
-	std::vector<std::string> before = tree_of(dir + "/C");
+	auto before = host_tree(dir + "/C");
 	RunResult r = run_program(INSTALL_BIN, env,
 		TO_THE_FILES + std::string(12, 'y') + "yyy" "y" "y" "y", dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
 		SHADERS_FAILED, AUTOEXEC_FAILED}));
-	EXPECT_EQ(tree_of(dir + "/C"), before);
-	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+	EXPECT_EQ(host_tree(dir + "/C"), before);
 	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
 }
 
-TEST(DiskFaults, ADiskFillingUpInEachGeneratedFile)
+// The archiver gets what room is left, and what it takes is gone for the installer too.
+TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 {
-	const std::string config = expected_config("\\MRV"), shaderc = expected_shaderc("C:\\MRV"),
-			  shaders = expected_shaders("C:\\MRV");
-	struct Case {
-		const char *file;	// the file in which the disk fills up
+	const size_t products = expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
+				expected_shaders("C:\\MRV").size();
+	const struct {
 		size_t room;
+		size_t unpacked;	// of ANIM.TXT
 		std::vector<std::string> failures;
 	} cases[] = {
-		{"MRV/CONFIG2.MRV", 7, {CONFIG_FAILED, SHADERS_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED}},
-		{"MRV/RENDER/SHADERC.SCR", config.size() + 7, {SHADERS_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED}},
-		{"MRV/RENDER/SHADERS.SCR", config.size() + shaderc.size() + 7, {SHADERS_FAILED, AUTOEXEC_FAILED}},
-		{"AUTOEXEC.MRV", config.size() + shaderc.size() + shaders.size() + 7, {AUTOEXEC_FAILED}},
-		{"MORVDEMO.BAT", config.size() + shaderc.size() + shaders.size() + AUTOEXEC_MRV.size() + 7,
+		{products + ANIM_TXT.size() + expected_autoexec_mrv_path_dos().size(), ANIM_TXT.size(),
 		 {MORVDEMO_FAILED}},
-	};
-	const std::vector<std::pair<std::string, std::string>> in_order = {
-		{"MRV/CONFIG2.MRV", config}, {"MRV/RENDER/SHADERC.SCR", shaderc},
-		{"MRV/RENDER/SHADERS.SCR", shaders}, {"AUTOEXEC.MRV", AUTOEXEC_MRV},
+		{products + 50, 50, {AUTOEXEC_FAILED}},
 	};
 
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.file);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.room);
 		std::string dir = scratch_for_current_test();
 		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
-		RunResult r = run_program(INSTALL_BIN, env,
-			TO_THE_FILES + std::string(c.failures.size(), 'y') + "yy", dir);
+		RunResult r = run_program(INSTALL_BIN, env, TO_THE_FILES + "yy" "yy", dir);
 
 		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT"), ANIM_TXT.substr(0, c.unpacked));
+		EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));
 		EXPECT_EQ(failures_shown(r), c.failures);
-		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
-		// Whole before the fault, empty from it on: nothing cut short passes for whole.
-		bool reached = false;
-		for (const auto &f : in_order) {
-			reached = reached || f.first == c.file;
-			EXPECT_EQ(read_file(dir + "/C/" + f.first), reached ? "" : f.second) << f.first;
-		}
-		if (std::string(c.file) == "MORVDEMO.BAT")
-			EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), "");
-		else
-			EXPECT_FALSE(path_exists(dir + "/C/MORVDEMO.BAT"));
 	}
 }
+
+// The files the installer writes, as they stand whole, and the failure screen of each.
+struct Generated {
+	const char *path;	// below C:'s folder
+	std::string whole;
+	const char *failure;
+};
+
+std::vector<Generated> generated_files()
+{
+	return {
+		{"MRV/CONFIG2.MRV", expected_config("\\MRV"), CONFIG_FAILED},
+		{"MRV/RENDER/SHADERC.SCR", expected_shaderc("C:\\MRV"), SHADERS_FAILED},
+		{"MRV/RENDER/SHADERS.SCR", expected_shaders("C:\\MRV"), SHADERS_FAILED},
+		{"AUTOEXEC.MRV", expected_autoexec_mrv_path_dos(), AUTOEXEC_FAILED},
+		{"MORVDEMO.BAT", crlf_lines(MORVDEMO_C_MRV), MORVDEMO_FAILED},
+	};
+}
+
+// A kind of call, how it fails (a DOS error code, or "full" for a write that comes up short),
+// once or from then on.
+struct Countdown {
+	const char *name;
+	const char *kind;
+	const char *error;
+	const char *mode;
+};
+
+const Countdown countdowns[] = {
+	{"create denied once", "create", "5", "once"}, {"create denied from then on", "create", "5", "on"},
+	{"open denied once", "open", "5", "once"}, {"open denied from then on", "open", "5", "on"},
+	{"read fails once", "read", "31", "once"}, {"read fails from then on", "read", "31", "on"},
+	{"write fails once", "write", "31", "once"}, {"write fails from then on", "write", "31", "on"},
+	{"disk full at one write", "write", "full", "once"}, {"disk full from a write on", "write", "full", "on"},
+	{"close fails once", "close", "31", "once"}, {"close fails from then on", "close", "31", "on"},
+	{"make_dir denied once", "make-dir", "5", "once"}, {"make_dir denied from then on", "make-dir", "5", "on"},
+	{"change_dir fails once", "change-dir", "3", "once"}, {"change_dir fails from then on", "change-dir", "3", "on"},
+	{"exec without memory once", "exec", "8", "once"}, {"exec without memory from then on", "exec", "8", "on"},
+	{"seek fails", "seek", "31", "on"}, {"set_time fails", "set-time", "31", "on"},
+	{"delete denied", "delete", "5", "on"},
+};
+
+void PrintTo(const Countdown &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class FaultLoop : public testing::TestWithParam<Countdown> {};
+
+// The default installation with the Nth call of the kind failing, for N = 1, 2, ... until the
+// run no longer reaches it; after every run the installer has kept its word.
+TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
+{
+	const Countdown &c = GetParam();
+	const std::string keys = keys_up_to("") + std::string(8, 'y');
+	unsigned n;
+
+	for (n = 1; n < 1000; n++) {
+		SCOPED_TRACE("call " + std::to_string(n));
+		std::string dir = scratch_for_current_test();
+		std::string fault = std::string("fail=") + c.kind + ":" + std::to_string(n) + ":" +
+				    c.mode + ":" + c.error;
+		auto env = pc_for_files(dir, fault);
+		write_file(dir + "/A/MORVTEST.EXE", "#!/bin/sh\necho tested\n", true);
+		auto outside = host_tree(dir, {"C", "A", "keys.bin", "stderr.txt", "screen.log"});
+		RunResult r = run_program(INSTALL_BIN, env, keys, dir);
+
+		if (r.err.find("never came") != std::string::npos)
+			break;
+		ASSERT_TRUE(r.status == 0 || r.status == 3) << fault << ": " << r.status << " " << r.err;
+		ASSERT_FALSE(r.snapshots.empty()) << fault;
+		if (r.status == 3)
+			EXPECT_NE(r.err.find("key input ended"), std::string::npos) << fault;
+		else
+			EXPECT_TRUE(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0) == 0 ||
+				    r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0) == 0)
+				<< fault << ": " << r.last().row_text(1);
+		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT) << fault;
+		std::vector<std::string> shown = failures_shown(r);
+		for (const Generated &g : generated_files()) {
+			std::string path = dir + "/C/" + g.path;
+
+			if (!path_exists(path))
+				continue;
+			std::string got = read_file(path);
+			EXPECT_TRUE(got == g.whole || got.empty()) << fault << ": " << g.path << " cut short";
+			if (got.empty())
+				EXPECT_NE(std::find(shown.begin(), shown.end(), g.failure), shown.end())
+					<< fault << ": " << g.path << " left empty without its failure screen";
+		}
+		EXPECT_EQ(host_tree(dir, {"C", "A", "keys.bin", "stderr.txt", "screen.log"}), outside) << fault;
+		if (testing::Test::HasFailure())
+			break;
+	}
+	EXPECT_LT(n, 1000u) << "the loop never ran out of calls";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FaultLoop, testing::ValuesIn(countdowns), CaseName());
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Test harness: scratch folders, runs of the built programs, screen-log snapshots and expected screens.
 #include "harness.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,28 @@ std::string read_file(const std::string &path)
 bool path_exists(const std::string &path)
 {
 	return fs::exists(path);
+}
+
+std::map<std::string, std::string> host_tree(const std::string &dir,
+					     const std::vector<std::string> &skip)
+{
+	std::map<std::string, std::string> seen;
+
+	for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+		std::string rel = fs::relative(it->path(), dir).string();
+
+		if (std::find(skip.begin(), skip.end(), rel) != skip.end()) {
+			it.disable_recursion_pending();
+			continue;
+		}
+		if (it->is_symlink())
+			seen[rel] = "-> " + fs::read_symlink(it->path()).string();
+		else if (it->is_regular_file())
+			seen[rel] = read_file(it->path().string());
+		else
+			seen[rel] = it->is_directory() ? "<dir>" : "<other>";
+	}
+	return seen;
 }
 
 std::u32string utf8_to_u32(const std::string &s)

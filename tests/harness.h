@@ -13,6 +13,10 @@ void write_file(const std::string &path, const std::string &content,
 		bool executable = false);
 std::string read_file(const std::string &path);
 bool path_exists(const std::string &path);
+// What stands under dir but for the entries of dir named in skip: each path with its contents,
+// a link with its target, a directory or anything else with its kind.
+std::map<std::string, std::string> host_tree(const std::string &dir,
+					     const std::vector<std::string> &skip = {});
 
 // One snapshot of the screen log.
 struct Snapshot {

@@ -25,29 +25,10 @@ std::string run_keys(bool update)
 	       keys_between("settings_note", "") + std::string(8, 'y');
 }
 
-// What stands under dir outside the drive folders C and A (and the harness's own files):
-// each path with its contents, a link with its target, anything else with its kind.
+// What stands under dir outside the drive folders C and A (and the harness's own files).
 std::map<std::string, std::string> outside_drives(const std::string &dir)
 {
-	std::map<std::string, std::string> seen;
-
-	for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-		std::string rel = fs::relative(it->path(), dir).string();
-
-		if (rel == "C" || rel == "A") {
-			it.disable_recursion_pending();
-			continue;
-		}
-		if (rel == "keys.bin" || rel == "stderr.txt" || rel == "screen.log")
-			continue;
-		if (it->is_symlink())
-			seen[rel] = "-> " + fs::read_symlink(it->path()).string();
-		else if (it->is_regular_file())
-			seen[rel] = read_file(it->path().string());
-		else
-			seen[rel] = it->is_directory() ? "<dir>" : "<other>";
-	}
-	return seen;
+	return host_tree(dir, {"C", "A", "keys.bin", "stderr.txt", "screen.log"});
 }
 
 // Bound from its folder: a socket's name must be short, the scratch folder's path is not.
