@@ -7,6 +7,7 @@
 #include "default_run.h"
 #include "dosbox.h"
 #include "harness.h"
+#include "product_files.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,7 @@ const std::string HOST_RECORD =
 	"#!/bin/sh\n"
 	"printf '\\nrecorded: %s\\n' \"$*\"\n"
 	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
-	"printf '%s' \"$RECORD_SAY\"\n"
+	"i=0; while [ $i -lt ${RECORD_TIMES:-1} ]; do printf '%s' \"$RECORD_SAY\"; i=$((i+1)); done\n"
 	"exit ${RECORD_EXIT:-0}\n";
 
 const std::string ESC = "\x1b";
@@ -76,12 +77,19 @@ struct Scenario {
 	bool console = false;
 	// The program under test: the installer, or the probe.
 	bool probe = false;
+	// A fault, as each backend has it: DOS_FAULTS on the emulated PC; in DOSBox drives on
+	// images with so many bytes free (a disk that fills up), or mounted as CD-ROM drives.
+	std::string host_faults;
+	std::map<char, unsigned> image_free;
+	std::string read_only;
 };
 
 const std::string TAB_WRAP_AND_SCROLL =
 	"tab\there " + std::string(70, '-') + " wrapped " + std::string(70, '=') + ".";
 const std::string AUTOEXEC = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
 const std::string F1 = std::string("\0\x3b", 2), UP = std::string("\0\x48", 2);
+// A row of the screen exactly: 1300 of them are 104 KB.
+const std::string FLOOD_LINE = "a child that will not stop talking " + std::string(45, '.');
 
 // The scenarios beside Esc at each prompt; a row more for each stage that lands.
 const std::string MANIFEST =
@@ -146,8 +154,11 @@ const Scenario scenario_rows[] = {
 	{"console_full_installation", "AC", FULL + ESC, {"A/MORVTEST.EXE"}, {}, {}, true},
 	{"console_extended_and_ignored_keys", "AC", F1 + "7" + UP + "c\r" "ncy" + PATH + ESC,
 	 {}, {}, {}, true},
-	{"key_input_ends_at_the_banner", "AC", "", {}, {}, {}},
-	{"key_input_ends_at_the_plan", "AC", TO_C + PATH + "ay" "n" "y", {}, {}, {}},
+	// A test program and an archiver that fail, one that floods the screen with 100 KB.
+	{"every_child_fails", "AC", keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""),
+	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {{"RECORD_EXIT", "7"}}, {{"A/DDISK001.ID", MANIFEST}}},
+	{"child_floods_the_screen", "AC", FULL, {"A/MORVTEST.EXE"},
+	 {{"RECORD_SAY", FLOOD_LINE}, {"RECORD_TIMES", "1300"}}, {}},
 	// The probe keeps no screen log on either machine, and gives the same code.
 	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
@@ -157,10 +168,50 @@ std::vector<Scenario> scenarios()
 	std::vector<Scenario> s;
 
 	for (const auto &p : default_run)
-		if (!p.keys.empty())
+		if (!p.keys.empty()) {
 			s.push_back({std::string("esc_at_") + p.prompt, "AC",
 				     keys_up_to(p.prompt) + ESC, {"A/MORVTEST.EXE"}, {}, {}});
+			s.push_back({std::string("key_input_ends_at_") + p.prompt, "AC",
+				     keys_up_to(p.prompt), {"A/MORVTEST.EXE"}, {}, {}});
+		}
 	s.insert(s.end(), std::begin(scenario_rows), std::end(scenario_rows));
+
+	// The disk fills up inside the last file it writes: on a FAT image each directory takes a
+	// cluster of 512 bytes and each file whole clusters; the emulated PC counts the bytes.
+	// (DOSBox 0.74 reports a write into a new file on a full image as done, and loses it,
+	// where DOS reports nothing written: the disk is left to fill inside a file.)
+	auto clusters = [](size_t bytes) { return (unsigned)((bytes + 511) / 512); };
+	const size_t products[] = {expected_config("\\MRV").size(), expected_shaderc("C:\\MRV").size(),
+				   expected_shaders("C:\\MRV").size()};
+	size_t product_bytes = 0;
+	unsigned product_clusters = (unsigned)std::size(INSTALLATION_TREE);	// the directories
+	for (size_t size : products) {
+		product_bytes += size;
+		product_clusters += clusters(size);
+	}
+	const size_t autoexec_mrv = expected_autoexec_mrv_path_dos().size();
+	Scenario full = {"disk_fills_up_in_morvdemo_bat", "AC", FULL + "yy", {"A/MORVTEST.EXE"}, {},
+			 {{"C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT}}};
+	full.host_faults = "disk-full=" + std::to_string(product_bytes + autoexec_mrv + 512);
+	full.image_free['C'] = 512 * (product_clusters + clusters(autoexec_mrv) + 1);
+	s.push_back(full);
+	// A long AUTOEXEC.BAT: its copy fills the disk after two clusters.
+	full.name = "disk_fills_up_in_autoexec_mrv";
+	full.files = {{"C/AUTOEXEC.BAT", std::string(30, 'R') + "\r\n" + std::string(24, 'x') + "\r\n"}};
+	for (int i = 0; i < 20; i++)
+		full.files["C/AUTOEXEC.BAT"] += "REM a line of the user's own, kept as it stands .......\r\n";
+	full.host_faults = "disk-full=" + std::to_string(product_bytes + 1024);
+	full.image_free['C'] = 512 * (product_clusters + 2);
+	s.push_back(full);
+
+	// A target DOS will not write: write-protected on the emulated PC, a CD-ROM drive in DOSBox.
+	Scenario locked = {"update_on_a_write_protected_target", "AC",
+			   keys_up_to("settings_note") + std::string(12, 'y') + "yyyy" +
+				   keys_between("settings_note", ""),
+			   {"A/MORVTEST.EXE"}, {}, UPDATE_FILES};
+	locked.host_faults = "write-protect=C";
+	locked.read_only = "C";
+	s.push_back(locked);
 	return s;
 }
 
@@ -248,6 +299,10 @@ TEST_P(Differential, SameScreensFilesAndTails)
 	for (const std::string &child : sc.children)
 		pc.child(child);
 	pc.dos.console_keys = sc.console;
+	if (!sc.host_faults.empty())
+		pc.host_env["DOS_FAULTS"] = sc.host_faults;
+	pc.dos.image_free = sc.image_free;
+	pc.dos.read_only = sc.read_only;
 
 	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, pc.host_env, sc.keys,
 				     pc.host_dir);

@@ -51,6 +51,62 @@ static std::string status_lines()
 	return b.str();
 }
 
+static bool run_quietly(const std::string &cmd)
+{
+	return system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The bytes mtools finds free on an image.
+static long image_bytes_free(const std::string &image)
+{
+	std::string listing = image + ".dir";
+	long free_bytes = -1;
+
+	system(("mdir -i '" + image + "' :: >'" + listing + "' 2>&1").c_str());
+	std::istringstream in(read_file(listing));
+	for (std::string line; std::getline(in, line);)
+		if (line.find("bytes free") != std::string::npos) {
+			std::string digits;
+
+			for (char c : line)
+				if (isdigit((unsigned char)c))
+					digits += c;
+			free_bytes = std::stol(digits);
+		}
+	return free_bytes;
+}
+
+static const char FILLER[] = "FILLER.BIN";
+
+// The folder's files on a new image, a filler taking all room but free_bytes.
+static bool make_image(const std::string &folder, const std::string &image, unsigned free_bytes)
+{
+	std::string filler = image + ".filler";
+
+	fs::remove(image);
+	if (!run_quietly("mformat -C -f 1440 -i '" + image + "' ::"))
+		return false;
+	for (const auto &e : fs::directory_iterator(folder))
+		if (!run_quietly("mcopy -s -i '" + image + "' '" + e.path().string() + "' ::"))
+			return false;
+	long room = image_bytes_free(image);
+	if (room < (long)free_bytes)
+		return false;
+	write_file(filler, std::string((size_t)(room - free_bytes), '\0'));
+	return run_quietly("mcopy -i '" + image + "' '" + filler + "' ::" + FILLER) &&
+	       image_bytes_free(image) == (long)free_bytes;
+}
+
+// The image's files back in the folder, as DOS left them.
+static bool unpack_image(const std::string &image, const std::string &folder)
+{
+	fs::remove_all(folder);
+	fs::create_directories(folder);
+	if (!run_quietly("mdel -i '" + image + "' ::" + FILLER))
+		return false;
+	return run_quietly("cd '" + folder + "' && mcopy -s -n -i '" + image + "' '::*' .");
+}
+
 DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 		     const std::string &keys, bool screen_log)
 {
@@ -76,9 +132,21 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 	     << "[cpu]\ncore=normal\ncycles=max\n"
 	     << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 	     << "[autoexec]\n@echo off\n";
-	for (char d : m.drives)
+	for (char d : m.drives) {
+		if (m.image_free.count(d)) {
+			std::string image = m.drive(d) + ".img";
+
+			if (!make_image(m.drive(d), image, m.image_free.at(d))) {
+				ADD_FAILURE() << "cannot make " << image << " (mtools)";
+				return run;
+			}
+			conf << "imgmount " << d << " \"" << image << "\" -t floppy\n";
+			continue;
+		}
 		conf << "mount " << d << " \"" << m.drive(d) << "\""
-		     << (d == 'A' || d == 'B' ? " -t floppy" : "") << "\n";
+		     << (m.read_only.find(d) != std::string::npos ? " -t cdrom" :
+			 d == 'A' || d == 'B' ? " -t floppy" : "") << "\n";
+	}
 	for (const auto &drive : m.images) {
 		conf << "imgmount " << drive.first;
 		for (const std::string &image : drive.second)
@@ -117,6 +185,9 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 	int rc = system(cmd.c_str());
 
 	run.dosbox_output = read_file(m.dir + "/dosbox.out");
+	for (const auto &d : m.image_free)
+		if (!unpack_image(m.drive(d.first) + ".img", m.drive(d.first)))
+			ADD_FAILURE() << "cannot read back " << m.drive(d.first) << ".img (mtools)";
 	if (rc != 0 || !path_exists(logs + "/STATUS.TXT")) {
 		run.dosbox_output += "\n(dosbox ended with " + std::to_string(rc) + ")";
 		return run;

@@ -26,6 +26,13 @@ struct DosMachine {
 	// Drives mounted from floppy images instead of folders, the first image in the drive;
 	// paths relative to dir, since DOSBox's command line is short.
 	std::map<char, std::vector<std::string>> images;
+	// Drives put on a 1.44 MB FAT image made from their folder with exactly this
+	// many bytes free (whole clusters of 512), a filler file taking the rest: a disk that
+	// fills up. After the run the folder holds the image's files again, the filler left out.
+	std::map<char, unsigned> image_free;
+	// Drives mounted as CD-ROM drives: DOS refuses every file and directory made there
+	// (access denied), as on a write-protected disk.
+	std::string read_only;
 	std::string drive(char letter) const { return dir + "/" + letter; }
 };
 

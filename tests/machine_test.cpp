@@ -271,6 +271,12 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	EXPECT_EQ(stream_close(s), -1);
 	EXPECT_EQ(read_file(drive('D') + "/ONE.TXT"), "012345\r\n");
 	EXPECT_EQ(read_file(drive('D') + "/TWO.TXT"), "ab");
+	// Emptied, a file gives its bytes back, as on a disk: room for two again.
+	s = stream_open("D:\\TWO.TXT", "w");
+	ASSERT_TRUE(s);
+	stream_puts(s, "cd");
+	EXPECT_EQ(stream_close(s), 0);
+	EXPECT_EQ(read_file(drive('D') + "/TWO.TXT"), "cd");
 
 	setenv("DOS_FAULTS", "disk-full=lots", 1);
 	EXPECT_EQ(machine_boot(&why), -1);

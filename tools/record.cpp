@@ -2,7 +2,8 @@
  * RECORD.COM, a stand-in for the programs the installer runs (LHA.EXE,
  * MORVTEST.EXE): appends the command tail it got and the size of the memory
  * block DOS gave it to the file that RECORD_LOG names, shows the tail and
- * then RECORD_SAY on standard output, and ends with the code that RECORD_EXIT
+ * then RECORD_SAY on standard output (RECORD_TIMES times, default once: a
+ * child that floods the screen), and ends with the code that RECORD_EXIT
  * gives (default 0), its upper register halves, FS and GS full of garbage:
  * its parent must not rely on them.
  */
@@ -13,7 +14,7 @@ int program_main(void)
 {
 	char tail[127], line[180], value[80];
 	int code = 0;
-	unsigned i;
+	unsigned i, times = 1;
 
 	dos_command_tail(tail);
 	if (dos_getenv("RECORD_LOG", value, sizeof(value))) {
@@ -31,8 +32,12 @@ int program_main(void)
 	}
 	format(line, sizeof(line), "\nrecorded: %s\n", tail);
 	write_stdout(line);
+	if (dos_getenv("RECORD_TIMES", value, sizeof(value)))
+		for (times = 0, i = 0; is_digit(value[i]); i++)
+			times = times * 10 + (value[i] - '0');
 	if (dos_getenv("RECORD_SAY", line, sizeof(line)))
-		write_stdout(line);
+		for (i = 0; i < times; i++)
+			write_stdout(line);
 	if (dos_getenv("RECORD_EXIT", value, sizeof(value)))
 		for (i = 0; is_digit(value[i]); i++)
 			code = code * 10 + (value[i] - '0');

@@ -219,6 +219,12 @@ void fault_took(unsigned taken)
 		shared->disk_room -= taken;
 }
 
+void fault_freed(long long freed)
+{
+	if (shared && shared->disk_room >= 0)
+		shared->disk_room += (long)freed;
+}
+
 std::string fault_child_setting(void)
 {
 	if (!shared)

@@ -151,13 +151,17 @@ static int open_file(const char *path, bool create, int *handle)
 	if (!create) {
 		fd = open_regular(r, O_RDONLY, &err);
 	} else if (r.kind == ENTRY_FILE) {
+		struct stat st;
+
 		/* Emptied only once it is known to be a file of its own. */
 		fd = open_regular(r, O_WRONLY, &err);
-		if (fd >= 0 && ftruncate(fd, 0)) {
+		if (fd >= 0 && (fstat(fd, &st) || ftruncate(fd, 0))) {
 			err = dos_error_from_errno(errno);
 			close(fd);
 			fd = -1;
 		}
+		if (fd >= 0)
+			fault_freed(st.st_size);
 	} else {
 		if ((err = clear_link(r)))
 			return err;
@@ -302,5 +306,13 @@ int dos_delete(const char *path)
 		return ERROR_ACCESS_DENIED;
 	if (machine.drives[r.drive].write_protected)
 		return ERROR_WRITE_PROTECTED;
-	return unlinkat(r.dir, r.entry.c_str(), 0) ? dos_error_from_errno(errno) : 0;
+	struct stat st;
+	if (fstatat(r.dir, r.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+		return dos_error_from_errno(errno);
+	if (unlinkat(r.dir, r.entry.c_str(), 0))
+		return dos_error_from_errno(errno);
+	/* Another name keeps the file, and its room. */
+	if (st.st_nlink == 1)
+		fault_freed(st.st_size);
+	return 0;
 }

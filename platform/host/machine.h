@@ -124,9 +124,13 @@ int faults_parse(const char *setting, std::string *why);
  */
 enum { FAULT_FULL = -1 };
 int fault_call(FaultKind kind);
-/* Of n bytes to write, how many the disks still take; taken is what they took. */
+/*
+ * Of n bytes to write, how many the disks still take; taken is what they
+ * took, freed what a file emptied or deleted gives back, as on a disk.
+ */
 unsigned fault_room(unsigned n);
 void fault_took(unsigned taken);
+void fault_freed(long long freed);
 /* The environment entry that shares the fault state with a child, or "". */
 std::string fault_child_setting(void);
 /* At the end of the first program: a countdown that was never reached is told. */
