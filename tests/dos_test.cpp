@@ -79,9 +79,9 @@ struct Scenario {
 	bool probe = false;
 	// A fault, as each backend has it: DOS_FAULTS on the emulated PC; in DOSBox drives on
 	// images with so many bytes free (a disk that fills up), or mounted as CD-ROM drives.
-	std::string host_faults;
-	std::map<char, unsigned> image_free;
-	std::string read_only;
+	std::string host_faults = "";
+	std::map<char, unsigned> image_free = {};
+	std::string read_only = "";
 };
 
 const std::string TAB_WRAP_AND_SCROLL =

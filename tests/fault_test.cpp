@@ -250,12 +250,13 @@ TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 			break;
 		ASSERT_TRUE(r.status == 0 || r.status == 3) << fault << ": " << r.status << " " << r.err;
 		ASSERT_FALSE(r.snapshots.empty()) << fault;
-		if (r.status == 3)
+		if (r.status == 3) {
 			EXPECT_NE(r.err.find("key input ended"), std::string::npos) << fault;
-		else
+		} else {
 			EXPECT_TRUE(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0) == 0 ||
 				    r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0) == 0)
 				<< fault << ": " << r.last().row_text(1);
+		}
 		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT) << fault;
 		std::vector<std::string> shown = failures_shown(r);
 		for (const Generated &g : generated_files()) {
@@ -265,9 +266,9 @@ TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 				continue;
 			std::string got = read_file(path);
 			EXPECT_TRUE(got == g.whole || got.empty()) << fault << ": " << g.path << " cut short";
-			if (got.empty())
-				EXPECT_NE(std::find(shown.begin(), shown.end(), g.failure), shown.end())
-					<< fault << ": " << g.path << " left empty without its failure screen";
+			EXPECT_TRUE(!got.empty() ||
+				    std::find(shown.begin(), shown.end(), g.failure) != shown.end())
+				<< fault << ": " << g.path << " left empty without its failure screen";
 		}
 		EXPECT_EQ(host_tree(dir, {"C", "A", "keys.bin", "stderr.txt", "screen.log"}), outside) << fault;
 		if (testing::Test::HasFailure())

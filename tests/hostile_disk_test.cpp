@@ -188,8 +188,9 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 
 	EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << ": " << r.err;
 	EXPECT_EQ(outside_drives(dir), before);
-	if (autoexec_is_file)
+	if (autoexec_is_file) {
 		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
+	}
 	for (const std::string &text : c.shown)
 		EXPECT_TRUE(shows(r, text)) << text;
 	for (const std::string &path : c.absent)
