@@ -6,7 +6,9 @@
  * are DOS paths: the archive from the current directory, where the
  * installer runs it.
  */
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,36 @@ static int fail(const std::string &why, int code)
 	return code;
 }
 
-/* The archive through the DOS read service: liblhasa's input. */
-static int archive_read(void *handle, void *buf, size_t n)
-{
-	unsigned done;
+/*
+ * The archive through the DOS read service in blocks of 32 KB, as a DOS
+ * archiver buffers it: liblhasa asks for a few bytes at a time.
+ */
+struct Archive {
+	int handle;
+	unsigned pos, len;
+	unsigned char buf[32768];
+};
 
-	if (dos_read(*(int *)handle, buf, (unsigned)n, &done))
-		return -1;
-	return (int)done;
+static int archive_read(void *data, void *out, size_t n)
+{
+	Archive *a = (Archive *)data;
+	unsigned char *p = (unsigned char *)out;
+	size_t given = 0;
+
+	while (given < n) {
+		if (a->pos == a->len) {
+			a->pos = 0;
+			if (dos_read(a->handle, a->buf, sizeof(a->buf), &a->len))
+				return given ? (int)given : -1;
+			if (!a->len)
+				break;
+		}
+		size_t take = std::min(n - given, (size_t)(a->len - a->pos));
+		memcpy(p + given, a->buf + a->pos, take);
+		a->pos += (unsigned)take;
+		given += take;
+	}
+	return (int)given;
 }
 
 static const LHAInputStreamType archive_stream = {archive_read, 0, 0};
@@ -65,14 +89,21 @@ static void make_dirs(const std::string &path, bool whole)
 		dos_make_dir(path.c_str());
 }
 
-/* CRC-16 as LHA stores it: polynomial 0x8005, reflected, from 0. */
+/* CRC-16 as LHA stores it: polynomial 0x8005, reflected, from 0; a byte at a time by table. */
 static unsigned crc16(unsigned crc, const unsigned char *p, size_t n)
 {
-	while (n--) {
-		crc ^= *p++;
-		for (int bit = 0; bit < 8; bit++)
-			crc = crc & 1 ? (crc >> 1) ^ 0xa001 : crc >> 1;
-	}
+	static unsigned short table[256];
+
+	if (!table[1])
+		for (unsigned b = 0; b < 256; b++) {
+			unsigned c = b;
+
+			for (int bit = 0; bit < 8; bit++)
+				c = c & 1 ? (c >> 1) ^ 0xa001 : c >> 1;
+			table[b] = (unsigned short)c;
+		}
+	while (n--)
+		crc = (crc >> 8) ^ table[(crc ^ *p++) & 0xff];
 	return crc;
 }
 
@@ -105,8 +136,9 @@ static int unpack_file(LHAReader *reader, const LHAFileHeader *h, const std::str
 
 int main(int argc, char **argv)
 {
+	static Archive archive;
 	std::string why, dest;
-	int handle, status = EXIT_OK;
+	int status = EXIT_OK;
 	LHAFileHeader *h;
 
 	if (argc != 4 || (std::string(argv[1]) != "X" && std::string(argv[1]) != "x"))
@@ -116,11 +148,11 @@ int main(int argc, char **argv)
 	dest = argv[3];
 	if (dest.size() < 3 || dest[1] != ':' || dest[2] != '\\')
 		return fail("no destination " + dest, EXIT_BAD_ARCHIVE);
-	if (dos_open(argv[2], &handle))
+	if (dos_open(argv[2], &archive.handle))
 		return fail(std::string("no archive ") + argv[2], EXIT_BAD_ARCHIVE);
 	make_dirs(dest, true);
 
-	LHAInputStream *in = lha_input_stream_new(&archive_stream, &handle);
+	LHAInputStream *in = lha_input_stream_new(&archive_stream, &archive);
 	LHAReader *reader = in ? lha_reader_new(in) : 0;
 	if (!reader)
 		return fail("no memory", EXIT_BAD_ARCHIVE);
@@ -146,6 +178,6 @@ int main(int argc, char **argv)
 	}
 	lha_reader_free(reader);
 	lha_input_stream_free(in);
-	dos_close(handle);
+	dos_close(archive.handle);
 	return status;
 }
