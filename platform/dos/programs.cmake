@@ -33,6 +33,9 @@ dos_program(dos_install INSTALL 24576 install/main.cpp)
 target_link_libraries(dos_install PRIVATE dos_stages)
 dos_program(dos_fpuprobe FPUPROBE 1024 fpuprobe/fpuprobe.cpp)
 target_link_libraries(dos_fpuprobe PRIVATE dos_platform)
+# MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
+dos_program(dos_morvtest MORVTEST 4096 tools/morvtest.cpp)
+target_link_libraries(dos_morvtest PRIVATE dos_platform)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 dos_program(dos_record RECORD 65280 tools/record.cpp)
 target_link_libraries(dos_record PRIVATE dos_platform)

@@ -201,6 +201,11 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 		*done = n;
 		return 0;
 	}
+	if (handle == DOS_STDOUT && machine.stdout_to_host) {
+		*done = (unsigned)fwrite(buf, 1, n, stdout);
+		fflush(stdout);
+		return 0;
+	}
 	if (handle == DOS_STDOUT) {
 		for (unsigned i = 0; i < n; i++)
 			screen_teletype(p[i]);

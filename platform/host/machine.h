@@ -32,6 +32,12 @@ struct Machine {
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
 	long disk_room;		/* faults: bytes the disks still take, -1 without limit */
 	std::vector<std::string> args;	/* the program's arguments, for its command tail */
+	/*
+	 * A program without a screen of its own (the archiver, the system
+	 * test) writes its standard output to the host's, which is what the
+	 * program that started it shows on its screen.
+	 */
+	bool stdout_to_host;
 };
 
 extern Machine machine;

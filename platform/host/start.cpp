@@ -26,6 +26,7 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	machine.args.assign(argv + 1, argv + argc);
+	machine.stdout_to_host = !HOST_PROGRAM_USES_SCREEN;
 	fpu_detect();
 	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
