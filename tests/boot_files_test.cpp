@@ -78,11 +78,11 @@ std::string copy_with_path(std::vector<std::string> lines, size_t at,
 	return dos_lines(lines);
 }
 
-class BootFiles : public EmulatedPc {
+class BootFiles : public MachineTest {
 protected:
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		machine.screen_log = root + "/screen.log";
 		set_background(9);
 		set_foreground(14);

@@ -132,7 +132,7 @@ void PrintTo(const StageCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-class DiskPc : public EmulatedPc {
+class DiskStage : public MachineTest {
 protected:
 	std::string calls_file, log_file;
 
@@ -199,7 +199,7 @@ protected:
 	}
 };
 
-class Stage : public DiskPc, public testing::WithParamInterface<StageCase> {};
+class Stage : public DiskStage, public testing::WithParamInterface<StageCase> {};
 
 TEST_P(Stage, ManifestsCauseTheirCalls)
 {
@@ -233,7 +233,7 @@ TEST_P(Stage, ManifestsCauseTheirCalls)
 
 INSTANTIATE_TEST_SUITE_P(Disks, Stage, testing::ValuesIn(stage_cases), CaseName());
 
-using DiskScreens = DiskPc;
+using DiskScreens = DiskStage;
 
 TEST_F(DiskScreens, ThePromptAndTheArchiveScreenInYellowOnBlack)
 {
@@ -292,7 +292,7 @@ struct QuestionCase {
 	std::string text, next_word;
 };
 
-using Questions = EmulatedPc;
+using Questions = MachineTest;
 
 TEST_F(Questions, ReadUpToTheTildeWithinTheirBuffer)
 {

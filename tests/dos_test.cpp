@@ -92,7 +92,7 @@ const std::string MANIFEST =
 	"LAST\r\n";
 
 // Every run finds a one-disk set on A: and an AUTOEXEC.BAT on C:, unless a row brings its own.
-const std::map<std::string, std::string> MACHINE_FILES = {
+const std::map<std::string, std::string> DRIVE_FILES = {
 	{"A/DDISK001.ID", "LAST\r\n"}, {"C/AUTOEXEC.BAT", AUTOEXEC},
 };
 
@@ -169,16 +169,16 @@ void PrintTo(const Scenario &s, std::ostream *os)
 	*os << s.name;
 }
 
-// One machine twice: on the emulated PC and in DOSBox, with the same drives and files.
+// One run twice: on the emulated PC and in DOSBox, with the same drives and files.
 struct Twins {
 	std::string host_dir, host_log;
 	std::map<std::string, std::string> host_env;
-	DosMachine dos;
+	DosboxDrives dos;
 	std::vector<std::string> stand_ins;	// files that differ as programs
 
 	Twins(const std::string &dir, const std::string &drives)
 		: host_dir(dir + "/host"), host_log(host_dir + "/RECORD.LOG"),
-		  dos(dos_machine(dir + "/dos", drives))
+		  dos(dosbox_drives(dir + "/dos", drives))
 	{
 		host_env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
 		host_env["RECORD_LOG"] = host_log;
@@ -236,22 +236,22 @@ TEST_P(Differential, SameScreensFilesAndTails)
 {
 	NEED_DOSBOX();
 	const Scenario &sc = GetParam();
-	Twins pc(scratch_for_current_test(), sc.drives);
+	Twins twins(scratch_for_current_test(), sc.drives);
 
 	for (const auto &kv : sc.env)
-		pc.set(kv.first, kv.second);
+		twins.set(kv.first, kv.second);
 	for (const auto &f : sc.files)
-		pc.file(f.first, f.second);
-	for (const auto &f : MACHINE_FILES)
+		twins.file(f.first, f.second);
+	for (const auto &f : DRIVE_FILES)
 		if (!sc.files.count(f.first) && sc.drives.find(f.first[0]) != std::string::npos)
-			pc.file(f.first, f.second);
+			twins.file(f.first, f.second);
 	for (const std::string &child : sc.children)
-		pc.child(child);
-	pc.dos.console_keys = sc.console;
+		twins.child(child);
+	twins.dos.console_keys = sc.console;
 
-	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, pc.host_env, sc.keys,
-				     pc.host_dir);
-	DosRun real = run_in_dosbox(pc.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys);
+	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, twins.host_env, sc.keys,
+				     twins.host_dir);
+	DosRun real = run_in_dosbox(twins.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, host.status);
@@ -267,7 +267,7 @@ TEST_P(Differential, SameScreensFilesAndTails)
 			EXPECT_EQ(d.attrs[row], h.attrs[row]) << h.header << ", attributes of row " << row;
 		}
 	}
-	pc.expect_same_drives(real);
+	twins.expect_same_drives(real);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
@@ -277,38 +277,38 @@ INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()
 TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 {
 	NEED_DOSBOX();
-	Twins pc(scratch_for_current_test(), "AC");
+	Twins twins(scratch_for_current_test(), "AC");
 
-	pc.child("A/MORVTEST.EXE");
-	pc.child("A/LHA.EXE");
-	pc.child("C/BIN/BOTH.COM");
-	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+	twins.child("A/MORVTEST.EXE");
+	twins.child("A/LHA.EXE");
+	twins.child("C/BIN/BOTH.COM");
+	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
 
-	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
-	DosRun real = run_in_dosbox(pc.dos, "PROBE.COM", "", false);
+	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
+	DosRun real = run_in_dosbox(twins.dos, "PROBE.COM", "", false);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, 0);
 	EXPECT_EQ(host.status, 0) << host.err;
-	EXPECT_EQ(read_file(pc.dos.drive('C') + "/RESULTS.TXT"),
-		  read_file(pc.host_dir + "/C/RESULTS.TXT"));
-	pc.expect_same_drives(real);
+	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
+	twins.expect_same_drives(real);
 }
 
 TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
 {
 	NEED_DOSBOX();
-	DosMachine m = dos_machine(scratch_for_current_test(), "AC");
-	write_file(m.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
-	auto before = tree(m.drive('C'));
+	DosboxDrives dos = dosbox_drives(scratch_for_current_test(), "AC");
+	write_file(dos.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+	auto before = tree(dos.drive('C'));
 
-	m.capture_output = true;
-	DosRun r = run_in_dosbox(m, "FPUPROBE.COM", "");
+	dos.capture_output = true;
+	DosRun r = run_in_dosbox(dos, "FPUPROBE.COM", "");
 
 	EXPECT_EQ(r.status, 1) << r.dosbox_output;
 	EXPECT_EQ(r.output, "");
-	EXPECT_EQ(tree(m.drive('C')), before);
-	EXPECT_TRUE(tree(m.drive('A')).empty());
+	EXPECT_EQ(tree(dos.drive('C')), before);
+	EXPECT_TRUE(tree(dos.drive('A')).empty());
 	// Not even the screen log that the installer keeps.
 	EXPECT_EQ(r.screen_log, "");
 }
@@ -316,13 +316,13 @@ TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
 TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 {
 	NEED_DOSBOX();
-	DosMachine m = dos_machine(scratch_for_current_test(), "AC");
-	fs::copy_file(dos_program("RECORD.COM"), m.drive('A') + "/MORVTEST.EXE");
-	for (const auto &f : MACHINE_FILES)
-		write_file(m.dir + "/" + f.first, f.second);
+	DosboxDrives dos = dosbox_drives(scratch_for_current_test(), "AC");
+	fs::copy_file(dos_program("RECORD.COM"), dos.drive('A') + "/MORVTEST.EXE");
+	for (const auto &f : DRIVE_FILES)
+		write_file(dos.dir + "/" + f.first, f.second);
 
 	// Esc behind the keys: the run ends with 0 whatever prompt is still open then.
-	DosRun r = run_in_dosbox(m, "INSTALL.COM", FULL + ESC);
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", FULL + ESC);
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
 	ASSERT_EQ(tails(r.records), std::vector<std::string>{"1"}) << r.records;
@@ -338,29 +338,29 @@ TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 {
 	NEED_DOSBOX();
-	DosMachine m = dos_machine(scratch_for_current_test(), "C");
-	DosRun alone = run_in_dosbox(m, "RECORD.COM", "", false);
+	DosboxDrives dos = dosbox_drives(scratch_for_current_test(), "C");
+	DosRun alone = run_in_dosbox(dos, "RECORD.COM", "", false);
 	long free_bytes = -1;
 
 	ASSERT_EQ(sscanf(alone.records.c_str(), "block %ld", &free_bytes), 1) << alone.dosbox_output;
 	long file = (long)fs::file_size(dos_program("INSTALL.COM"));
 	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 2.5 KB stack.
-	m.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
-	m.capture_output = true;
+	dos.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
+	dos.capture_output = true;
 
-	DosRun r = run_in_dosbox(m, "INSTALL.COM", " cyay");
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", " cyay");
 
 	EXPECT_NE(r.output.find("Not enough memory to run this program.\r\n"), std::string::npos)
 		<< r.output << r.dosbox_output;
 	EXPECT_EQ(r.screen_log, "");
-	EXPECT_TRUE(tree(m.drive('C')).empty());
+	EXPECT_TRUE(tree(dos.drive('C')).empty());
 }
 
 // The sample set as the floppy images a vendor ships, RECORD.COM as their LHA.EXE.
 class FloppyImages : public testing::Test {
 protected:
 	std::string dir;
-	DosMachine m;
+	DosboxDrives dos;
 
 	void SetUp() override
 	{
@@ -369,8 +369,8 @@ protected:
 		if (system("command -v mformat >/dev/null 2>&1") != 0)
 			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
 		dir = scratch_for_current_test();
-		m = dos_machine(dir, "C");
-		write_file(m.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
+		dos = dosbox_drives(dir, "C");
+		write_file(dos.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
 		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" +
 				  dos_program("RECORD.COM") + "\" \"" + dir + "/images\" >/dev/null").c_str()),
 			  0);
@@ -384,8 +384,8 @@ const std::vector<std::string> DISK_1_TAILS = {"1", "X ANIMATOR.LZH C:\\MRV\\ANI
 
 TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 {
-	m.images['A'] = {"images/disk1.img"};
-	DosRun r = run_in_dosbox(m, "INSTALL.COM", keys_up_to("settings_note") + "x");
+	dos.images['A'] = {"images/disk1.img"};
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", keys_up_to("settings_note") + "x");
 
 	EXPECT_EQ(r.status, 3) << r.dosbox_output;
 	EXPECT_EQ(tails(r.records), DISK_1_TAILS) << r.records;
@@ -396,9 +396,9 @@ TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 
 TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
 {
-	m.images['A'] = {"images/all.img"};
+	dos.images['A'] = {"images/all.img"};
 	// Yes at the fonts question and at the examples.
-	DosRun r = run_in_dosbox(m, "INSTALL.COM",
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM",
 		keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""));
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
@@ -409,8 +409,8 @@ TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
 		want.push_back(t);
 	EXPECT_EQ(tails(r.records), want) << r.records;
 	for (const char *ex : {"EX0", "EX5"})
-		EXPECT_TRUE(fs::is_directory(m.drive('C') + "/MRV/" + ex)) << ex;
-	EXPECT_TRUE(fs::is_regular_file(m.drive('C') + "/MORVDEMO.BAT"));
+		EXPECT_TRUE(fs::is_directory(dos.drive('C') + "/MRV/" + ex)) << ex;
+	EXPECT_TRUE(fs::is_regular_file(dos.drive('C') + "/MORVDEMO.BAT"));
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 // Empty when DOSBox can run here; otherwise why not.
 std::string dosbox_missing();
 
-// One DOS machine: drive letters on folders of a scratch directory.
-struct DosMachine {
+// DOSBox's drives for one run, letters on folders of a scratch directory, and how the program starts there.
+struct DosboxDrives {
 	std::string dir;			// scratch; drive X: is dir + "/X"
 	std::string drives;			// the mapped letters, e.g. "AC"
 	char start_drive = 'C';
@@ -30,7 +30,7 @@ struct DosMachine {
 };
 
 // Maps the letters onto dir/LETTER, made empty.
-DosMachine dos_machine(const std::string &dir, const std::string &drives);
+DosboxDrives dosbox_drives(const std::string &dir, const std::string &drives);
 
 struct DosRun {
 	int status = -1;		// the exit code, as ERRORLEVEL tells it; -1 when DOSBox failed
@@ -42,8 +42,8 @@ struct DosRun {
 };
 
 // Runs build/dos/PROGRAM (e.g. "INSTALL.COM") with keys from a file on standard input.
-// The log drive L: holds the keys and the logs, outside the machine's drives.
-DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
+// The log drive L: holds the keys and the logs, outside the drives given.
+DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 		     const std::string &keys, bool screen_log = true);
 
 // The path of a DOS program the dos preset built.

@@ -7,9 +7,7 @@
 #include "../platform/backend.h"
 #include "../platform/platform.h"
 
-using Machine_ = EmulatedPc;
-
-TEST_F(Machine_, DrivesAreSelectedOnlyWhenMapped)
+TEST_F(MachineTest, DrivesAreSelectedOnlyWhenMapped)
 {
 	map("AD");
 	EXPECT_EQ(current_drive(), 3);
@@ -21,7 +19,7 @@ TEST_F(Machine_, DrivesAreSelectedOnlyWhenMapped)
 	EXPECT_EQ(current_drive(), 1);
 }
 
-TEST_F(Machine_, StartDriveIsCWhenMappedElseTheLowest)
+TEST_F(MachineTest, StartDriveIsCWhenMappedElseTheLowest)
 {
 	std::string why;
 
@@ -37,7 +35,7 @@ TEST_F(Machine_, StartDriveIsCWhenMappedElseTheLowest)
 	unsetenv("DOS_START_DRIVE");
 }
 
-TEST_F(Machine_, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
+TEST_F(MachineTest, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
 {
 	std::string why;
 
@@ -50,7 +48,7 @@ TEST_F(Machine_, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
 	unsetenv("DOS_DRIVE_E");
 }
 
-TEST_F(Machine_, NewNamesAreUpperCase83AndLookupIgnoresCase)
+TEST_F(MachineTest, NewNamesAreUpperCase83AndLookupIgnoresCase)
 {
 	struct Case {
 		const char *dos;
@@ -77,7 +75,7 @@ TEST_F(Machine_, NewNamesAreUpperCase83AndLookupIgnoresCase)
 	EXPECT_TRUE(path_exists(drive('C') + "/Mixed/NEW"));
 }
 
-TEST_F(Machine_, MakeDirReportsDosErrorCodes)
+TEST_F(MachineTest, MakeDirReportsDosErrorCodes)
 {
 	map("D");
 	write_file(drive('C') + "/FILE", "x");
@@ -103,7 +101,7 @@ TEST_F(Machine_, MakeDirReportsDosErrorCodes)
 	EXPECT_TRUE(std::filesystem::is_directory(drive('D') + "/MRV"));
 }
 
-TEST_F(Machine_, FilesOpenAndCreateWithDosErrors)
+TEST_F(MachineTest, FilesOpenAndCreateWithDosErrors)
 {
 	int h;
 
@@ -115,7 +113,7 @@ TEST_F(Machine_, FilesOpenAndCreateWithDosErrors)
 	EXPECT_EQ(dos_open("DIR", &h), 5);
 }
 
-TEST_F(Machine_, CurrentDirectoryIsKeptPerDrive)
+TEST_F(MachineTest, CurrentDirectoryIsKeptPerDrive)
 {
 	map("D");
 	std::filesystem::create_directories(drive('C') + "/MRV/RENDER");
@@ -138,7 +136,7 @@ TEST_F(Machine_, CurrentDirectoryIsKeptPerDrive)
 	EXPECT_TRUE(path_exists(drive('C') + "/ROOT.TXT"));
 }
 
-TEST_F(Machine_, StandardOutputIsATeletypeAtTheHardwareCursor)
+TEST_F(MachineTest, StandardOutputIsATeletypeAtTheHardwareCursor)
 {
 	for (int i = 0; i < 2000; i++)
 		machine.cells[i] = 0x1e20;
@@ -164,11 +162,11 @@ TEST_F(Machine_, StandardOutputIsATeletypeAtTheHardwareCursor)
 	EXPECT_EQ(row(24).substr(0, 3), "end");
 }
 
-class Programs : public EmulatedPc {
+class Programs : public MachineTest {
 protected:
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		map("A");
 		std::filesystem::create_directories(drive('A') + "/BIN");
 		write_file(drive('A') + "/BIN/Tool.exe",
@@ -242,7 +240,7 @@ TEST_F(Programs, KeysAreNotHandedToTheChild)
 	EXPECT_ENDS(read_key(), 3);
 }
 
-TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
+TEST_F(MachineTest, FaultsRefuseCreationAndCutFilesShort)
 {
 	std::string why;
 
@@ -277,13 +275,13 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	unsetenv("DOS_FAULTS");
 }
 
-class Floppy : public EmulatedPc {
+class Floppy : public MachineTest {
 protected:
 	std::string disk(int n) const { return root + "/disk" + std::to_string(n); }
 
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		for (int n = 1; n <= 3; n++) {
 			write_file(disk(n) + "/DISK" + std::to_string(n) + ".ID", "");
 			std::filesystem::create_directories(disk(n) + "/SUB");
@@ -352,7 +350,7 @@ TEST_F(Floppy, BootRefusesAListWithAMissingDisk)
 	EXPECT_EQ(machine_boot(true, &why), 2);
 }
 
-TEST_F(Machine_, ARelativeDriveFolderStillRunsItsPrograms)
+TEST_F(MachineTest, ARelativeDriveFolderStillRunsItsPrograms)
 {
 	static const char *const none[] = {0};
 

@@ -25,11 +25,11 @@ std::string with_question(std::string row, const std::string &question, char ech
 	return row;
 }
 
-class MakeSubdir : public EmulatedPc {
+class MakeSubdir : public MachineTest {
 protected:
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		// As the sequence leaves it: yellow on blue, behind the plan's answer.
 		set_background(9);
 		set_foreground(14);
