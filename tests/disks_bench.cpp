@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "keys.h"
 #include "../install/console.h"
 #include "../install/stages.h"
 #include "../platform/host/machine.h"
@@ -25,8 +26,8 @@ namespace {
 
 const int ARCHIVES = 200, ROUNDS = 4, SOURCE_KB = 256;
 
-// Keys of a default installation to C: from A:, no system test, one disk, then the closing notes.
-const std::string KEYS = " cy\ryaynyy" "yy";
+// The default installation without the system test: only the disk stage runs programs.
+const std::string KEYS = Keys().without_tests().all();
 
 double least(const std::vector<double> &v)
 {

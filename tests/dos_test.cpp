@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "default_run.h"
 #include "dosbox.h"
 #include "harness.h"
+#include "keys.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +57,7 @@ const std::string HOST_RECORD =
 	"printf '%s' \"$RECORD_SAY\"\n"
 	"exit ${RECORD_EXIT:-0}\n";
 
-const std::string ESC = "\x1b";
-
-const std::string FULL = keys_up_to("");
-const std::string TO_C = keys_up_to("path_entry"), PATH = keys_between("path_entry", "source_drive");
+const std::string FULL = Keys().all();
 
 struct Scenario {
 	std::string name;
@@ -81,7 +78,6 @@ struct Scenario {
 const std::string TAB_WRAP_AND_SCROLL =
 	"tab\there " + std::string(70, '-') + " wrapped " + std::string(70, '=') + ".";
 const std::string AUTOEXEC = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
-const std::string F1 = std::string("\0\x3b", 2), UP = std::string("\0\x48", 2);
 
 // The scenarios beside Esc at each prompt; a row more for each stage that lands.
 const std::string MANIFEST =
@@ -108,47 +104,49 @@ std::map<std::string, std::string> update_files()
 }
 const std::map<std::string, std::string> UPDATE_FILES = update_files();
 
+// An extended key at the banner; at the target drive, keys it ignores and a C taken back with n.
+const Keys ODD_KEYS = Keys().at(BANNER, F1).at(TARGET_DRIVE, "7" + UP + "c" + ENTER + "n" "c");
+
 const Scenario scenario_rows[] = {
 	// name, drives, keys, children, environment, files[, console]
 	// The archiver gets its tails, the gates their answers, the examples their directories.
-	{"disk_with_archives_and_gates", "AC",
-	 keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""),
+	{"disk_with_archives_and_gates", "AC", Keys().at(DISK_STAGE, "yy").all(),
 	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {}, {{"A/DDISK001.ID", MANIFEST}}},
-	{"no_at_the_generic_gate", "AC",
-	 keys_up_to("settings_note") + "n" + keys_between("settings_note", ""),
+	{"no_at_the_generic_gate", "AC", Keys().at(DISK_STAGE, "n").all(),
 	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {}, {{"A/DDISK001.ID", MANIFEST}}},
 	// Every directory there already: twelve update questions on row 21.
-	{"update_installation", "AC",
-	 keys_up_to("settings_note") + std::string(12, 'y') + keys_between("settings_note", ""),
-	 {"A/MORVTEST.EXE"}, {}, UPDATE_FILES},
+	{"update_installation", "AC", Keys().updating().all(), {"A/MORVTEST.EXE"}, {}, UPDATE_FILES},
 	// A path typed over the default, with a Backspace, then the whole installation there.
-	{"typed_path", "AC",
-	 keys_up_to("path_entry") + "MORV3DX\x08" "\r" "y" + keys_between("source_drive", ""),
+	{"typed_path", "AC", Keys().at(PATH_ENTRY, "MORV3DX" + BS + ENTER).all(),
 	 {"A/MORVTEST.EXE"}, {}, {}},
 	// Backspace first takes the backslash away: refused, a key, the default again; no discards it.
 	{"path_refused_then_discarded", "AC",
-	 keys_up_to("path_entry") + "\x08" "\r" "y" "x" "ART\r" "n" "\r" "y" + ESC, {}, {}, {}},
-	{"insert_disk_prompt", "AC", keys_up_to("settings_note") + "xx",
+	 Keys().at(PATH_ENTRY, BS + ENTER + "y" "x" "ART" + ENTER + "n" + ENTER).up_to(SOURCE_DRIVE) + ESC,
+	 {}, {}, {}},
+	{"insert_disk_prompt", "AC", Keys().up_to(DISK_STAGE) + "xx",
 	 {"A/MORVTEST.EXE"}, {}, {{"A/DDISK001.ID", "END\r\n"}}},
 	{"full_default_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {{"C/AUTOEXEC.BAT", AUTOEXEC}}},
-	{"without_the_tests", "AC", TO_C + PATH + "ay" "n" "yyyy", {}, {}, {}},
+	{"without_the_tests", "AC", Keys().without_tests().all(), {}, {}, {}},
 	{"test_program_missing", "AC", FULL, {}, {}, {}},
 	{"test_program_fails", "AC", FULL, {"A/MORVTEST.EXE"}, {{"RECORD_EXIT", "7"}}, {}},
 	// The child's output through the console: a tab, the wrap at column 80, the scroll.
 	{"child_output_tab_wrap_and_scroll", "AC", FULL, {"A/MORVTEST.EXE"},
 	 {{"RECORD_SAY", TAB_WRAP_AND_SCROLL}}, {}},
-	{"no_at_the_tests_continue", "AC", TO_C + PATH + "ay" "y" "n", {"A/MORVTEST.EXE"}, {}, {}},
-	{"to_drive_d_with_the_note", "ACD", " dy" + PATH + "ay" "n" "yyyy" "ny", {}, {}, {}},
-	{"unmapped_source_drive", "C", TO_C + PATH + "qy" "y" "yyyyy", {"C/MORVTEST.EXE"}, {}, {}},
+	{"no_at_the_tests_continue", "AC", Keys().up_to(CONTINUE_AFTER_TESTS) + "n",
+	 {"A/MORVTEST.EXE"}, {}, {}},
+	{"to_drive_d_with_the_note", "ACD", Keys().to_drive('d').without_tests().at(DRIVE_NOTE, "ny").all(),
+	 {}, {}, {}},
+	{"unmapped_source_drive", "C", Keys().at(SOURCE_DRIVE, "q").all(), {"C/MORVTEST.EXE"}, {}, {}},
 	{"extended_and_ignored_keys", "AC",
-	 F1 + "7" + UP + "c\r" "ncy" + PATH + "a" "xy" "n" "nny" + ESC, {}, {}, {}},
+	 Keys(ODD_KEYS).at(SOURCE_QUESTION, "xy").without_tests().at(REQUIREMENTS, "nny")
+			 .up_to(DIRECTORY_PLAN) + ESC,
+	 {}, {}, {}},
 	// 08h at the console hands out what a file on standard input does.
 	{"console_full_installation", "AC", FULL + ESC, {"A/MORVTEST.EXE"}, {}, {}, true},
-	{"console_extended_and_ignored_keys", "AC", F1 + "7" + UP + "c\r" "ncy" + PATH + ESC,
-	 {}, {}, {}, true},
-	{"key_input_ends_at_the_banner", "AC", "", {}, {}, {}},
-	{"key_input_ends_at_the_plan", "AC", TO_C + PATH + "ay" "n" "y", {}, {}, {}},
-	// The probe keeps no screen log on either machine, and gives the same code.
+	{"console_extended_and_ignored_keys", "AC", ODD_KEYS.up_to(SOURCE_DRIVE) + ESC, {}, {}, {}, true},
+	{"key_input_ends_at_the_banner", "AC", Keys().up_to(BANNER), {}, {}, {}},
+	{"key_input_ends_at_the_plan", "AC", Keys().without_tests().up_to(DIRECTORY_PLAN), {}, {}, {}},
+	// The probe keeps no screen log on either side, and gives the same code.
 	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
 
@@ -156,10 +154,9 @@ std::vector<Scenario> scenarios()
 {
 	std::vector<Scenario> s;
 
-	for (const auto &p : default_run)
-		if (!p.keys.empty())
-			s.push_back({std::string("esc_at_") + p.prompt, "AC",
-				     keys_up_to(p.prompt) + ESC, {"A/MORVTEST.EXE"}, {}, {}});
+	for (Prompt p : default_prompts())
+		s.push_back({std::string("esc_at_") + PROMPT_NAMES[p], "AC", Keys().up_to(p) + ESC,
+			     {"A/MORVTEST.EXE"}, {}, {}});
 	s.insert(s.end(), std::begin(scenario_rows), std::end(scenario_rows));
 	return s;
 }
@@ -348,7 +345,7 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 	dos.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
 	dos.capture_output = true;
 
-	DosRun r = run_in_dosbox(dos, "INSTALL.COM", " cyay");
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", FULL);
 
 	EXPECT_NE(r.output.find("Not enough memory to run this program.\r\n"), std::string::npos)
 		<< r.output << r.dosbox_output;
@@ -385,7 +382,7 @@ const std::vector<std::string> DISK_1_TAILS = {"1", "X ANIMATOR.LZH C:\\MRV\\ANI
 TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 {
 	dos.images['A'] = {"images/disk1.img"};
-	DosRun r = run_in_dosbox(dos, "INSTALL.COM", keys_up_to("settings_note") + "x");
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", Keys().up_to(DISK_STAGE) + "x");
 
 	EXPECT_EQ(r.status, 3) << r.dosbox_output;
 	EXPECT_EQ(tails(r.records), DISK_1_TAILS) << r.records;
@@ -399,7 +396,7 @@ TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
 	dos.images['A'] = {"images/all.img"};
 	// Yes at the fonts question and at the examples.
 	DosRun r = run_in_dosbox(dos, "INSTALL.COM",
-		keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""));
+		Keys().at(DISK_STAGE, "yy").all());
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
 	std::vector<std::string> want = DISK_1_TAILS;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "keys.h"
 #include "product_files.h"
 
 namespace {
@@ -31,15 +32,12 @@ const Snapshot *after_tests(const RunResult &r)
 	return nullptr;
 }
 
-// Banner, C:, the default path, A:, yes to the tests, then Esc at the question that follows them.
-const std::string TO_THE_TESTS = " cy\ryayy";
-
 TEST(ChildFaults, ATestProgramKilledByASignalCountsAsTestsNotPerformed)
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_with(dir, "AC");
 	write_file(dir + "/A/MORVTEST.EXE", "#!/bin/sh\necho dying\nkill -9 $$\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "\x1b", dir);
+	RunResult r = run_program(INSTALL_BIN, env, Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	const Snapshot *s = after_tests(r);
@@ -55,7 +53,7 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 		   "#!/bin/sh\ni=0\nwhile [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of a test program that will not stop talking..\"\n"
 		   "  i=$((i+1))\ndone\nexit 0\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "yyyyy", dir);
+	RunResult r = run_program(INSTALL_BIN, env, Keys().all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	const Snapshot *s = after_tests(r);
@@ -70,8 +68,8 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 
 namespace {
 
-// A default installation to C:\MRV from A:, up to and including the directory plan.
-const std::string TO_THE_FILES = " cy\ryayny" "y";
+// These runs are about the files: no system test before them.
+const Keys NO_TESTS = Keys().without_tests();
 const std::string AUTOEXEC_BAT = "PATH C:\\DOS\r\n";
 const std::string AUTOEXEC_MRV = crlf_lines({
 	"SET mvt=C:\\", "PATH C:\\DOS;C:\\MRV\\TOOLS;", "REM",
@@ -128,7 +126,8 @@ TEST(DiskFaults, AWriteProtectedTargetStopsAtTheFirstSubdirectory)
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_for_files(dir, "write-protect=C");
-	RunResult r = run_program(INSTALL_BIN, env, TO_THE_FILES + "x", dir);
+	// A key at Path not found, which ends it.
+	RunResult r = run_program(INSTALL_BIN, env, NO_TESTS.up_to(TREE) + "x", dir);
 
 	// \MRV is refused in silence, so \MRV\MODELER finds no path to it.
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -146,8 +145,9 @@ TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 	for (const char *sub : INSTALLATION_TREE)
 		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
 	std::vector<std::string> before = tree_of(dir + "/C");
-	RunResult r = run_program(INSTALL_BIN, env,
-		TO_THE_FILES + std::string(12, 'y') + "yyy" "y" "y" "y", dir);
+	// A yes at each update question and at each failure screen.
+	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(BOOT_FILES, "y");
+	RunResult r = run_program(INSTALL_BIN, env, keys.all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
@@ -182,8 +182,13 @@ TEST(DiskFaults, ADiskFillingUpInEachGeneratedFile)
 		SCOPED_TRACE(c.file);
 		std::string dir = scratch_for_current_test();
 		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
-		RunResult r = run_program(INSTALL_BIN, env,
-			TO_THE_FILES + std::string(c.failures.size(), 'y') + "yy", dir);
+		// A yes at each failure screen: the product files' before the settings note, the boot files' after it.
+		size_t boot = (size_t)std::count_if(c.failures.begin(), c.failures.end(), [](const std::string &f) {
+			return f == AUTOEXEC_FAILED || f == MORVDEMO_FAILED;
+		});
+		Keys keys = Keys(NO_TESTS).at(PRODUCT_FILES, std::string(c.failures.size() - boot, 'y'))
+				    .at(BOOT_FILES, std::string(boot, 'y'));
+		RunResult r = run_program(INSTALL_BIN, env, keys.all(), dir);
 
 		EXPECT_EQ(r.status, 0) << r.err;
 		EXPECT_EQ(failures_shown(r), c.failures);
@@ -217,7 +222,7 @@ TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
 		   "case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
 		   "esac\nexit 0\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, " cy\ryay" "n" "y" "y" "yy", dir);
+	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),

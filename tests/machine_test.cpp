@@ -3,6 +3,7 @@
 
 #include "harness.h"
 #include "in_process.h"
+#include "keys.h"
 
 #include "../platform/backend.h"
 #include "../platform/platform.h"
@@ -305,11 +306,9 @@ protected:
 	}
 };
 
-const std::string DISK_CHANGE("\0\x61", 2);
-
 TEST_F(Floppy, TheMachinesKeyChangesDisksAndNeverReachesTheProgram)
 {
-	keys(DISK_CHANGE + "x" + DISK_CHANGE + DISK_CHANGE + std::string("\0;", 2) + DISK_CHANGE);
+	keys(DISK_CHANGE + "x" + DISK_CHANGE + DISK_CHANGE + F1 + DISK_CHANGE);
 	change_dir("A:\\SUB");
 	EXPECT_EQ(in_drive(), 1);
 	EXPECT_EQ(read_key(), 'x');

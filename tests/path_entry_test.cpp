@@ -1,14 +1,12 @@
 // The destination path entry: the keys of the field and the path they leave.
 #include "in_process.h"
+#include "keys.h"
 
 #include "../install/console.h"
 #include "../install/stages.h"
 #include "../platform/platform.h"
 
 namespace {
-
-const std::string ENTER = "\r", BS = "\x08", ESC = "\x1b";
-const std::string UP = std::string("\0H", 2), F1 = std::string("\0;", 2);
 
 class PathEntry : public MachineTest {
 protected:

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string CHANGE("\0\x61", 2);	// the machine's disk-change key
-
-// Keys of a default installation to C: from A: up to the disk stage, then after it.
-const std::string TO_DISKS = " cy\ryaynyy", CLOSING = "yy";
+// The default installation to C: from A:, without the system test; each run answers the disk stage.
+const Keys NO_TESTS = Keys().without_tests();
 
 // Where the sample set unpacks each of its archive folders, from its manifests.
 struct Unpacked {
@@ -36,12 +35,12 @@ struct SampleRun {
 
 const SampleRun runs[] = {
 	{"yes at both gates unpacks every archive",
-	 CHANGE + " y" + CHANGE + " y",
+	 DISK_CHANGE + " y" + DISK_CHANGE + " y",
 	 {"Please insert disk #2", "Install the fonts and the texture samples [y/n] ?",
 	  "Please insert disk #3", "Do you want to install larger project examples [y/n] ?"},
 	 std::vector<Unpacked>(std::begin(everything), std::end(everything)), {}},
 	{"no at the fonts question skips the rest of disk 2 and disk 3",
-	 CHANGE + " n",
+	 DISK_CHANGE + " n",
 	 {"Please insert disk #2", "Install the fonts and the texture samples [y/n] ?"},
 	 {everything[0], everything[1], everything[2]},
 	 {everything[3], everything[4], everything[5], everything[6], everything[7]}},
@@ -95,12 +94,13 @@ TEST_P(Sample, InstallsFromTheDisks)
 	}
 	write_file(dir + "/C/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
 	RunResult r = run_program(INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", disks}},
-				  TO_DISKS + run.stage_keys + CLOSING, dir);
+				  Keys(NO_TESTS).at(DISK_STAGE, run.stage_keys).all(), dir);
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	// The stage's screens are those between the directory plan and the settings note.
 	std::vector<std::string> asked;
-	for (size_t i = TO_DISKS.size(); i + CLOSING.size() < r.snapshots.size() - 1; i++) {
+	size_t closing = NO_TESTS.from(SETTINGS_NOTE).size();
+	for (size_t i = NO_TESTS.up_to(DISK_STAGE).size(); i + closing < r.snapshots.size() - 1; i++) {
 		std::string row = trimmed(r.snapshots[i].row_text(2));
 		if (asked.empty() || asked.back() != row)
 			asked.push_back(row);
