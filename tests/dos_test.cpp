@@ -7,6 +7,7 @@
 #include "dosbox.h"
 #include "harness.h"
 #include "keys.h"
+#include "product_files.h"
 
 namespace fs = std::filesystem;
 
@@ -97,9 +98,8 @@ std::map<std::string, std::string> update_files()
 {
 	std::map<std::string, std::string> files;
 
-	for (const char *sub : {"", "/MODELER", "/ANIMATOR", "/RENDER", "/EFFECTS", "/TOOLS", "/GIF",
-				"/DXF", "/GIF/TEXTURES", "/FONTS", "/OBJECTS", "/FLICS"})
-		files[std::string("C/MRV") + sub + "/KEEP.TXT"] = "kept\r\n";
+	for (const char *sub : INSTALLATION_TREE)
+		files["C/MRV" + host_path(sub) + "/KEEP.TXT"] = "kept\r\n";
 	return files;
 }
 const std::map<std::string, std::string> UPDATE_FILES = update_files();
