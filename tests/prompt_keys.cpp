@@ -1,0 +1,21 @@
+// Prints the keys that take the installer to a prompt, so that scripts (tools/pictures) type what the tests type.
+#include <cstdio>
+#include <cstring>
+
+#include "keys.h"
+
+int main(int argc, char **argv)
+{
+	for (int p = 0; p < PROMPTS; p++)
+		if (argc == 2 && !strcmp(argv[1], PROMPT_NAMES[p])) {
+			std::string keys = Keys().up_to((Prompt)p);
+
+			fwrite(keys.data(), 1, keys.size(), stdout);
+			return 0;
+		}
+	fprintf(stderr, "usage: prompt_keys PROMPT, one of:");
+	for (const char *name : PROMPT_NAMES)
+		fprintf(stderr, " %s", name);
+	fprintf(stderr, "\n");
+	return 2;
+}
