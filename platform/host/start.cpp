@@ -7,6 +7,9 @@
 #include "../platform.h"
 #include "../x87.h"
 
+/* Weak, as on DOS: the coprocessor is probed only in a program that asks for it. */
+void fpu_detect(void) __attribute__((weak));
+
 #ifndef HOST_PROGRAM_NAME
 #error "HOST_PROGRAM_NAME names the program in the machine's messages"
 #endif
@@ -27,7 +30,8 @@ int main(int argc, char **argv)
 	}
 	machine.args.assign(argv + 1, argv + argc);
 	machine.stdout_to_host = !HOST_PROGRAM_USES_SCREEN;
-	fpu_detect();
+	if (fpu_detect)
+		fpu_detect();
 	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
 		return 2;
