@@ -86,7 +86,7 @@ demo: build
 
 # The sample set as 1.44 MB floppy images for the DOS programs, under build/floppies.
 floppies: build dos
-	tools/make-floppies build/host/sample build/dos/RECORD.COM build/floppies
+	tools/make-floppies build/host/sample build/dos build/floppies
 
 # INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:.
 dos-demo: floppies

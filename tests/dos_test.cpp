@@ -6,6 +6,7 @@
 
 #include "dosbox.h"
 #include "harness.h"
+#include "sample_set.h"
 #include "keys.h"
 #include "product_files.h"
 
@@ -74,6 +75,8 @@ struct Scenario {
 	bool console = false;
 	// The program under test: the installer, or the probe.
 	bool probe = false;
+	// Where the kit's own LHA.EXE stands, on both sides: "A/LHA.EXE".
+	std::vector<std::string> archivers = {};
 };
 
 const std::string TAB_WRAP_AND_SCROLL =
@@ -106,6 +109,22 @@ const std::map<std::string, std::string> UPDATE_FILES = update_files();
 
 // An extended key at the banner; at the target drive, keys it ignores and a C taken back with n.
 const Keys ODD_KEYS = Keys().at(BANNER, F1).at(TARGET_DRIVE, "7" + UP + "c" + ENTER + "n" "c");
+
+// The packed sample set's disks, all in A:'s root as on a hard disk: manifests and archives.
+std::map<std::string, std::string> sample_set_files()
+{
+	std::map<std::string, std::string> files;
+
+	for (const char *disk : {"disk1", "disk2", "disk3"})
+		for (const auto &e : fs::directory_iterator(std::string(SAMPLE_SET) + "/" + disk)) {
+			std::string name = e.path().filename().string();
+
+			if (name != "LHA.EXE" && name != "MORVTEST.EXE")
+				files["A/" + name] = read_file(e.path().string());
+		}
+	files["C/AUTOEXEC.BAT"] = AUTOEXEC;
+	return files;
+}
 
 const Scenario scenario_rows[] = {
 	// name, drives, keys, children, environment, files[, console]
@@ -146,6 +165,9 @@ const Scenario scenario_rows[] = {
 	{"console_extended_and_ignored_keys", "AC", ODD_KEYS.up_to(SOURCE_DRIVE) + ESC, {}, {}, {}, true},
 	{"key_input_ends_at_the_banner", "AC", Keys().up_to(BANNER), {}, {}, {}},
 	{"key_input_ends_at_the_plan", "AC", Keys().without_tests().up_to(DIRECTORY_PLAN), {}, {}, {}},
+	// The whole sample set in one folder, unpacked by the kit's own LHA.EXE on both sides.
+	{"sample_set_with_the_real_archiver", "AC", Keys().at(DISK_STAGE, "yy").all(),
+	 {"A/MORVTEST.EXE"}, {}, sample_set_files(), false, false, {"A/LHA.EXE"}},
 	// The probe keeps no screen log on either side, and gives the same code.
 	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
@@ -244,6 +266,8 @@ TEST_P(Differential, SameScreensFilesAndTails)
 			twins.file(f.first, f.second);
 	for (const std::string &child : sc.children)
 		twins.child(child);
+	for (const std::string &archiver : sc.archivers)
+		twins.program(archiver, read_file(LHA_BIN), "LHA.EXE");
 	twins.dos.console_keys = sc.console;
 
 	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, twins.host_env, sc.keys,
@@ -353,7 +377,7 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 	EXPECT_TRUE(tree(dos.drive('C')).empty());
 }
 
-// The sample set as the floppy images a vendor ships, RECORD.COM as their LHA.EXE.
+// The sample set as the floppy images a vendor ships, with the kit's own LHA.EXE and MORVTEST.EXE.
 class FloppyImages : public testing::Test {
 protected:
 	std::string dir;
@@ -368,16 +392,13 @@ protected:
 		dir = scratch_for_current_test();
 		dos = dosbox_drives(dir, "C");
 		write_file(dos.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
-		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" +
-				  dos_program("RECORD.COM") + "\" \"" + dir + "/images\" >/dev/null").c_str()),
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" DOS_PROGRAMS_DIR
+				  "\" \"" + dir + "/images\" >/dev/null").c_str()),
 			  0);
 		for (const char *image : {"disk1", "disk2", "disk3", "all"})
 			ASSERT_EQ(fs::file_size(dir + "/images/" + image + ".img"), 1474560u) << image;
 	}
 };
-
-const std::vector<std::string> DISK_1_TAILS = {"1", "X ANIMATOR.LZH C:\\MRV\\ANIMATOR",
-					       "X TOOLS.LZH C:\\MRV\\TOOLS"};
 
 TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 {
@@ -385,13 +406,15 @@ TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 	DosRun r = run_in_dosbox(dos, "INSTALL.COM", Keys().up_to(DISK_STAGE) + "x");
 
 	EXPECT_EQ(r.status, 3) << r.dosbox_output;
-	EXPECT_EQ(tails(r.records), DISK_1_TAILS) << r.records;
+	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, dos.drive('C') + "/MRV",
+				     {SAMPLE_ARCHIVES[0], SAMPLE_ARCHIVES[1]}),
+		  "");
 	ASSERT_FALSE(r.snapshots.empty());
 	EXPECT_NE(r.snapshots.back().row_text(2).find("Please insert disk #2"), std::string::npos)
 		<< r.snapshots.back().row_text(2);
 }
 
-TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
+TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsEveryArchive)
 {
 	dos.images['A'] = {"images/all.img"};
 	// Yes at the fonts question and at the examples.
@@ -399,12 +422,10 @@ TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
 		Keys().at(DISK_STAGE, "yy").all());
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
-	std::vector<std::string> want = DISK_1_TAILS;
-	for (const char *t : {"X RENDER.LZH C:\\MRV\\RENDER", "X FONTS.LZH C:\\MRV\\FONTS",
-			      "X TEXTURES.LZH C:\\MRV\\GIF\\TEXTURES", "X OBJECTS.LZH C:\\MRV\\OBJECTS",
-			      "X EX0.LZH C:\\MRV\\EX0", "X EX1.LZH C:\\MRV\\EX1"})
-		want.push_back(t);
-	EXPECT_EQ(tails(r.records), want) << r.records;
+	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, dos.drive('C') + "/MRV",
+				     std::vector<Unpacked>(std::begin(SAMPLE_ARCHIVES),
+							   std::end(SAMPLE_ARCHIVES))),
+		  "");
 	for (const char *ex : {"EX0", "EX5"})
 		EXPECT_TRUE(fs::is_directory(dos.drive('C') + "/MRV/" + ex)) << ex;
 	EXPECT_TRUE(fs::is_regular_file(dos.drive('C') + "/MORVDEMO.BAT"));
