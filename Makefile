@@ -99,7 +99,7 @@ dos-demo: floppies
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
 		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
 
-# The disk stage's figures: 200 archives against lhasa run directly, long manifests.
+# The disk stage's figures: 200 archives against LHA.EXE run directly, long manifests.
 bench: build
 	build/host/bin/disks_bench
 
