@@ -6,7 +6,7 @@ HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
 DOS_PACKAGES := dosbox mtools
 
-.PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos pictures deps clean
+.PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos bench-lha pictures deps clean
 
 FUZZ_SECONDS ?= 30
 
@@ -98,6 +98,11 @@ dos-demo: floppies
 	cd build/dos-demo && HOME=$(CURDIR)/build/dos-demo dosbox \
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
 		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
+
+# The archiver's figures: against lhasa on 200 archives of each method, its size and
+# memory, its speed in DOSBox.
+bench-lha: build dos
+	build/host/bin/lha_bench
 
 # The disk stage's figures: 200 archives against LHA.EXE run directly, long manifests.
 bench: build

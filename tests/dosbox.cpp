@@ -73,7 +73,7 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 
 	conf << "[sdl]\noutput=surface\n"
 	     << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-	     << "[cpu]\ncore=normal\ncycles=max\n"
+	     << "[cpu]\ncore=normal\ncycles=" << dos.cycles << "\n"
 	     << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 	     << "[autoexec]\n@echo off\n";
 	for (char d : dos.drives)
@@ -98,7 +98,8 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 		batch << "P:\\PRESS.COM L:\\KEYS.BIN\n";
 	if (!dos.launcher.empty())
 		batch << dos.launcher << " ";
-	batch << "P:\\" << program << (dos.console_keys ? "" : " <L:\\KEYS.BIN")
+	batch << "P:\\" << program << (dos.args.empty() ? "" : " " + dos.args)
+	      << (dos.console_keys ? "" : " <L:\\KEYS.BIN")
 	      << (dos.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n" << status_lines();
 
 	std::string text = batch.str(), crlf;

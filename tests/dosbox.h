@@ -19,6 +19,10 @@ struct DosboxDrives {
 	std::map<std::string, std::string> env;	// set before the program runs
 	// A command that starts the program (e.g. "loadfix -600"); the exit code is then its.
 	std::string launcher;
+	// The program's command tail.
+	std::string args;
+	// DOSBox's cycles setting: "max", or "fixed 20000" for figures that do not vary.
+	std::string cycles = "max";
 	// Standard output to DosRun::output instead of the screen.
 	bool capture_output = false;
 	// The keys typed at the console (PRESS.COM, 15 at most) instead of a file on standard input.
