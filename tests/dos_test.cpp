@@ -6,6 +6,7 @@
 
 #include "default_run.h"
 #include "dosbox.h"
+#include "dosbox_x.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +16,13 @@ namespace {
 #define NEED_DOSBOX()                                         \
 	do {                                                  \
 		std::string missing_ = dosbox_missing();      \
+		if (!missing_.empty())                        \
+			GTEST_SKIP() << missing_;             \
+	} while (0)
+
+#define NEED_DOSBOX_X()                                       \
+	do {                                                  \
+		std::string missing_ = dosbox_x_missing();    \
 		if (!missing_.empty())                        \
 			GTEST_SKIP() << missing_;             \
 	} while (0)
@@ -48,14 +56,6 @@ std::vector<std::string> tails(const std::string &records)
 	}
 	return out;
 }
-
-// The host's stand-in for RECORD.COM: the same screen output and the same record of the tail.
-const std::string HOST_RECORD =
-	"#!/bin/sh\n"
-	"printf '\\nrecorded: %s\\n' \"$*\"\n"
-	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
-	"printf '%s' \"$RECORD_SAY\"\n"
-	"exit ${RECORD_EXIT:-0}\n";
 
 const std::string ESC = "\x1b";
 
@@ -227,13 +227,9 @@ struct Twins {
 
 class Differential : public testing::TestWithParam<Scenario> {};
 
-// Both backends, the same keys: any difference is a fault of one of them.
-TEST_P(Differential, SameScreensFilesAndTails)
+// The scenario's drives, files, children and settings on both machines.
+void furnish(Twins &pc, const Scenario &sc)
 {
-	NEED_DOSBOX();
-	const Scenario &sc = GetParam();
-	Twins pc(scratch_for_current_test(), sc.drives);
-
 	for (const auto &kv : sc.env)
 		pc.set(kv.first, kv.second);
 	for (const auto &f : sc.files)
@@ -244,24 +240,45 @@ TEST_P(Differential, SameScreensFilesAndTails)
 	for (const std::string &child : sc.children)
 		pc.child(child);
 	pc.dos.console_keys = sc.console;
+}
 
+// Both backends, the same keys: any difference is a fault of one of them.
+TEST_P(Differential, SameScreensFilesAndTails)
+{
+	NEED_DOSBOX();
+	const Scenario &sc = GetParam();
+	Twins pc(scratch_for_current_test(), sc.drives);
+
+	furnish(pc, sc);
 	RunResult host = run_program(INSTALL_BIN, pc.host_env, sc.keys, pc.host_dir);
 	DosRun real = run_in_dosbox(pc.dos, "INSTALL.COM", sc.keys);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, host.status);
-	ASSERT_EQ(real.snapshots.size(), host.snapshots.size());
-	for (size_t i = 0; i < host.snapshots.size(); i++) {
-		const Snapshot &h = host.snapshots[i], &d = real.snapshots[i];
+	expect_same_screens(real, host);
+	pc.expect_same_drives(real);
+}
 
-		EXPECT_EQ(d.header, h.header) << "snapshot " << i;
-		EXPECT_EQ(d.cursor_row, h.cursor_row) << h.header;
-		EXPECT_EQ(d.cursor_col, h.cursor_col) << h.header;
-		for (int row = 0; row < 25; row++) {
-			EXPECT_EQ(d.row_text(row), h.row_text(row)) << h.header << ", row " << row;
-			EXPECT_EQ(d.attrs[row], h.attrs[row]) << h.header << ", attributes of row " << row;
-		}
-	}
+// DOSBox-X as the third machine. The keys are typed at its keyboard, each once the installer
+// has logged the screen of its read; key input that runs out needs a file on standard input.
+// Where a child's output scrolls the screen, DOSBox-X's BIOS fills the new row with the attribute
+// at the cursor, as IBM's BIOS does under a DOS without ANSI.SYS; the emulated PC does what DOS
+// with ANSI.SYS (and DOSBox) does. Neither is wrong, so only that fill may differ.
+TEST_P(Differential, DosboxXToo)
+{
+	NEED_DOSBOX_X();
+	const Scenario &sc = GetParam();
+	Twins pc(scratch_for_current_test(), sc.drives);
+
+	furnish(pc, sc);
+	RunResult host = run_program(INSTALL_BIN, pc.host_env, sc.keys, pc.host_dir);
+	DosboxXOptions o;
+	o.typed = host.status != 3;
+	DosRun real = run_in_dosbox_x(pc.dos, "INSTALL.COM", sc.keys, o);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, host.status);
+	expect_same_screens(real, host, BIOS_SCROLL_FILL);
 	pc.expect_same_drives(real);
 }
 
@@ -281,6 +298,29 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 
 	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
 	DosRun real = run_in_dosbox(pc.dos, "PROBE.COM", "", false);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	EXPECT_EQ(host.status, 0) << host.err;
+	EXPECT_EQ(read_file(pc.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(pc.host_dir + "/C/RESULTS.TXT"));
+	pc.expect_same_drives(real);
+}
+
+TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
+{
+	NEED_DOSBOX_X();
+	Twins pc(scratch_for_current_test(), "AC");
+
+	pc.child("A/MORVTEST.EXE");
+	pc.child("A/LHA.EXE");
+	pc.child("C/BIN/BOTH.COM");
+	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+
+	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
+	DosboxXOptions o;
+	o.screen_log = false;
+	DosRun real = run_in_dosbox_x(pc.dos, "PROBE.COM", "", o);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, 0);
