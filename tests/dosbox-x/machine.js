@@ -71,4 +71,4 @@
 		}
 		return node;
 	};
-})(typeof module !== "undefined" ? module.exports : (globalThis.dosMachine = {}));
+})(typeof window === "undefined" ? module.exports : (window.dosMachine = {}));
