@@ -37,12 +37,12 @@ deps:
 	if [ -n "$$missing" ]; then \
 		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
 		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
-		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
+		else echo "not installed: $$missing (the tests that need them will be skipped)"; fi; \
 	fi
 	@if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then \
 		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
 		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $(NODE_PACKAGES); then :; \
-		else echo "not installed: $(NODE_PACKAGES) (the DOSBox-X tests will be skipped)"; fi; \
+		else echo "not installed: $(NODE_PACKAGES) (the DOSBox-X and web page tests will be skipped)"; fi; \
 	fi
 
 # The tests' npm packages as $(NODE_LOCK) pins them, under $(NODE_DIR): again only when the
@@ -50,12 +50,12 @@ deps:
 node-packages: deps
 	@if [ -d $(NODE_DIR)/node_modules ] && cmp -s $(NODE_LOCK) $(NODE_DIR)/installed.lock; then :; \
 	elif ! command -v npm >/dev/null 2>&1; then \
-		echo "npm is missing: the DOSBox-X tests will be skipped"; \
+		echo "npm is missing: the DOSBox-X and web page tests will be skipped"; \
 	else \
 		mkdir -p $(NODE_DIR) && cp tests/dosbox-x/package.json $(NODE_LOCK) $(NODE_DIR)/ && \
 		if (cd $(NODE_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund); \
 		then cp $(NODE_LOCK) $(NODE_DIR)/installed.lock; \
-		else echo "npm ci failed: the DOSBox-X tests will be skipped"; fi; \
+		else echo "npm ci failed: the DOSBox-X and web page tests will be skipped"; fi; \
 	fi
 
 build: deps
