@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string DISK_CHANGE("\0\x61", 2);
+const int EMULATOR_RETRIES = 2;
 
 // A string as JSON: bytes outside printable ASCII as \u00XX, which the driver takes back as bytes.
 std::string json(const std::string &s)
@@ -146,6 +148,14 @@ DosRun run_in_dosbox_x(const DosMachine &m, const std::string &program, const st
 			  std::to_string(opt.seconds + 60) + " node '" DOSBOX_X_DRIVER
 			  "' scenario.json >node.out 2>&1";
 	int rc = system(cmd.c_str());
+	// Under load DOSBox-X's WebAssembly now and then traps between two child programs (a null
+	// function called), whatever the program does: such a run is made again, and said so.
+	for (int again = 1; again <= EMULATOR_RETRIES && rc != 0 &&
+	     read_file(out + "/result.json").find("\"DOSBox-X failed") != std::string::npos; again++) {
+		std::cerr << "DOSBox-X itself failed (" << read_file(out + "/result.json")
+			  << "): run " << again + 1 << "\n";
+		rc = system(cmd.c_str());
+	}
 
 	run.dosbox_output = read_file(out + "/result.json") + read_file(work + "/node.out") +
 			    "\n(DOSBox-X's console in " + out + "/console.txt)";

@@ -143,6 +143,11 @@ async function main() {
 		fs.writeFileSync(path.join(out, "result.json"), JSON.stringify(result, null, 1) + "\n");
 		process.exit(code);
 	}
+	// DOSBox-X's WebAssembly can fail outside any promise of ours: the result still says so.
+	process.on("uncaughtException", (e) => {
+		result.error = "DOSBox-X failed: " + String(e && e.message || e);
+		finish(1);
+	});
 	const limit = setTimeout(() => {
 		result.timed_out = true;
 		result.error = `no end within ${scenario.seconds || 60} s`;
