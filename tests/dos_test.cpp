@@ -264,7 +264,7 @@ TEST_P(Differential, SameScreensFilesAndTails)
 // Where a child's output scrolls the screen, DOSBox-X's BIOS fills the new row with the attribute
 // at the cursor, as IBM's BIOS does under a DOS without ANSI.SYS; the emulated PC does what DOS
 // with ANSI.SYS (and DOSBox) does. Neither is wrong, so only that fill may differ.
-TEST_P(Differential, DosboxXToo)
+TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
 {
 	NEED_DOSBOX_X();
 	const Scenario &sc = GetParam();
@@ -285,17 +285,22 @@ TEST_P(Differential, DosboxXToo)
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
 			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
 
+// The children PROBE.COM runs.
+void furnish_probe(Twins &pc)
+{
+	pc.child("A/MORVTEST.EXE");
+	pc.child("A/LHA.EXE");
+	pc.child("C/BIN/BOTH.COM");
+	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+}
+
 // Directories, files and their names, text streams, drives and child programs, call by call.
 TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 {
 	NEED_DOSBOX();
 	Twins pc(scratch_for_current_test(), "AC");
 
-	pc.child("A/MORVTEST.EXE");
-	pc.child("A/LHA.EXE");
-	pc.child("C/BIN/BOTH.COM");
-	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
-
+	furnish_probe(pc);
 	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
 	DosRun real = run_in_dosbox(pc.dos, "PROBE.COM", "", false);
 
@@ -312,11 +317,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
 	NEED_DOSBOX_X();
 	Twins pc(scratch_for_current_test(), "AC");
 
-	pc.child("A/MORVTEST.EXE");
-	pc.child("A/LHA.EXE");
-	pc.child("C/BIN/BOTH.COM");
-	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
-
+	furnish_probe(pc);
 	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
 	DosboxXOptions o;
 	o.screen_log = false;
