@@ -4,9 +4,16 @@
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
 	jlha-utils lhasa clang libclang-rt-14-dev
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
-DOS_PACKAGES := dosbox mtools
+# Chromium runs the web page's test (puppeteer-core drives it; nothing downloads a browser).
+DOS_PACKAGES := dosbox mtools chromium
+# Node and npm run DOSBox-X from the npm registry's emulators; installed only where missing
+# (a Node from elsewhere may bring its own npm).
+NODE_PACKAGES := nodejs npm
+NODE_DIR := build/node
+NODE_LOCK := tests/dosbox-x/package-lock.json
 
-.PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos bench-lha pictures deps clean
+.PHONY: all build dos test fuzz demo dos-demo web-demo floppies bench bench-dos bench-lha \
+	pictures deps node-packages clean
 
 FUZZ_SECONDS ?= 30
 
@@ -30,7 +37,25 @@ deps:
 	if [ -n "$$missing" ]; then \
 		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
 		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
-		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
+		else echo "not installed: $$missing (the tests that need them will be skipped)"; fi; \
+	fi
+	@if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then \
+		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
+		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $(NODE_PACKAGES); then :; \
+		else echo "not installed: $(NODE_PACKAGES) (the DOSBox-X and web page tests will be skipped)"; fi; \
+	fi
+
+# The tests' npm packages as $(NODE_LOCK) pins them, under $(NODE_DIR): again only when the
+# lock changed. Install scripts are not run and nothing downloads a browser.
+node-packages: deps
+	@if [ -d $(NODE_DIR)/node_modules ] && cmp -s $(NODE_LOCK) $(NODE_DIR)/installed.lock; then :; \
+	elif ! command -v npm >/dev/null 2>&1; then \
+		echo "npm is missing: the DOSBox-X and web page tests will be skipped"; \
+	else \
+		mkdir -p $(NODE_DIR) && cp tests/dosbox-x/package.json $(NODE_LOCK) $(NODE_DIR)/ && \
+		if (cd $(NODE_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund); \
+		then cp $(NODE_LOCK) $(NODE_DIR)/installed.lock; \
+		else echo "npm ci failed: the DOSBox-X and web page tests will be skipped"; fi; \
 	fi
 
 build: deps
@@ -43,7 +68,7 @@ dos: deps
 	cmake --build --preset dos
 
 # The fuzzers first, so that the suites' summaries close the output.
-test: build dos fuzz
+test: build dos node-packages fuzz
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
@@ -98,6 +123,13 @@ dos-demo: floppies
 	cd build/dos-demo && HOME=$(CURDIR)/build/dos-demo dosbox \
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
 		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
+
+# INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the three floppy images
+# and a Next disk button, all served from build/ (WEB_DEMO_PORT=... for another port).
+WEB_DEMO_PORT ?= 8086
+
+web-demo: floppies node-packages
+	node tests/dosbox-x/serve.js --port $(WEB_DEMO_PORT)
 
 # The archiver's figures: against lhasa on 200 archives of each method, its size and
 # memory, its speed in DOSBox.

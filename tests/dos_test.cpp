@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dosbox.h"
+#include "dosbox_x.h"
 #include "harness.h"
 #include "sample_set.h"
 #include "keys.h"
@@ -17,6 +18,13 @@ namespace {
 #define NEED_DOSBOX()                                         \
 	do {                                                  \
 		std::string missing_ = dosbox_missing();      \
+		if (!missing_.empty())                        \
+			GTEST_SKIP() << missing_;             \
+	} while (0)
+
+#define NEED_DOSBOX_X()                                       \
+	do {                                                  \
+		std::string missing_ = dosbox_x_missing();    \
 		if (!missing_.empty())                        \
 			GTEST_SKIP() << missing_;             \
 	} while (0)
@@ -50,14 +58,6 @@ std::vector<std::string> tails(const std::string &records)
 	}
 	return out;
 }
-
-// The host's stand-in for RECORD.COM: the same screen output and the same record of the tail.
-const std::string HOST_RECORD =
-	"#!/bin/sh\n"
-	"printf '\\nrecorded: %s\\n' \"$*\"\n"
-	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
-	"printf '%s' \"$RECORD_SAY\"\n"
-	"exit ${RECORD_EXIT:-0}\n";
 
 const std::string FULL = Keys().all();
 
@@ -250,13 +250,9 @@ struct Twins {
 
 class Differential : public testing::TestWithParam<Scenario> {};
 
-// Both backends, the same keys: any difference is a fault of one of them.
-TEST_P(Differential, SameScreensFilesAndTails)
+// The scenario's drives, files, children and settings on both sides.
+void furnish(Twins &twins, const Scenario &sc)
 {
-	NEED_DOSBOX();
-	const Scenario &sc = GetParam();
-	Twins twins(scratch_for_current_test(), sc.drives);
-
 	for (const auto &kv : sc.env)
 		twins.set(kv.first, kv.second);
 	for (const auto &f : sc.files)
@@ -269,30 +265,63 @@ TEST_P(Differential, SameScreensFilesAndTails)
 	for (const std::string &archiver : sc.archivers)
 		twins.program(archiver, read_file(LHA_BIN), "LHA.EXE");
 	twins.dos.console_keys = sc.console;
+}
 
+// Both backends, the same keys: any difference is a fault of one of them.
+TEST_P(Differential, SameScreensFilesAndTails)
+{
+	NEED_DOSBOX();
+	const Scenario &sc = GetParam();
+	Twins twins(scratch_for_current_test(), sc.drives);
+
+	furnish(twins, sc);
 	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, twins.host_env, sc.keys,
 				     twins.host_dir);
 	DosRun real = run_in_dosbox(twins.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, host.status);
-	ASSERT_EQ(real.snapshots.size(), host.snapshots.size());
-	for (size_t i = 0; i < host.snapshots.size(); i++) {
-		const Snapshot &h = host.snapshots[i], &d = real.snapshots[i];
+	expect_same_screens(real, host);
+	twins.expect_same_drives(real);
+}
 
-		EXPECT_EQ(d.header, h.header) << "snapshot " << i;
-		EXPECT_EQ(d.cursor_row, h.cursor_row) << h.header;
-		EXPECT_EQ(d.cursor_col, h.cursor_col) << h.header;
-		for (int row = 0; row < 25; row++) {
-			EXPECT_EQ(d.row_text(row), h.row_text(row)) << h.header << ", row " << row;
-			EXPECT_EQ(d.attrs[row], h.attrs[row]) << h.header << ", attributes of row " << row;
-		}
-	}
+// DOSBox-X as the third machine. The keys are typed at its keyboard, each once the installer
+// has logged the screen of its read; key input that runs out needs a file on standard input.
+// Where a child's output scrolls the screen, DOSBox-X's BIOS fills the new row with the attribute
+// at the cursor, as IBM's BIOS does under a DOS without ANSI.SYS; the emulated PC does what DOS
+// with ANSI.SYS (and DOSBox) does. Neither is wrong, so only that fill may differ.
+TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
+{
+	NEED_DOSBOX_X();
+	const Scenario &sc = GetParam();
+	Twins twins(scratch_for_current_test(), sc.drives);
+
+	furnish(twins, sc);
+	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, twins.host_env, sc.keys,
+				     twins.host_dir);
+	DosboxXOptions o;
+	o.typed = host.status != 3;
+	o.screen_log = !sc.probe;
+	DosRun real = run_in_dosbox_x(twins.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys,
+				      o);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, host.status);
+	expect_same_screens(real, host, BIOS_SCROLL_FILL);
 	twins.expect_same_drives(real);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
 			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
+
+// The children PROBE.COM runs.
+void furnish_probe(Twins &twins)
+{
+	twins.child("A/MORVTEST.EXE");
+	twins.child("A/LHA.EXE");
+	twins.child("C/BIN/BOTH.COM");
+	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+}
 
 // Directories, files and their names, text streams, drives and child programs, call by call.
 TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
@@ -300,13 +329,28 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 	NEED_DOSBOX();
 	Twins twins(scratch_for_current_test(), "AC");
 
-	twins.child("A/MORVTEST.EXE");
-	twins.child("A/LHA.EXE");
-	twins.child("C/BIN/BOTH.COM");
-	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
-
+	furnish_probe(twins);
 	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
 	DosRun real = run_in_dosbox(twins.dos, "PROBE.COM", "", false);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	EXPECT_EQ(host.status, 0) << host.err;
+	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
+	twins.expect_same_drives(real);
+}
+
+TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
+{
+	NEED_DOSBOX_X();
+	Twins twins(scratch_for_current_test(), "AC");
+
+	furnish_probe(twins);
+	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
+	DosboxXOptions o;
+	o.screen_log = false;
+	DosRun real = run_in_dosbox_x(twins.dos, "PROBE.COM", "", o);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, 0);

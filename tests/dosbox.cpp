@@ -13,6 +13,13 @@ std::string dos_program(const std::string &name)
 	return std::string(DOS_PROGRAMS_DIR) + "/" + name;
 }
 
+const std::string HOST_RECORD =
+	"#!/bin/sh\n"
+	"printf '\\nrecorded: %s\\n' \"$*\"\n"
+	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
+	"printf '%s' \"$RECORD_SAY\"\n"
+	"exit ${RECORD_EXIT:-0}\n";
+
 std::string dosbox_missing()
 {
 	if (system("command -v dosbox >/dev/null 2>&1") != 0)

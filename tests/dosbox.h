@@ -53,4 +53,7 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 // The path of a DOS program the dos preset built.
 std::string dos_program(const std::string &name);
 
+// The emulated PC's twin of RECORD.COM: the same screen output and the same record of the tail.
+extern const std::string HOST_RECORD;
+
 #endif
