@@ -74,15 +74,19 @@ pictures: build $(PICTURE_FONT)
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the sample set's
 # three disks, disk 1 in the drive (F12 or Ctrl-F4 puts in the next one).
-DEMO_DISKS := $(CURDIR)/build/demo/disk1:$(CURDIR)/build/demo/disk2:$(CURDIR)/build/demo/disk3
+# DEMO=folder sets it up elsewhere (the terminal tests do).
+DEMO ?= build/demo
+DEMO_DIR = $(abspath $(DEMO))
+DEMO_DISKS = $(DEMO_DIR)/disk1:$(DEMO_DIR)/disk2:$(DEMO_DIR)/disk3
 
 demo: build
-	rm -rf build/demo
-	mkdir -p build/demo/C
-	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > build/demo/C/AUTOEXEC.BAT
-	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 build/demo/
-	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(DEMO_DISKS) \
-		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+	rm -rf $(DEMO_DIR)
+	mkdir -p $(DEMO_DIR)/C
+	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > $(DEMO_DIR)/C/AUTOEXEC.BAT
+	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 $(DEMO_DIR)/
+	@echo "F12 (or Ctrl-F4) puts the next disk in A:, Ctrl-C quits. The terminal should be at least 80 x 25, or 80 x 26 for the status line."
+	@DOS_DRIVE_C=$(DEMO_DIR)/C DOS_DRIVE_A=$(DEMO_DISKS) \
+		DOS_SCREEN_LOG=$(DEMO_DIR)/screen.log build/host/bin/install
 
 # The sample set as 1.44 MB floppy images for the DOS programs, under build/floppies.
 floppies: build dos

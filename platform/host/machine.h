@@ -59,6 +59,7 @@ void screen_log_snapshot(const char *header);
 
 /* Host terminal, used only while standard input is one. */
 bool terminal_active(void);
+/* 0, or the exit status (255) with a message in *why when the terminal cannot show the screen. */
 int terminal_start(std::string *why);
 void terminal_stop(void);
 void terminal_draw(void);

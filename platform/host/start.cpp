@@ -19,15 +19,17 @@
 int main(void)
 {
 	std::string why;
+	int refused;
 
 	if (machine_boot(HOST_PROGRAM_USES_DRIVES, &why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
 		return 2;
 	}
 	fpu_detect();
-	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
+	refused = HOST_PROGRAM_USES_SCREEN && isatty(0) ? terminal_start(&why) : 0;
+	if (refused) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
-		return 2;
+		return refused;
 	}
 	terminate(program_main());
 }
