@@ -32,6 +32,8 @@ struct Machine {
 	unsigned snapshots;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
 	long disk_room;		/* faults: bytes the disks still take, -1 without limit */
+	long power_off_after;	/* faults: the power fails when this many programs have ended; 0 never */
+	long programs_ended;
 };
 
 extern Machine machine;
@@ -85,7 +87,8 @@ std::string dos_name(const std::string &component);
 
 /*
  * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
- * those drives, "disk-full=N" lets the disks take N more bytes in all.
+ * those drives, "disk-full=N" lets the disks take N more bytes in all,
+ * "power-off=N" cuts the power when the Nth program run has ended.
  */
 int faults_parse(const char *setting, std::string *why);
 
