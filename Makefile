@@ -5,6 +5,8 @@ HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
 	jlha-utils lhasa clang libclang-rt-14-dev
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
 DOS_PACKAGES := dosbox mtools
+# The real terminal of the terminal tests; skipped as well, saying so, where it cannot be had.
+TERMINAL_PACKAGES := tmux
 
 .PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos pictures deps clean
 
@@ -24,13 +26,13 @@ deps:
 			echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
 		fi; \
 	fi
-	@missing=$$(for p in $(DOS_PACKAGES); do \
+	@missing=$$(for p in $(DOS_PACKAGES) $(TERMINAL_PACKAGES); do \
 		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
 		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
 		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
-		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
+		else echo "not installed: $$missing (the tests that need them will be skipped)"; fi; \
 	fi
 
 build: deps
@@ -92,7 +94,8 @@ demo: build
 floppies: build dos
 	tools/make-floppies build/host/sample build/dos/RECORD.COM build/floppies
 
-# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:.
+# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:;
+# DOSBox closes when the installer ends.
 dos-demo: floppies
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 		echo "dos-demo needs a display for DOSBox's window (or run it under xvfb-run)"; exit 1; fi
@@ -101,7 +104,7 @@ dos-demo: floppies
 	printf '@ECHO OFF\r\nPATH C:\\DOS\r\n' > build/dos-demo/C/AUTOEXEC.BAT
 	cd build/dos-demo && HOME=$(CURDIR)/build/dos-demo dosbox \
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
-		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
+		-c 'mount p ../dos' -c 'c:' -c 'p:\install' -c 'exit'
 
 # The disk stage's figures: 200 archives against lhasa run directly, long manifests.
 bench: build
