@@ -331,9 +331,8 @@ TEST(Terminal, TooSmallATerminalWaitsUntilItFits)
 	ASSERT_TRUE(t.waits_for(TARGET_PROMPT));
 	t.resize(79, 26);
 	ASSERT_TRUE(t.waits_for(ENLARGE));
-	// Keys wait for the screen: this one is not taken while the prompt cannot be seen.
+	// Keys typed at the notice are not taken: the prompt could not be seen.
 	t.keys("c");
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	t.resize(80, 26);
 	ASSERT_TRUE(t.waits_for(TARGET_PROMPT));
 	EXPECT_FALSE(t.shows(QUESTION));

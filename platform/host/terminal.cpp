@@ -26,6 +26,7 @@ enum {
 static SCREEN *term;
 static FILE *term_out;
 static bool active;
+static bool shown_too_small;	/* the notice is up instead of the PC's screen */
 static bool many_colours;	/* 16 colours and a pair for every attribute */
 
 bool terminal_active(void)
@@ -156,20 +157,27 @@ int terminal_start(std::string *why)
 {
 	const char *name = getenv("TERM");
 	std::string type = std::string("TERM=") + (name ? name : "");
+	bool can_place_cursor;
+	int found;
 
 	setlocale(LC_ALL, "");
 	term_out = fopen("/dev/tty", "w");
 	if (!term_out)
 		term_out = stdout;
-	term = newterm(0, term_out, stdin);
-	if (!term) {
+	/* Asked of terminfo before curses starts, which would leave its tracks on the terminal. */
+	if (setupterm(0, fileno(term_out), &found) != OK) {
 		*why = refusal("this terminal (" + type + ") is not in the terminfo database");
 		return TERMINAL_REFUSED;
 	}
-	if (!capability(tigetstr((char *)"cup"))) {
-		endwin();
-		delscreen(term);
+	can_place_cursor = capability(tigetstr((char *)"cup"));
+	del_curterm(cur_term);
+	if (!can_place_cursor) {
 		*why = refusal("this terminal (" + type + ") cannot move its cursor");
+		return TERMINAL_REFUSED;
+	}
+	term = newterm(0, term_out, stdin);
+	if (!term) {
+		*why = refusal("curses cannot drive this terminal (" + type + ")");
 		return TERMINAL_REFUSED;
 	}
 	active = true;
@@ -301,6 +309,7 @@ void terminal_draw(void)
 		char size[64];
 
 		snprintf(size, sizeof(size), "It is %d x %d now. Ctrl-C quits.", COLS, LINES);
+		shown_too_small = true;
 		erase();
 		mvaddnstr(0, 0, "Enlarge the terminal to 80 x 25.", COLS);
 		mvaddnstr(1, 0, size, COLS);
@@ -456,6 +465,10 @@ int terminal_key(int wait_ms, int codes[2])
 		n = 1;
 		if (kind == KEY_CODE_YES) {
 			if (wc == KEY_RESIZE) {
+				/* Keys typed at the notice are no answer to a screen not seen. */
+				if (shown_too_small && fits())
+					flushinp();
+				shown_too_small = !fits();
 				erase();
 				terminal_draw();
 				continue;
