@@ -11,6 +11,8 @@ DOS_PACKAGES := dosbox mtools chromium
 NODE_PACKAGES := nodejs npm
 NODE_DIR := build/node
 NODE_LOCK := tests/dosbox-x/package-lock.json
+# The real terminal of the terminal tests; skipped as well, saying so, where it cannot be had.
+TERMINAL_PACKAGES := tmux
 
 .PHONY: all build dos test fuzz demo dos-demo web-demo floppies bench bench-dos bench-lha \
 	pictures deps node-packages clean
@@ -31,7 +33,7 @@ deps:
 			echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
 		fi; \
 	fi
-	@missing=$$(for p in $(DOS_PACKAGES); do \
+	@missing=$$(for p in $(DOS_PACKAGES) $(TERMINAL_PACKAGES); do \
 		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
@@ -99,21 +101,26 @@ pictures: build $(PICTURE_FONT)
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the sample set's
 # three disks, disk 1 in the drive (F12 or Ctrl-F4 puts in the next one).
-DEMO_DISKS := $(CURDIR)/build/demo/disk1:$(CURDIR)/build/demo/disk2:$(CURDIR)/build/demo/disk3
+# DEMO=folder sets it up elsewhere (the terminal tests do).
+DEMO ?= build/demo
+DEMO_DIR = $(abspath $(DEMO))
+DEMO_DISKS = $(DEMO_DIR)/disk1:$(DEMO_DIR)/disk2:$(DEMO_DIR)/disk3
 
 demo: build
-	rm -rf build/demo
-	mkdir -p build/demo/C
-	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > build/demo/C/AUTOEXEC.BAT
-	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 build/demo/
-	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(DEMO_DISKS) \
-		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+	rm -rf $(DEMO_DIR)
+	mkdir -p $(DEMO_DIR)/C
+	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > $(DEMO_DIR)/C/AUTOEXEC.BAT
+	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 $(DEMO_DIR)/
+	@echo "F12 (or Ctrl-F4) puts the next disk in A:, Ctrl-C quits. The terminal should be at least 80 x 25, or 80 x 26 for the status line."
+	@DOS_DRIVE_C=$(DEMO_DIR)/C DOS_DRIVE_A=$(DEMO_DISKS) \
+		DOS_SCREEN_LOG=$(DEMO_DIR)/screen.log build/host/bin/install
 
 # The sample set as 1.44 MB floppy images for the DOS programs, under build/floppies.
 floppies: build dos
 	tools/make-floppies build/host/sample build/dos build/floppies
 
-# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:.
+# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:;
+# DOSBox closes when the installer ends.
 dos-demo: floppies
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 		echo "dos-demo needs a display for DOSBox's window (or run it under xvfb-run)"; exit 1; fi
@@ -122,7 +129,7 @@ dos-demo: floppies
 	printf '@ECHO OFF\r\nPATH C:\\DOS\r\n' > build/dos-demo/C/AUTOEXEC.BAT
 	cd build/dos-demo && HOME=$(CURDIR)/build/dos-demo dosbox \
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
-		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
+		-c 'mount p ../dos' -c 'c:' -c 'p:\install' -c 'exit'
 
 # INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the three floppy images
 # and a Next disk button, all served from build/ (WEB_DEMO_PORT=... for another port).

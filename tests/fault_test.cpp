@@ -1,5 +1,6 @@
-// Faults around the installer: children that die or flood the screen, disks that refuse or fill up.
+// Faults around the installer: children that die or flood the screen, disks that refuse or fill up, the power failing.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -228,6 +229,32 @@ TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
 	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),
 		  "X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
 	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PowerFaults, ThePowerFailingAfterAnArchiveLeavesWhatWasWrittenAndNoBootFiles)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_with(dir, "AC");
+	write_file(dir + "/A/DDISK001.ID", "ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nLAST\r\n");
+	write_file(dir + "/A/LHA.EXE", "#!/bin/sh\necho \"$*\" >> CALLS.TXT\necho unpacked $2\n", true);
+	env["DOS_FAULTS"] = "power-off=1";
+	RunResult r = run_program(INSTALL_BIN, env, " cy\ryay" "n" "y" "y" "yy", dir);
+
+	EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
+	ASSERT_FALSE(r.snapshots.empty());
+	// The screen as the first archive left it is the last the log has.
+	EXPECT_EQ(r.last().header, "power-off 1");
+	EXPECT_NE(r.last().row_text(2).find("Installing One"), std::string::npos);
+	EXPECT_EQ(r.last().row_text(3).rfind("unpacked ONE.LZH", 0), 0u) << r.last().row_text(3);
+	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"), "X ONE.LZH C:\\MRV\\ANIMATOR\n");
+	// The product files come before the disk stage, the boot files after it.
+	EXPECT_TRUE(path_exists(dir + "/C/MRV/CONFIG2.MRV"));
+	EXPECT_FALSE(path_exists(dir + "/C/AUTOEXEC.MRV"));
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
 }
 
 } // namespace

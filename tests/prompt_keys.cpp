@@ -6,14 +6,22 @@
 
 int main(int argc, char **argv)
 {
+	// --without-tests: "n" at the system test offer, as a run without MORVTEST.EXE answers.
+	bool without_tests = argc == 3 && !strcmp(argv[1], "--without-tests");
+
+	if (without_tests) {
+		argv++;
+		argc--;
+	}
 	for (int p = 0; p < PROMPTS; p++)
 		if (argc == 2 && !strcmp(argv[1], PROMPT_NAMES[p])) {
-			std::string keys = Keys().up_to((Prompt)p);
+			Keys run;
+			std::string keys = (without_tests ? run.without_tests() : run).up_to((Prompt)p);
 
 			fwrite(keys.data(), 1, keys.size(), stdout);
 			return 0;
 		}
-	fprintf(stderr, "usage: prompt_keys PROMPT, one of:");
+	fprintf(stderr, "usage: prompt_keys [--without-tests] PROMPT, one of:");
 	for (const char *name : PROMPT_NAMES)
 		fprintf(stderr, " %s", name);
 	fprintf(stderr, "\n");

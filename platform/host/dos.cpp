@@ -1,6 +1,7 @@
 /* MS-DOS services (INT 21h) of the emulated PC, over host files and processes. */
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,6 +341,21 @@ static std::vector<std::string> child_environment(void)
 	return env;
 }
 
+/*
+ * The power fails (DOS_FAULTS=power-off=N): the screen as it stands is the
+ * log's last snapshot, the disks keep what was written, and nothing more runs.
+ */
+static void power_off(void)
+{
+	char header[64];
+
+	snprintf(header, sizeof(header), "=== power-off %ld", machine.programs_ended);
+	screen_log_snapshot(header);
+	if (terminal_active())
+		terminal_stop();
+	raise(SIGKILL);
+}
+
 int dos_exec(const char *path, const char *tail, u16 *status)
 {
 	Resolved program, cwd;
@@ -424,6 +440,8 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	else
 		/* Ended from outside: reported as DOS reports a Ctrl-C end. */
 		*status = 0x0100;
+	if (machine.power_off_after && ++machine.programs_ended == machine.power_off_after)
+		power_off();
 	return 0;
 }
 

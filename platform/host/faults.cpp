@@ -1,4 +1,4 @@
-/* Faults of the emulated PC's disks, switched on by DOS_FAULTS for tests. */
+/* Faults of the emulated PC's disks and power, switched on by DOS_FAULTS for tests. */
 #include <cstdlib>
 #include <cstring>
 
@@ -23,12 +23,17 @@ int faults_parse(const char *setting, std::string *why)
 			machine.disk_room = strtol(item.c_str() + 10, &stop, 10);
 			if (*stop || item.size() == 10 || machine.disk_room < 0)
 				goto bad;
+		} else if (item.rfind("power-off=", 0) == 0) {
+			machine.power_off_after = strtol(item.c_str() + 10, &stop, 10);
+			if (*stop || item.size() == 10 || machine.power_off_after < 1)
+				goto bad;
 		} else if (!item.empty()) {
 			goto bad;
 		}
 	}
 	return 0;
 bad:
-	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS and/or disk-full=BYTES";
+	*why = "DOS_FAULTS=" + s +
+	       ": say write-protect=LETTERS, disk-full=BYTES and/or power-off=PROGRAMS";
 	return 2;
 }

@@ -140,6 +140,8 @@ int machine_boot(bool need_drive, std::string *why)
 	}
 
 	machine.disk_room = -1;
+	machine.power_off_after = 0;
+	machine.programs_ended = 0;
 	if (faults_parse(getenv("DOS_FAULTS"), why))
 		return 2;
 

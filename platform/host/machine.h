@@ -38,6 +38,8 @@ struct Machine {
 	 * program that started it shows on its screen.
 	 */
 	bool stdout_to_host;
+	long power_off_after;	/* faults: the power fails when this many programs have ended; 0 never */
+	long programs_ended;
 };
 
 extern Machine machine;
@@ -64,6 +66,7 @@ void screen_teletype(u8 ch);
 
 /* Host terminal, used only while standard input is one. */
 bool terminal_active(void);
+/* 0, or the exit status (255) with a message in *why when the terminal cannot show the screen. */
 int terminal_start(std::string *why);
 void terminal_stop(void);
 void terminal_draw(void);
@@ -92,7 +95,8 @@ std::vector<std::string> split_setting(const std::string &setting, char separato
 
 /*
  * Faults for tests, from DOS_FAULTS: "write-protect=AC" refuses creation on
- * those drives, "disk-full=N" lets the disks take N more bytes in all.
+ * those drives, "disk-full=N" lets the disks take N more bytes in all,
+ * "power-off=N" cuts the power when the Nth program run has ended.
  */
 int faults_parse(const char *setting, std::string *why);
 

@@ -23,6 +23,7 @@ void fpu_detect(void) __attribute__((weak));
 int main(int argc, char **argv)
 {
 	std::string why;
+	int refused;
 
 	if (machine_boot(HOST_PROGRAM_USES_DRIVES, &why)) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
@@ -32,9 +33,10 @@ int main(int argc, char **argv)
 	machine.stdout_to_host = !HOST_PROGRAM_USES_SCREEN;
 	if (fpu_detect)
 		fpu_detect();
-	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
+	refused = HOST_PROGRAM_USES_SCREEN && isatty(0) ? terminal_start(&why) : 0;
+	if (refused) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
-		return 2;
+		return refused;
 	}
 	terminate(program_main());
 }
