@@ -2,11 +2,20 @@
 # Both install what they need from Debian's packages when run as root.
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
-	jlha-utils lhasa liblhasa-dev clang libclang-rt-14-dev
+	jlha-utils lhasa clang libclang-rt-14-dev
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
-DOS_PACKAGES := dosbox mtools
+# Chromium runs the web page's test (puppeteer-core drives it; nothing downloads a browser).
+DOS_PACKAGES := dosbox mtools chromium
+# Node and npm run DOSBox-X from the npm registry's emulators; installed only where missing
+# (a Node from elsewhere may bring its own npm).
+NODE_PACKAGES := nodejs npm
+NODE_DIR := build/node
+NODE_LOCK := tests/dosbox-x/package-lock.json
+# The real terminal of the terminal tests; skipped as well, saying so, where it cannot be had.
+TERMINAL_PACKAGES := tmux
 
-.PHONY: all build dos test fuzz demo dos-demo floppies bench bench-dos pictures deps clean
+.PHONY: all build dos test fuzz demo dos-demo web-demo floppies bench bench-dos bench-lha \
+	pictures deps node-packages clean
 
 FUZZ_SECONDS ?= 30
 
@@ -24,13 +33,31 @@ deps:
 			echo "missing packages; run: sudo apt-get install -y $$missing"; exit 1; \
 		fi; \
 	fi
-	@missing=$$(for p in $(DOS_PACKAGES); do \
+	@missing=$$(for p in $(DOS_PACKAGES) $(TERMINAL_PACKAGES); do \
 		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
 		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
 		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; then :; \
-		else echo "not installed: $$missing (the DOSBox tests will be skipped)"; fi; \
+		else echo "not installed: $$missing (the tests that need them will be skipped)"; fi; \
+	fi
+	@if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then \
+		if [ "$$(id -u)" = 0 ] && apt-get update -q && \
+		   DEBIAN_FRONTEND=noninteractive apt-get install -y -q $(NODE_PACKAGES); then :; \
+		else echo "not installed: $(NODE_PACKAGES) (the DOSBox-X and web page tests will be skipped)"; fi; \
+	fi
+
+# The tests' npm packages as $(NODE_LOCK) pins them, under $(NODE_DIR): again only when the
+# lock changed. Install scripts are not run and nothing downloads a browser.
+node-packages: deps
+	@if [ -d $(NODE_DIR)/node_modules ] && cmp -s $(NODE_LOCK) $(NODE_DIR)/installed.lock; then :; \
+	elif ! command -v npm >/dev/null 2>&1; then \
+		echo "npm is missing: the DOSBox-X and web page tests will be skipped"; \
+	else \
+		mkdir -p $(NODE_DIR) && cp tests/dosbox-x/package.json $(NODE_LOCK) $(NODE_DIR)/ && \
+		if (cd $(NODE_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund); \
+		then cp $(NODE_LOCK) $(NODE_DIR)/installed.lock; \
+		else echo "npm ci failed: the DOSBox-X and web page tests will be skipped"; fi; \
 	fi
 
 build: deps
@@ -43,7 +70,7 @@ dos: deps
 	cmake --build --preset dos
 
 # The fuzzers first, so that the suites' summaries close the output.
-test: build dos fuzz
+test: build dos node-packages fuzz
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
@@ -74,21 +101,26 @@ pictures: build $(PICTURE_FONT)
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the sample set's
 # three disks, disk 1 in the drive (F12 or Ctrl-F4 puts in the next one).
-DEMO_DISKS := $(CURDIR)/build/demo/disk1:$(CURDIR)/build/demo/disk2:$(CURDIR)/build/demo/disk3
+# DEMO=folder sets it up elsewhere (the terminal tests do).
+DEMO ?= build/demo
+DEMO_DIR = $(abspath $(DEMO))
+DEMO_DISKS = $(DEMO_DIR)/disk1:$(DEMO_DIR)/disk2:$(DEMO_DIR)/disk3
 
 demo: build
-	rm -rf build/demo
-	mkdir -p build/demo/C
-	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > build/demo/C/AUTOEXEC.BAT
-	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 build/demo/
-	DOS_DRIVE_C=$(CURDIR)/build/demo/C DOS_DRIVE_A=$(DEMO_DISKS) \
-		DOS_SCREEN_LOG=$(CURDIR)/build/demo/screen.log build/host/bin/install
+	rm -rf $(DEMO_DIR)
+	mkdir -p $(DEMO_DIR)/C
+	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > $(DEMO_DIR)/C/AUTOEXEC.BAT
+	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 $(DEMO_DIR)/
+	@echo "F12 (or Ctrl-F4) puts the next disk in A:, Ctrl-C quits. The terminal should be at least 80 x 25, or 80 x 26 for the status line."
+	@DOS_DRIVE_C=$(DEMO_DIR)/C DOS_DRIVE_A=$(DEMO_DISKS) \
+		DOS_SCREEN_LOG=$(DEMO_DIR)/screen.log build/host/bin/install
 
 # The sample set as 1.44 MB floppy images for the DOS programs, under build/floppies.
 floppies: build dos
-	tools/make-floppies build/host/sample build/dos/RECORD.COM build/floppies
+	tools/make-floppies build/host/sample build/dos build/floppies
 
-# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:.
+# INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:;
+# DOSBox closes when the installer ends.
 dos-demo: floppies
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 		echo "dos-demo needs a display for DOSBox's window (or run it under xvfb-run)"; exit 1; fi
@@ -97,9 +129,21 @@ dos-demo: floppies
 	printf '@ECHO OFF\r\nPATH C:\\DOS\r\n' > build/dos-demo/C/AUTOEXEC.BAT
 	cd build/dos-demo && HOME=$(CURDIR)/build/dos-demo dosbox \
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
-		-c 'mount p ../dos' -c 'c:' -c 'p:\install'
+		-c 'mount p ../dos' -c 'c:' -c 'p:\install' -c 'exit'
 
-# The disk stage's figures: 200 archives against lhasa run directly, long manifests.
+# INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the three floppy images
+# and a Next disk button, all served from build/ (WEB_DEMO_PORT=... for another port).
+WEB_DEMO_PORT ?= 8086
+
+web-demo: floppies node-packages
+	node tests/dosbox-x/serve.js --port $(WEB_DEMO_PORT)
+
+# The archiver's figures: against lhasa on 200 archives of each method, its size and
+# memory, its speed in DOSBox.
+bench-lha: build dos
+	build/host/bin/lha_bench
+
+# The disk stage's figures: 200 archives against LHA.EXE run directly, long manifests.
 bench: build
 	build/host/bin/disks_bench
 

@@ -60,7 +60,15 @@ static unsigned dos_component(const char *part, unsigned len, char *out, int *fl
 		kept++;
 	}
 	if (device_name(out, n)) {
+		unsigned k;
+
+		/* "_CON": a file beside the device, never the device. */
+		if (n == 8)
+			n--;
+		for (k = n; k > 0; k--)
+			out[k] = out[k - 1];
 		out[0] = '_';
+		n++;
 		*flags |= NAME_CUT;
 	}
 	if (i < len && n) {

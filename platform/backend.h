@@ -59,6 +59,18 @@ void bios_get_cursor(u8 *row, u8 *col);		/* 10h/03h */
 void bios_write_char_attr(u8 ch, u8 attr);	/* 10h/09h, count 1 */
 void bios_scroll_up(u8 lines, u8 attr, u8 top, u8 left, u8 bottom,
 		    u8 right);			/* 10h/06h */
+/* What the PC has. */
+u16 bios_memory_size(void);			/* 12h */
+u16 bios_extended_memory_size(void);		/* 15h/88h */
+/* The extended memory the XMS driver has free, 0 when there is no driver. */
+u16 xms_free_memory(void);			/* 2Fh/4300h, 4310h; XMS 08h */
+/* The mouse driver's button count, 0 when there is none. */
+u8 mouse_reset(void);				/* 33h/0000h */
+/* The VESA BIOS's version, 0 when there is none. */
+u16 vesa_version(void);				/* 10h/4F00h */
+/* 1 when the processor runs in virtual 8086 mode. */
+int cpu_virtual_8086(void);			/* SMSW */
+
 /* One row of the text screen: character and attribute of each of 80 cells. */
 void video_read_row(unsigned row, u8 cells[160]);
 
@@ -72,6 +84,8 @@ void screen_log_close(void);
 
 /* The screen log's snapshots (screen_log.cpp): at each key read, and at the end. */
 void screen_log_snapshot(void);
+/* One more under a header of the backend's own ("power-off 2"). */
+void screen_log_titled(const char *header);
 void screen_log_exit(int code);
 
 #endif

@@ -64,6 +64,17 @@ void command_tail(char *tail);
 /* Standard output, written at once: each "\n" goes out as CR LF. */
 void write_stdout(const char *text);
 
+/* What the PC has, as the product's system test looks for it. */
+struct PcInfo {
+	u8 virtual_8086;	/* the 386 runs in virtual 8086 mode (under a memory manager) */
+	u16 conventional_kb;	/* INT 12h */
+	u16 extended_kb;	/* INT 15h function 88h: 0 once an XMS driver holds it */
+	u16 xms_free_kb;	/* what the XMS driver (HIMEM) has free; 0: no driver */
+	u8 mouse_buttons;	/* 0: no mouse driver (INT 33h) */
+	u16 vesa_version;	/* BCD, 0x0102 for 1.2; 0: no VESA BIOS (INT 10h 4F00h) */
+};
+void pc_info(PcInfo *info);
+
 /* The 80 x 25 colour text screen, display page 0. */
 void video_set_cursor(u8 row, u8 col);
 /* One character and its attribute at the cursor, which stays where it is. */

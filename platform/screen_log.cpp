@@ -51,6 +51,11 @@ void screen_log_snapshot(void)
 	snapshot(header);
 }
 
+void screen_log_titled(const char *header)
+{
+	snapshot(header);
+}
+
 void screen_log_exit(int code)
 {
 	char header[16];

@@ -126,3 +126,13 @@ void video_clear(u8 attr)
 	bios_scroll_up(0, attr, 0, 0, 24, 79);
 	bios_set_cursor(0, 0);
 }
+
+void pc_info(PcInfo *info)
+{
+	info->virtual_8086 = (u8)cpu_virtual_8086();
+	info->conventional_kb = bios_memory_size();
+	info->extended_kb = bios_extended_memory_size();
+	info->xms_free_kb = xms_free_memory();
+	info->mouse_buttons = mouse_reset();
+	info->vesa_version = vesa_version();
+}

@@ -14,15 +14,6 @@ namespace {
 
 const int YELLOW = 0x1e;
 
-// Lines as they stand on disk: each ends with CR LF.
-std::string dos_lines(const std::vector<std::string> &lines)
-{
-	std::string text;
-
-	for (const std::string &l : lines)
-		text += l + "\r\n";
-	return text;
-}
 
 const std::string SET_C = "SET mvt=C:\\", TOOLS = "C:\\MRV\\TOOLS;",
 		  PATH_AT_END = "PATH %PATH%;C:\\MRV\\TOOLS;";
@@ -35,7 +26,7 @@ std::string copy_without_path(const std::vector<std::string> &lines)
 	all.push_back(PATH_AT_END);
 	all.push_back(SET_C);
 	all.insert(all.end(), NOTES_C_MRV.begin(), NOTES_C_MRV.end());
-	return dos_lines(all);
+	return crlf_lines(all);
 }
 
 // The copy when SET and the amended PATH line stand at position at.
@@ -44,14 +35,14 @@ std::string copy_with_path(std::vector<std::string> lines, size_t at,
 {
 	lines.insert(lines.begin() + (long)at, {SET_C, amended});
 	lines.insert(lines.end(), NOTES_C_MRV.begin(), NOTES_C_MRV.end());
-	return dos_lines(lines);
+	return crlf_lines(lines);
 }
 
-class BootFiles : public EmulatedPc {
+class BootFiles : public MachineTest {
 protected:
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		machine.screen_log = root + "/screen.log";
 		set_background(9);
 		set_foreground(14);
@@ -100,40 +91,40 @@ struct CopyCase {
 
 const CopyCase copy_cases[] = {
 	{"empty gives eight lines", "", copy_without_path({})},
-	{"a PATH line ending in ;", dos_lines({"@ECHO OFF", "PATH C:\\DOS;", "PROMPT $P$G"}),
+	{"a PATH line ending in ;", crlf_lines({"@ECHO OFF", "PATH C:\\DOS;", "PROMPT $P$G"}),
 	 copy_with_path({"@ECHO OFF", "PROMPT $P$G"}, 1, "PATH C:\\DOS;" + TOOLS)},
-	{"a PATH line without ;", dos_lines({"PATH C:\\DOS", "PROMPT $P$G"}),
+	{"a PATH line without ;", crlf_lines({"PATH C:\\DOS", "PROMPT $P$G"}),
 	 copy_with_path({"PROMPT $P$G"}, 0, "PATH C:\\DOS;" + TOOLS)},
-	{"a last PATH line without a line break", dos_lines({"@ECHO OFF"}) + "PATH C:\\DOS",
+	{"a last PATH line without a line break", crlf_lines({"@ECHO OFF"}) + "PATH C:\\DOS",
 	 copy_with_path({"@ECHO OFF"}, 1, "PATH C:\\DOS;" + TOOLS)},
-	{"a last line without a line break", dos_lines({"PATH C:\\DOS"}) + "ECHO READY",
+	{"a last line without a line break", crlf_lines({"PATH C:\\DOS"}) + "ECHO READY",
 	 copy_with_path({"ECHO READY"}, 0, "PATH C:\\DOS;" + TOOLS)},
 	{"a last line without a line break and no PATH", "ECHO READY",
 	 copy_without_path({"ECHO READY"})},
-	{"only the first of two PATH lines", dos_lines({"PATH C:\\DOS", "PATH %PATH%;C:\\UTIL"}),
+	{"only the first of two PATH lines", crlf_lines({"PATH C:\\DOS", "PATH %PATH%;C:\\UTIL"}),
 	 copy_with_path({"PATH %PATH%;C:\\UTIL"}, 0, "PATH C:\\DOS;" + TOOLS)},
-	{"a PATH that already names the tools", dos_lines({"PATH C:\\MRV\\TOOLS;"}),
+	{"a PATH that already names the tools", crlf_lines({"PATH C:\\MRV\\TOOLS;"}),
 	 copy_with_path({}, 0, "PATH C:\\MRV\\TOOLS;" + TOOLS)},
 	{"lines that do not set the PATH",
-	 dos_lines({" PATH C:\\DOS", "\tPATH C:\\DOS", "SET PATH=C:\\DOS", "REM PATH C:\\DOS", "PAT", "", "PATCH"}),
+	 crlf_lines({" PATH C:\\DOS", "\tPATH C:\\DOS", "SET PATH=C:\\DOS", "REM PATH C:\\DOS", "PAT", "", "PATCH"}),
 	 copy_without_path({" PATH C:\\DOS", "\tPATH C:\\DOS", "SET PATH=C:\\DOS", "REM PATH C:\\DOS", "PAT", "", "PATCH"})},
-	{"PATH and a blank", dos_lines({"PATH C:\\DOS"}), copy_with_path({}, 0, "PATH C:\\DOS;" + TOOLS)},
-	{"path in lower case", dos_lines({"path c:\\dos"}), copy_with_path({}, 0, "path c:\\dos;" + TOOLS)},
-	{"PATH and =", dos_lines({"PATH=C:\\DOS"}), copy_with_path({}, 0, "PATH=C:\\DOS;" + TOOLS)},
-	{"Path and ;", dos_lines({"Path;C:\\DOS"}), copy_with_path({}, 0, "Path;C:\\DOS;" + TOOLS)},
-	{"PATH alone", dos_lines({"PATH"}), copy_with_path({}, 0, "PATH;" + TOOLS)},
-	{"Ctrl-Z between lines ends the data", dos_lines({"ECHO A"}) + "\x1a" + dos_lines({"PATH C:\\DOS"}),
+	{"PATH and a blank", crlf_lines({"PATH C:\\DOS"}), copy_with_path({}, 0, "PATH C:\\DOS;" + TOOLS)},
+	{"path in lower case", crlf_lines({"path c:\\dos"}), copy_with_path({}, 0, "path c:\\dos;" + TOOLS)},
+	{"PATH and =", crlf_lines({"PATH=C:\\DOS"}), copy_with_path({}, 0, "PATH=C:\\DOS;" + TOOLS)},
+	{"Path and ;", crlf_lines({"Path;C:\\DOS"}), copy_with_path({}, 0, "Path;C:\\DOS;" + TOOLS)},
+	{"PATH alone", crlf_lines({"PATH"}), copy_with_path({}, 0, "PATH;" + TOOLS)},
+	{"Ctrl-Z between lines ends the data", crlf_lines({"ECHO A"}) + "\x1a" + crlf_lines({"PATH C:\\DOS"}),
 	 copy_without_path({"ECHO A"})},
 	{"Ctrl-Z inside a line ends it", "ECHO A\x1aPATH C:\\DOS\r\n", copy_without_path({"ECHO A"})},
 	{"line feeds alone", "ECHO A\nPATH C:\\DOS\nECHO B\n",
 	 copy_with_path({"ECHO A", "ECHO B"}, 1, "PATH C:\\DOS;" + TOOLS)},
-	{"a PATH line of 600 characters", dos_lines({"ECHO A", LONG_PATH, "ECHO B"}),
+	{"a PATH line of 600 characters", crlf_lines({"ECHO A", LONG_PATH, "ECHO B"}),
 	 copy_with_path({"ECHO A", "ECHO B"}, 1, LONG_PATH + ";" + TOOLS)},
-	{"PATH 200 characters into a line", dos_lines({PATH_AT_200}), copy_without_path({PATH_AT_200})},
+	{"PATH 200 characters into a line", crlf_lines({PATH_AT_200}), copy_without_path({PATH_AT_200})},
 	{"lines of 5,000 characters and bytes outside ASCII",
-	 dos_lines({REM_5000, HIGH_BYTES, "PATH C:\\" + std::string(4992, 'P'), REM_5000}),
+	 crlf_lines({REM_5000, HIGH_BYTES, "PATH C:\\" + std::string(4992, 'P'), REM_5000}),
 	 copy_with_path({REM_5000, HIGH_BYTES, REM_5000}, 2, "PATH C:\\" + std::string(4992, 'P') + ";" + TOOLS)},
-	{"a NUL byte in a line", dos_lines({std::string("ECHO A\0B", 8)}),
+	{"a NUL byte in a line", crlf_lines({std::string("ECHO A\0B", 8)}),
 	 copy_without_path({std::string("ECHO A\0B", 8)})},
 };
 
@@ -145,7 +136,7 @@ TEST_F(BootFiles, CopiesAutoexecWithTheAmendments)
 		write_boot_files("C:", "\\MRV");
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.MRV")), c.copy) << c.name;
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.BAT")), c.autoexec) << c.name;
-		EXPECT_EQ(read_file(file('C', "MORVDEMO.BAT")), dos_lines(MORVDEMO_C_MRV)) << c.name;
+		EXPECT_EQ(read_file(file('C', "MORVDEMO.BAT")), crlf_lines(MORVDEMO_C_MRV)) << c.name;
 		expect_done_on(2);
 	}
 	// Found at once: nothing was asked.
@@ -155,11 +146,11 @@ TEST_F(BootFiles, CopiesAutoexecWithTheAmendments)
 TEST_F(BootFiles, BothFilesNameTheTargetDriveAndPath)
 {
 	map_again("CD");
-	write_file(file('D', "AUTOEXEC.BAT"), dos_lines({"PATH D:\\DOS"}));
+	write_file(file('D', "AUTOEXEC.BAT"), crlf_lines({"PATH D:\\DOS"}));
 	write_file(file('D', "AUTOEXEC.MRV"), std::string(3000, 'o'));
 	select_drive(4);
 	write_boot_files("D:", "\\APPS\\M3D");
-	EXPECT_EQ(read_file(file('D', "AUTOEXEC.MRV")), dos_lines({
+	EXPECT_EQ(read_file(file('D', "AUTOEXEC.MRV")), crlf_lines({
 		"SET mvt=D:\\",
 		"PATH D:\\DOS;D:\\APPS\\M3D\\TOOLS;",
 		"REM",
@@ -169,7 +160,7 @@ TEST_F(BootFiles, BothFilesNameTheTargetDriveAndPath)
 		"REM  CD D:\\APPS\\M3D",
 		"REM  MORVDEMO.EXE",
 	}));
-	EXPECT_EQ(read_file(file('D', "MORVDEMO.BAT")), dos_lines({
+	EXPECT_EQ(read_file(file('D', "MORVDEMO.BAT")), crlf_lines({
 		"ECHO OFF",
 		"REM",
 		"REM  This batch file sets up the environment",
@@ -258,7 +249,7 @@ const Shot SKIP = {skip_screen, 20, 52};
 TEST_F(BootFiles, FoundOnTheDriveTheUserNames)
 {
 	map_again("CD");
-	std::string autoexec = dos_lines({"ECHO OFF", "PATH D:\\DOS"});
+	std::string autoexec = crlf_lines({"ECHO OFF", "PATH D:\\DOS"});
 	write_file(file('D', "AUTOEXEC.BAT"), autoexec);
 	// Not in the root of C:, so not found there.
 	write_file(file('C', "MRV/AUTOEXEC.BAT"), autoexec);
@@ -268,7 +259,7 @@ TEST_F(BootFiles, FoundOnTheDriveTheUserNames)
 	expect_shots(shots(), {SEARCH, {[] { return search_screen_asking(false, "D:"); }, 15, 51}});
 	EXPECT_EQ(read_file(file('D', "AUTOEXEC.MRV")),
 		  copy_with_path({"ECHO OFF"}, 1, "PATH D:\\DOS;" + TOOLS));
-	EXPECT_EQ(read_file(file('D', "MORVDEMO.BAT")), dos_lines(MORVDEMO_C_MRV));
+	EXPECT_EQ(read_file(file('D', "MORVDEMO.BAT")), crlf_lines(MORVDEMO_C_MRV));
 	EXPECT_EQ(read_file(file('D', "AUTOEXEC.BAT")), autoexec);
 	EXPECT_FALSE(path_exists(file('C', "AUTOEXEC.MRV")));
 	EXPECT_FALSE(path_exists(file('C', "MRV/AUTOEXEC.MRV")));
@@ -363,7 +354,7 @@ TEST_F(BootFiles, AFileThatCannotBeCreatedIsReportedUntilYes)
 		{"MORVDEMO.BAT cannot be written", "MORVDEMO.BAT", true,
 		 "MORVDEMO.BAT could not be created.", true},
 	};
-	const std::string autoexec = dos_lines({"PATH C:\\DOS"});
+	const std::string autoexec = crlf_lines({"PATH C:\\DOS"});
 
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -391,8 +382,9 @@ TEST_F(BootFiles, AFileThatCannotBeCreatedIsReportedUntilYes)
 		});
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.BAT")), autoexec);
 		// Cut short by the full disk, the file is left empty, not passing for whole.
-		if (c.full)
+		if (c.full) {
 			EXPECT_EQ(read_file(file('C', c.in_the_way)), "");
+		}
 		if (c.copy_written)
 			EXPECT_EQ(read_file(file('C', "AUTOEXEC.MRV")),
 				  copy_with_path({}, 0, "PATH C:\\DOS;" + TOOLS));

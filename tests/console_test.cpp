@@ -4,7 +4,7 @@
 #include "../install/console.h"
 #include "../platform/platform.h"
 
-using Console = EmulatedPc;
+using Console = MachineTest;
 
 TEST_F(Console, ColoursSetTheirNibbleOnly)
 {

@@ -1,4 +1,4 @@
-// Benchmark of the disk stage: 200 archives installed against the same lhasa runs made directly, and long manifests.
+// Benchmark of the disk stage: 200 archives installed against the same LHA.EXE runs made directly, and long manifests.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "keys.h"
 #include "../install/console.h"
 #include "../install/stages.h"
 #include "../platform/host/machine.h"
@@ -25,8 +26,8 @@ namespace {
 
 const int ARCHIVES = 200, ROUNDS = 4, SOURCE_KB = 256;
 
-// Keys of a default installation to C: from A:, no system test, one disk, then the closing notes.
-const std::string KEYS = " cy\ryaynyy" "yy";
+// The default installation without the system test: only the disk stage runs programs.
+const std::string KEYS = Keys().without_tests().all();
 
 double least(const std::vector<double> &v)
 {
@@ -67,24 +68,23 @@ void write_sources(const std::string &folder)
 	}
 }
 
-// One run of lhasa unpacking archive in folder, its output discarded.
-double direct_lhasa(const std::string &archive, const std::string &folder)
+// One run of the archiver alone, as the installer runs it: A: current, its output discarded.
+double direct_lha(const std::string &dir, const std::string &archive, const std::string &dest)
 {
-	// As tools/lha_adapter.cpp runs it.
-	const char *argv[] = {"lhasa", "xq1f", archive.c_str(), 0};
+	const char *argv[] = {LHA_BIN, "X", archive.c_str(), dest.c_str(), 0};
+	std::string a = "DOS_DRIVE_A=" + dir + "/A", c = "DOS_DRIVE_C=" + dir + "/C";
+	const char *envp[] = {a.c_str(), c.c_str(), "DOS_START_DRIVE=A", 0};
 	posix_spawn_file_actions_t actions;
 	pid_t pid;
 	int status;
 
-	// The archiver makes its destination, as the installation's LHA.EXE does.
 	Clock::time_point start = Clock::now();
-	fs::create_directories(folder);
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-	if (posix_spawnp(&pid, "lhasa", &actions, 0, (char *const *)argv, environ)) {
-		fprintf(stderr, "cannot run lhasa\n");
+	posix_spawn_file_actions_addchdir_np(&actions, (dir + "/A").c_str());
+	if (posix_spawn(&pid, LHA_BIN, &actions, 0, (char *const *)argv, (char *const *)envp)) {
+		fprintf(stderr, "cannot run %s\n", LHA_BIN);
 		exit(1);
 	}
 	posix_spawn_file_actions_destroy(&actions);
@@ -102,7 +102,7 @@ void bench_archives()
 		exit(1);
 	}
 	fs::create_directories(dir + "/A");
-	fs::copy_file(LHA_ADAPTER, dir + "/A/LHA.EXE");
+	fs::copy_file(LHA_BIN, dir + "/A/LHA.EXE");
 	for (int i = 0; i < ARCHIVES; i++) {
 		char name[16], entry[64];
 
@@ -120,7 +120,7 @@ void bench_archives()
 		bool direct = pass % 4 == 0 || pass % 4 == 3;	// the order alternates
 
 		// Each pass starts with nothing left to write back.
-		fs::remove_all(dir + "/direct");
+		fs::remove_all(dir + "/C/DIRECT");
 		fs::remove_all(dir + "/C/MRV");
 		sync();
 		double cpu = children_cpu(), wall = 0;
@@ -128,8 +128,8 @@ void bench_archives()
 			for (int i = 0; i < ARCHIVES; i++) {
 				char name[16];
 
-				snprintf(name, sizeof(name), "/A/ARC%03d.LZH", i);
-				wall += direct_lhasa(dir + name, dir + "/direct/D" + std::to_string(i));
+				snprintf(name, sizeof(name), "ARC%03d.LZH", i);
+				wall += direct_lha(dir, name, "C:\\DIRECT\\D" + std::to_string(i));
 			}
 			direct_wall.push_back(wall);
 			direct_cpu.push_back(children_cpu() - cpu);
@@ -150,15 +150,15 @@ void bench_archives()
 	printf("%d archives of %ld bytes (%d KB unpacked each), %d passes of each kind\n", ARCHIVES,
 	       (long)fs::file_size(dir + "/BASE.LZH"), 4 * SOURCE_KB, ROUNDS);
 	for (size_t i = 0; i < (size_t)ROUNDS; i++)
-		printf("  round %zu: lhasa run directly %.3f s, the installation %.3f s, ratio %.3f\n",
+		printf("  round %zu: LHA.EXE run directly %.3f s, the installation %.3f s, ratio %.3f\n",
 		       i + 1, direct_wall[i], install_wall[i], install_wall[i] / direct_wall[i]);
-	double lhasa = least(direct_wall), install = least(install_wall);
-	printf("  lhasa run directly, sum of the runs  %8.3f s (best pass)\n", lhasa);
+	double lha = least(direct_wall), install = least(install_wall);
+	printf("  LHA.EXE run directly, sum of the runs %7.3f s (best pass)\n", lha);
 	printf("  the whole installation               %8.3f s (best pass)\n", install);
 	printf("  the installer's own cost             %8.3f s (%.2f ms an archive)\n",
-	       install - lhasa, (install - lhasa) * 1000 / ARCHIVES);
-	printf("  installation / lhasa, wall time      %8.3f (goal under 1.05)\n", install / lhasa);
-	printf("  installation / lhasa, processor time %8.3f (%.3f s over %.3f s)\n",
+	       install - lha, (install - lha) * 1000 / ARCHIVES);
+	printf("  installation / LHA.EXE, wall time    %8.3f (goal under 1.05)\n", install / lha);
+	printf("  installation / LHA.EXE, processor time %6.3f (%.3f s over %.3f s)\n",
 	       least(install_cpu) / least(direct_cpu), least(install_cpu), least(direct_cpu));
 }
 

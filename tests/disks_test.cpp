@@ -4,6 +4,7 @@
 
 #include "harness.h"
 #include "in_process.h"
+#include "keys.h"
 
 #include "../install/console.h"
 #include "../install/disks.h"
@@ -14,9 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The machine's disk-change key as redirected input gives it: 0, then Ctrl-F4's scan code.
-const std::string CHANGE("\0\x61", 2);
 
 std::string trimmed(std::string s)
 {
@@ -67,17 +65,17 @@ const StageCase stage_cases[] = {
 	 {"X|A.LZH|C:\\MRV\\A|@A", "X|B.LZH|C:\\MRV\\B|@A"}, 3},
 	{"END asks for the next disk until it is in the drive",
 	 {"ANIM.LZH \\ANIMATOR Animator END", "FONTS.LZH \\FONTS Fonts LAST"}, false,
-	 "\x1b" + CHANGE + " ", {PROMPT_2, PROMPT_2},
+	 ESC + DISK_CHANGE + " ", {PROMPT_2, PROMPT_2},
 	 {"X|ANIM.LZH|C:\\MRV\\ANIMATOR|@A/1", "X|FONTS.LZH|C:\\MRV\\FONTS|@A/2"}, 2},
 	{"the prompt cannot be left: keys running out end the program",
 	 {"END", "LAST"}, false, "n", {PROMPT_2, PROMPT_2}, {}, 2, 3},
 	{"without DDISK001.ID the first screen asks for disk 1",
 	 {}, true, "", {centred("Please insert disk #1")}, {}, 1, 3},
 	{"the file name has three digits, the prompt none",
-	 {"END", "LAST"}, false, CHANGE + "y", {centred("Please insert disk #10")}, {}, 10,
+	 {"END", "LAST"}, false, DISK_CHANGE + "y", {centred("Please insert disk #10")}, {}, 10,
 	 -1, false, 9},
 	{"the second code of an extended key at the prompt stays pending",
-	 {"END", "GENERIC Go on ?~ LAST"}, false, CHANGE + std::string("\0y", 2),
+	 {"END", "GENERIC Go on ?~ LAST"}, false, DISK_CHANGE + std::string("\0y", 2),
 	 {PROMPT_2, centred(" Go on ?")}, {}, 2},
 	{"lower-case end and last are archive names",
 	 {"end \\ANIMATOR Animator last \\FONTS Fonts Last \\GIF Gif LAST"}, true, "", {},
@@ -132,7 +130,7 @@ void PrintTo(const StageCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-class DiskPc : public EmulatedPc {
+class DiskStage : public MachineTest {
 protected:
 	std::string calls_file, log_file;
 
@@ -199,7 +197,7 @@ protected:
 	}
 };
 
-class Stage : public DiskPc, public testing::WithParamInterface<StageCase> {};
+class Stage : public DiskStage, public testing::WithParamInterface<StageCase> {};
 
 TEST_P(Stage, ManifestsCauseTheirCalls)
 {
@@ -233,12 +231,12 @@ TEST_P(Stage, ManifestsCauseTheirCalls)
 
 INSTANTIATE_TEST_SUITE_P(Disks, Stage, testing::ValuesIn(stage_cases), CaseName());
 
-using DiskScreens = DiskPc;
+using DiskScreens = DiskStage;
 
 TEST_F(DiskScreens, ThePromptAndTheArchiveScreenInYellowOnBlack)
 {
 	const int YELLOW = 0x0e;
-	StageCase c = {"", {"END", "ANIM.LZH \\ANIMATOR Animator LAST"}, false, CHANGE + " ", {}, {}, 2};
+	StageCase c = {"", {"END", "ANIM.LZH \\ANIMATOR Animator LAST"}, false, DISK_CHANGE + " ", {}, {}, 2};
 	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3};
 
 	boot(c);
@@ -292,7 +290,7 @@ struct QuestionCase {
 	std::string text, next_word;
 };
 
-using Questions = EmulatedPc;
+using Questions = MachineTest;
 
 TEST_F(Questions, ReadUpToTheTildeWithinTheirBuffer)
 {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "default_run.h"
 #include "dosbox.h"
+#include "keys.h"
 
 namespace fs = std::filesystem;
 
@@ -36,14 +36,14 @@ int main()
 		return 0;
 	}
 
-	DosMachine alone = dos_machine(scratch_dir("bench/alone"), "C");
+	DosboxDrives alone = dosbox_drives(scratch_dir("bench/alone"), "C");
 	long before = recorded_block(run_in_dosbox(alone, "RECORD.COM", "", false));
 
 	// The default installation with the system test: RECORD.COM stands in for it.
-	DosMachine m = dos_machine(scratch_dir("bench/child"), "AC");
-	fs::copy_file(dos_program("RECORD.COM"), m.drive('A') + "/MORVTEST.EXE");
-	std::string keys = keys_up_to("continue_after_tests") + "\x1b";
-	long child = recorded_block(run_in_dosbox(m, "INSTALL.COM", keys, false));
+	DosboxDrives dos = dosbox_drives(scratch_dir("bench/child"), "AC");
+	fs::copy_file(dos_program("RECORD.COM"), dos.drive('A') + "/MORVTEST.EXE");
+	std::string keys = Keys().up_to(CONTINUE_AFTER_TESTS) + ESC;
+	long child = recorded_block(run_in_dosbox(dos, "INSTALL.COM", keys, false));
 
 	if (before < 0 || child < 0)
 		return 1;

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "default_run.h"
 #include "dosbox.h"
+#include "dosbox_x.h"
 #include "harness.h"
+#include "sample_set.h"
+#include "keys.h"
 #include "product_files.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +18,13 @@ namespace {
 #define NEED_DOSBOX()                                         \
 	do {                                                  \
 		std::string missing_ = dosbox_missing();      \
+		if (!missing_.empty())                        \
+			GTEST_SKIP() << missing_;             \
+	} while (0)
+
+#define NEED_DOSBOX_X()                                       \
+	do {                                                  \
+		std::string missing_ = dosbox_x_missing();    \
 		if (!missing_.empty())                        \
 			GTEST_SKIP() << missing_;             \
 	} while (0)
@@ -50,18 +59,7 @@ std::vector<std::string> tails(const std::string &records)
 	return out;
 }
 
-// The host's stand-in for RECORD.COM: the same screen output and the same record of the tail.
-const std::string HOST_RECORD =
-	"#!/bin/sh\n"
-	"printf '\\nrecorded: %s\\n' \"$*\"\n"
-	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
-	"i=0; while [ $i -lt ${RECORD_TIMES:-1} ]; do printf '%s' \"$RECORD_SAY\"; i=$((i+1)); done\n"
-	"exit ${RECORD_EXIT:-0}\n";
-
-const std::string ESC = "\x1b";
-
-const std::string FULL = keys_up_to("");
-const std::string TO_C = keys_up_to("path_entry"), PATH = keys_between("path_entry", "source_drive");
+const std::string FULL = Keys().all();
 
 struct Scenario {
 	std::string name;
@@ -77,6 +75,8 @@ struct Scenario {
 	bool console = false;
 	// The program under test: the installer, or the probe.
 	bool probe = false;
+	// Where the kit's own LHA.EXE stands, on both sides: "A/LHA.EXE".
+	std::vector<std::string> archivers = {};
 	// A fault, as each backend has it: DOS_FAULTS on the emulated PC; in DOSBox drives on
 	// images with so many bytes free (a disk that fills up), or mounted as CD-ROM drives.
 	std::string host_faults = "";
@@ -87,7 +87,6 @@ struct Scenario {
 const std::string TAB_WRAP_AND_SCROLL =
 	"tab\there " + std::string(70, '-') + " wrapped " + std::string(70, '=') + ".";
 const std::string AUTOEXEC = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
-const std::string F1 = std::string("\0\x3b", 2), UP = std::string("\0\x48", 2);
 // A row of the screen exactly: 1300 of them are 104 KB.
 const std::string FLOOD_LINE = "a child that will not stop talking " + std::string(45, '.');
 
@@ -100,7 +99,7 @@ const std::string MANIFEST =
 	"LAST\r\n";
 
 // Every run finds a one-disk set on A: and an AUTOEXEC.BAT on C:, unless a row brings its own.
-const std::map<std::string, std::string> MACHINE_FILES = {
+const std::map<std::string, std::string> DRIVE_FILES = {
 	{"A/DDISK001.ID", "LAST\r\n"}, {"C/AUTOEXEC.BAT", AUTOEXEC},
 };
 
@@ -109,57 +108,77 @@ std::map<std::string, std::string> update_files()
 {
 	std::map<std::string, std::string> files;
 
-	for (const char *sub : {"", "/MODELER", "/ANIMATOR", "/RENDER", "/EFFECTS", "/TOOLS", "/GIF",
-				"/DXF", "/GIF/TEXTURES", "/FONTS", "/OBJECTS", "/FLICS"})
-		files[std::string("C/MRV") + sub + "/KEEP.TXT"] = "kept\r\n";
+	for (const char *sub : INSTALLATION_TREE)
+		files["C/MRV" + host_path(sub) + "/KEEP.TXT"] = "kept\r\n";
 	return files;
 }
 const std::map<std::string, std::string> UPDATE_FILES = update_files();
 
+// An extended key at the banner; at the target drive, keys it ignores and a C taken back with n.
+const Keys ODD_KEYS = Keys().at(BANNER, F1).at(TARGET_DRIVE, "7" + UP + "c" + ENTER + "n" "c");
+
+// The packed sample set's disks, all in A:'s root as on a hard disk: manifests and archives.
+std::map<std::string, std::string> sample_set_files()
+{
+	std::map<std::string, std::string> files;
+
+	for (const char *disk : {"disk1", "disk2", "disk3"})
+		for (const auto &e : fs::directory_iterator(std::string(SAMPLE_SET) + "/" + disk)) {
+			std::string name = e.path().filename().string();
+
+			if (name != "LHA.EXE" && name != "MORVTEST.EXE")
+				files["A/" + name] = read_file(e.path().string());
+		}
+	files["C/AUTOEXEC.BAT"] = AUTOEXEC;
+	return files;
+}
+
 const Scenario scenario_rows[] = {
 	// name, drives, keys, children, environment, files[, console]
 	// The archiver gets its tails, the gates their answers, the examples their directories.
-	{"disk_with_archives_and_gates", "AC",
-	 keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""),
+	{"disk_with_archives_and_gates", "AC", Keys().at(DISK_STAGE, "yy").all(),
 	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {}, {{"A/DDISK001.ID", MANIFEST}}},
-	{"no_at_the_generic_gate", "AC",
-	 keys_up_to("settings_note") + "n" + keys_between("settings_note", ""),
+	{"no_at_the_generic_gate", "AC", Keys().at(DISK_STAGE, "n").all(),
 	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {}, {{"A/DDISK001.ID", MANIFEST}}},
 	// Every directory there already: twelve update questions on row 21.
-	{"update_installation", "AC",
-	 keys_up_to("settings_note") + std::string(12, 'y') + keys_between("settings_note", ""),
-	 {"A/MORVTEST.EXE"}, {}, UPDATE_FILES},
+	{"update_installation", "AC", Keys().updating().all(), {"A/MORVTEST.EXE"}, {}, UPDATE_FILES},
 	// A path typed over the default, with a Backspace, then the whole installation there.
-	{"typed_path", "AC",
-	 keys_up_to("path_entry") + "MORV3DX\x08" "\r" "y" + keys_between("source_drive", ""),
+	{"typed_path", "AC", Keys().at(PATH_ENTRY, "MORV3DX" + BS + ENTER).all(),
 	 {"A/MORVTEST.EXE"}, {}, {}},
 	// Backspace first takes the backslash away: refused, a key, the default again; no discards it.
 	{"path_refused_then_discarded", "AC",
-	 keys_up_to("path_entry") + "\x08" "\r" "y" "x" "ART\r" "n" "\r" "y" + ESC, {}, {}, {}},
-	{"insert_disk_prompt", "AC", keys_up_to("settings_note") + "xx",
+	 Keys().at(PATH_ENTRY, BS + ENTER + "y" "x" "ART" + ENTER + "n" + ENTER).up_to(SOURCE_DRIVE) + ESC,
+	 {}, {}, {}},
+	{"insert_disk_prompt", "AC", Keys().up_to(DISK_STAGE) + "xx",
 	 {"A/MORVTEST.EXE"}, {}, {{"A/DDISK001.ID", "END\r\n"}}},
 	{"full_default_installation", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {{"C/AUTOEXEC.BAT", AUTOEXEC}}},
-	{"without_the_tests", "AC", TO_C + PATH + "ay" "n" "yyyy", {}, {}, {}},
+	{"without_the_tests", "AC", Keys().without_tests().all(), {}, {}, {}},
 	{"test_program_missing", "AC", FULL, {}, {}, {}},
 	{"test_program_fails", "AC", FULL, {"A/MORVTEST.EXE"}, {{"RECORD_EXIT", "7"}}, {}},
 	// The child's output through the console: a tab, the wrap at column 80, the scroll.
 	{"child_output_tab_wrap_and_scroll", "AC", FULL, {"A/MORVTEST.EXE"},
 	 {{"RECORD_SAY", TAB_WRAP_AND_SCROLL}}, {}},
-	{"no_at_the_tests_continue", "AC", TO_C + PATH + "ay" "y" "n", {"A/MORVTEST.EXE"}, {}, {}},
-	{"to_drive_d_with_the_note", "ACD", " dy" + PATH + "ay" "n" "yyyy" "ny", {}, {}, {}},
-	{"unmapped_source_drive", "C", TO_C + PATH + "qy" "y" "yyyyy", {"C/MORVTEST.EXE"}, {}, {}},
+	{"no_at_the_tests_continue", "AC", Keys().up_to(CONTINUE_AFTER_TESTS) + "n",
+	 {"A/MORVTEST.EXE"}, {}, {}},
+	{"to_drive_d_with_the_note", "ACD", Keys().to_drive('d').without_tests().at(DRIVE_NOTE, "ny").all(),
+	 {}, {}, {}},
+	{"unmapped_source_drive", "C", Keys().at(SOURCE_DRIVE, "q").all(), {"C/MORVTEST.EXE"}, {}, {}},
 	{"extended_and_ignored_keys", "AC",
-	 F1 + "7" + UP + "c\r" "ncy" + PATH + "a" "xy" "n" "nny" + ESC, {}, {}, {}},
+	 Keys(ODD_KEYS).at(SOURCE_QUESTION, "xy").without_tests().at(REQUIREMENTS, "nny")
+			 .up_to(DIRECTORY_PLAN) + ESC,
+	 {}, {}, {}},
 	// 08h at the console hands out what a file on standard input does.
 	{"console_full_installation", "AC", FULL + ESC, {"A/MORVTEST.EXE"}, {}, {}, true},
-	{"console_extended_and_ignored_keys", "AC", F1 + "7" + UP + "c\r" "ncy" + PATH + ESC,
-	 {}, {}, {}, true},
+	{"console_extended_and_ignored_keys", "AC", ODD_KEYS.up_to(SOURCE_DRIVE) + ESC, {}, {}, {}, true},
 	// A test program and an archiver that fail, one that floods the screen with 100 KB.
-	{"every_child_fails", "AC", keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""),
-	 {"A/MORVTEST.EXE", "A/LHA.EXE"}, {{"RECORD_EXIT", "7"}}, {{"A/DDISK001.ID", MANIFEST}}},
+	{"every_child_fails", "AC", Keys().at(DISK_STAGE, "yy").all(), {"A/MORVTEST.EXE", "A/LHA.EXE"},
+	 {{"RECORD_EXIT", "7"}}, {{"A/DDISK001.ID", MANIFEST}}},
 	{"child_floods_the_screen", "AC", FULL, {"A/MORVTEST.EXE"},
 	 {{"RECORD_SAY", FLOOD_LINE}, {"RECORD_TIMES", "1300"}}, {}},
-	// The probe keeps no screen log on either machine, and gives the same code.
+	// The whole sample set in one folder, unpacked by the kit's own LHA.EXE on both sides.
+	{"sample_set_with_the_real_archiver", "AC", Keys().at(DISK_STAGE, "yy").all(),
+	 {"A/MORVTEST.EXE"}, {}, sample_set_files(), false, false, {"A/LHA.EXE"}},
+	// The probe keeps no screen log on either side, and gives the same code.
 	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
 
@@ -167,13 +186,12 @@ std::vector<Scenario> scenarios()
 {
 	std::vector<Scenario> s;
 
-	for (const auto &p : default_run)
-		if (!p.keys.empty()) {
-			s.push_back({std::string("esc_at_") + p.prompt, "AC",
-				     keys_up_to(p.prompt) + ESC, {"A/MORVTEST.EXE"}, {}, {}});
-			s.push_back({std::string("key_input_ends_at_") + p.prompt, "AC",
-				     keys_up_to(p.prompt), {"A/MORVTEST.EXE"}, {}, {}});
-		}
+	for (Prompt p : default_prompts()) {
+		s.push_back({std::string("esc_at_") + PROMPT_NAMES[p], "AC", Keys().up_to(p) + ESC,
+			     {"A/MORVTEST.EXE"}, {}, {}});
+		s.push_back({std::string("key_input_ends_at_") + PROMPT_NAMES[p], "AC", Keys().up_to(p),
+			     {"A/MORVTEST.EXE"}, {}, {}});
+	}
 	s.insert(s.end(), std::begin(scenario_rows), std::end(scenario_rows));
 
 	// The disk fills up inside the last file it writes: on a FAT image each directory takes a
@@ -190,7 +208,8 @@ std::vector<Scenario> scenarios()
 		product_clusters += clusters(size);
 	}
 	const size_t autoexec_mrv = expected_autoexec_mrv_path_dos().size();
-	Scenario full = {"disk_fills_up_in_morvdemo_bat", "AC", FULL + "yy", {"A/MORVTEST.EXE"}, {},
+	Scenario full = {"disk_fills_up_in_morvdemo_bat", "AC", Keys().at(BOOT_FILES, "y").all(),
+			 {"A/MORVTEST.EXE"}, {},
 			 {{"C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT}}};
 	full.host_faults = "disk-full=" + std::to_string(product_bytes + autoexec_mrv + 512);
 	full.image_free['C'] = 512 * (product_clusters + clusters(autoexec_mrv) + 1);
@@ -206,8 +225,7 @@ std::vector<Scenario> scenarios()
 
 	// A target DOS will not write: write-protected on the emulated PC, a CD-ROM drive in DOSBox.
 	Scenario locked = {"update_on_a_write_protected_target", "AC",
-			   keys_up_to("settings_note") + std::string(12, 'y') + "yyyy" +
-				   keys_between("settings_note", ""),
+			   Keys().updating().at(PRODUCT_FILES, "yyy").at(BOOT_FILES, "y").all(),
 			   {"A/MORVTEST.EXE"}, {}, UPDATE_FILES};
 	locked.host_faults = "write-protect=C";
 	locked.read_only = "C";
@@ -220,16 +238,16 @@ void PrintTo(const Scenario &s, std::ostream *os)
 	*os << s.name;
 }
 
-// One machine twice: on the emulated PC and in DOSBox, with the same drives and files.
+// One run twice: on the emulated PC and in DOSBox, with the same drives and files.
 struct Twins {
 	std::string host_dir, host_log;
 	std::map<std::string, std::string> host_env;
-	DosMachine dos;
+	DosboxDrives dos;
 	std::vector<std::string> stand_ins;	// files that differ as programs
 
 	Twins(const std::string &dir, const std::string &drives)
 		: host_dir(dir + "/host"), host_log(host_dir + "/RECORD.LOG"),
-		  dos(dos_machine(dir + "/dos", drives))
+		  dos(dosbox_drives(dir + "/dos", drives))
 	{
 		host_env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
 		host_env["RECORD_LOG"] = host_log;
@@ -282,88 +300,134 @@ struct Twins {
 
 class Differential : public testing::TestWithParam<Scenario> {};
 
+// The scenario's drives, files, children and settings on both sides.
+void furnish(Twins &twins, const Scenario &sc)
+{
+	for (const auto &kv : sc.env)
+		twins.set(kv.first, kv.second);
+	for (const auto &f : sc.files)
+		twins.file(f.first, f.second);
+	for (const auto &f : DRIVE_FILES)
+		if (!sc.files.count(f.first) && sc.drives.find(f.first[0]) != std::string::npos)
+			twins.file(f.first, f.second);
+	for (const std::string &child : sc.children)
+		twins.child(child);
+	for (const std::string &archiver : sc.archivers)
+		twins.program(archiver, read_file(LHA_BIN), "LHA.EXE");
+	twins.dos.console_keys = sc.console;
+	if (!sc.host_faults.empty())
+		twins.host_env["DOS_FAULTS"] = sc.host_faults;
+	twins.dos.image_free = sc.image_free;
+	twins.dos.read_only = sc.read_only;
+}
+
 // Both backends, the same keys: any difference is a fault of one of them.
 TEST_P(Differential, SameScreensFilesAndTails)
 {
 	NEED_DOSBOX();
 	const Scenario &sc = GetParam();
-	Twins pc(scratch_for_current_test(), sc.drives);
+	Twins twins(scratch_for_current_test(), sc.drives);
 
-	for (const auto &kv : sc.env)
-		pc.set(kv.first, kv.second);
-	for (const auto &f : sc.files)
-		pc.file(f.first, f.second);
-	for (const auto &f : MACHINE_FILES)
-		if (!sc.files.count(f.first) && sc.drives.find(f.first[0]) != std::string::npos)
-			pc.file(f.first, f.second);
-	for (const std::string &child : sc.children)
-		pc.child(child);
-	pc.dos.console_keys = sc.console;
-	if (!sc.host_faults.empty())
-		pc.host_env["DOS_FAULTS"] = sc.host_faults;
-	pc.dos.image_free = sc.image_free;
-	pc.dos.read_only = sc.read_only;
-
-	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, pc.host_env, sc.keys,
-				     pc.host_dir);
-	DosRun real = run_in_dosbox(pc.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys);
+	furnish(twins, sc);
+	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, twins.host_env, sc.keys,
+				     twins.host_dir);
+	DosRun real = run_in_dosbox(twins.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, host.status);
-	ASSERT_EQ(real.snapshots.size(), host.snapshots.size());
-	for (size_t i = 0; i < host.snapshots.size(); i++) {
-		const Snapshot &h = host.snapshots[i], &d = real.snapshots[i];
+	expect_same_screens(real, host);
+	twins.expect_same_drives(real);
+}
 
-		EXPECT_EQ(d.header, h.header) << "snapshot " << i;
-		EXPECT_EQ(d.cursor_row, h.cursor_row) << h.header;
-		EXPECT_EQ(d.cursor_col, h.cursor_col) << h.header;
-		for (int row = 0; row < 25; row++) {
-			EXPECT_EQ(d.row_text(row), h.row_text(row)) << h.header << ", row " << row;
-			EXPECT_EQ(d.attrs[row], h.attrs[row]) << h.header << ", attributes of row " << row;
-		}
-	}
-	pc.expect_same_drives(real);
+// DOSBox-X as the third machine. The keys are typed at its keyboard, each once the installer
+// has logged the screen of its read; key input that runs out needs a file on standard input.
+// Where a child's output scrolls the screen, DOSBox-X's BIOS fills the new row with the attribute
+// at the cursor, as IBM's BIOS does under a DOS without ANSI.SYS; the emulated PC does what DOS
+// with ANSI.SYS (and DOSBox) does. Neither is wrong, so only that fill may differ.
+TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
+{
+	NEED_DOSBOX_X();
+	const Scenario &sc = GetParam();
+	Twins twins(scratch_for_current_test(), sc.drives);
+
+	furnish(twins, sc);
+	RunResult host = run_program(sc.probe ? FPUPROBE_BIN : INSTALL_BIN, twins.host_env, sc.keys,
+				     twins.host_dir);
+	DosboxXOptions o;
+	o.typed = host.status != 3;
+	o.screen_log = !sc.probe;
+	DosRun real = run_in_dosbox_x(twins.dos, sc.probe ? "FPUPROBE.COM" : "INSTALL.COM", sc.keys,
+				      o);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, host.status);
+	expect_same_screens(real, host, BIOS_SCROLL_FILL);
+	twins.expect_same_drives(real);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
 			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
 
+// The children PROBE.COM runs.
+void furnish_probe(Twins &twins)
+{
+	twins.child("A/MORVTEST.EXE");
+	twins.child("A/LHA.EXE");
+	twins.child("C/BIN/BOTH.COM");
+	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+}
+
 // Directories, files and their names, text streams, drives and child programs, call by call.
 TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 {
 	NEED_DOSBOX();
-	Twins pc(scratch_for_current_test(), "AC");
+	Twins twins(scratch_for_current_test(), "AC");
 
-	pc.child("A/MORVTEST.EXE");
-	pc.child("A/LHA.EXE");
-	pc.child("C/BIN/BOTH.COM");
-	pc.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
-
-	RunResult host = run_program(PROBE_BIN, pc.host_env, "", pc.host_dir);
-	DosRun real = run_in_dosbox(pc.dos, "PROBE.COM", "", false);
+	furnish_probe(twins);
+	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
+	DosRun real = run_in_dosbox(twins.dos, "PROBE.COM", "", false);
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, 0);
 	EXPECT_EQ(host.status, 0) << host.err;
-	EXPECT_EQ(read_file(pc.dos.drive('C') + "/RESULTS.TXT"),
-		  read_file(pc.host_dir + "/C/RESULTS.TXT"));
-	pc.expect_same_drives(real);
+	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
+	twins.expect_same_drives(real);
+}
+
+TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
+{
+	NEED_DOSBOX_X();
+	Twins twins(scratch_for_current_test(), "AC");
+
+	furnish_probe(twins);
+	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
+	DosboxXOptions o;
+	o.screen_log = false;
+	DosRun real = run_in_dosbox_x(twins.dos, "PROBE.COM", "", o);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	EXPECT_EQ(host.status, 0) << host.err;
+	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
+	twins.expect_same_drives(real);
 }
 
 TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
 {
 	NEED_DOSBOX();
-	DosMachine m = dos_machine(scratch_for_current_test(), "AC");
-	write_file(m.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
-	auto before = tree(m.drive('C'));
+	DosboxDrives dos = dosbox_drives(scratch_for_current_test(), "AC");
+	write_file(dos.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+	auto before = tree(dos.drive('C'));
 
-	m.capture_output = true;
-	DosRun r = run_in_dosbox(m, "FPUPROBE.COM", "");
+	dos.capture_output = true;
+	DosRun r = run_in_dosbox(dos, "FPUPROBE.COM", "");
 
 	EXPECT_EQ(r.status, 1) << r.dosbox_output;
 	EXPECT_EQ(r.output, "");
-	EXPECT_EQ(tree(m.drive('C')), before);
-	EXPECT_TRUE(tree(m.drive('A')).empty());
+	EXPECT_EQ(tree(dos.drive('C')), before);
+	EXPECT_TRUE(tree(dos.drive('A')).empty());
 	// Not even the screen log that the installer keeps.
 	EXPECT_EQ(r.screen_log, "");
 }
@@ -371,13 +435,13 @@ TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
 TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 {
 	NEED_DOSBOX();
-	DosMachine m = dos_machine(scratch_for_current_test(), "AC");
-	fs::copy_file(dos_program("RECORD.COM"), m.drive('A') + "/MORVTEST.EXE");
-	for (const auto &f : MACHINE_FILES)
-		write_file(m.dir + "/" + f.first, f.second);
+	DosboxDrives dos = dosbox_drives(scratch_for_current_test(), "AC");
+	fs::copy_file(dos_program("RECORD.COM"), dos.drive('A') + "/MORVTEST.EXE");
+	for (const auto &f : DRIVE_FILES)
+		write_file(dos.dir + "/" + f.first, f.second);
 
 	// Esc behind the keys: the run ends with 0 whatever prompt is still open then.
-	DosRun r = run_in_dosbox(m, "INSTALL.COM", FULL + ESC);
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", FULL + ESC);
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
 	ASSERT_EQ(tails(r.records), std::vector<std::string>{"1"}) << r.records;
@@ -393,29 +457,29 @@ TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 {
 	NEED_DOSBOX();
-	DosMachine m = dos_machine(scratch_for_current_test(), "C");
-	DosRun alone = run_in_dosbox(m, "RECORD.COM", "", false);
+	DosboxDrives dos = dosbox_drives(scratch_for_current_test(), "C");
+	DosRun alone = run_in_dosbox(dos, "RECORD.COM", "", false);
 	long free_bytes = -1;
 
 	ASSERT_EQ(sscanf(alone.records.c_str(), "block %ld", &free_bytes), 1) << alone.dosbox_output;
 	long file = (long)fs::file_size(dos_program("INSTALL.COM"));
 	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 2.5 KB stack.
-	m.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
-	m.capture_output = true;
+	dos.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
+	dos.capture_output = true;
 
-	DosRun r = run_in_dosbox(m, "INSTALL.COM", " cyay");
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", FULL);
 
 	EXPECT_NE(r.output.find("Not enough memory to run this program.\r\n"), std::string::npos)
 		<< r.output << r.dosbox_output;
 	EXPECT_EQ(r.screen_log, "");
-	EXPECT_TRUE(tree(m.drive('C')).empty());
+	EXPECT_TRUE(tree(dos.drive('C')).empty());
 }
 
-// The sample set as the floppy images a vendor ships, RECORD.COM as their LHA.EXE.
+// The sample set as the floppy images a vendor ships, with the kit's own LHA.EXE and MORVTEST.EXE.
 class FloppyImages : public testing::Test {
 protected:
 	std::string dir;
-	DosMachine m;
+	DosboxDrives dos;
 
 	void SetUp() override
 	{
@@ -424,48 +488,45 @@ protected:
 		if (system("command -v mformat >/dev/null 2>&1") != 0)
 			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
 		dir = scratch_for_current_test();
-		m = dos_machine(dir, "C");
-		write_file(m.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
-		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" +
-				  dos_program("RECORD.COM") + "\" \"" + dir + "/images\" >/dev/null").c_str()),
+		dos = dosbox_drives(dir, "C");
+		write_file(dos.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" DOS_PROGRAMS_DIR
+				  "\" \"" + dir + "/images\" >/dev/null").c_str()),
 			  0);
 		for (const char *image : {"disk1", "disk2", "disk3", "all"})
 			ASSERT_EQ(fs::file_size(dir + "/images/" + image + ".img"), 1474560u) << image;
 	}
 };
 
-const std::vector<std::string> DISK_1_TAILS = {"1", "X ANIMATOR.LZH C:\\MRV\\ANIMATOR",
-					       "X TOOLS.LZH C:\\MRV\\TOOLS"};
-
 TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 {
-	m.images['A'] = {"images/disk1.img"};
-	DosRun r = run_in_dosbox(m, "INSTALL.COM", keys_up_to("settings_note") + "x");
+	dos.images['A'] = {"images/disk1.img"};
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", Keys().up_to(DISK_STAGE) + "x");
 
 	EXPECT_EQ(r.status, 3) << r.dosbox_output;
-	EXPECT_EQ(tails(r.records), DISK_1_TAILS) << r.records;
+	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, dos.drive('C') + "/MRV",
+				     {SAMPLE_ARCHIVES[0], SAMPLE_ARCHIVES[1]}),
+		  "");
 	ASSERT_FALSE(r.snapshots.empty());
 	EXPECT_NE(r.snapshots.back().row_text(2).find("Please insert disk #2"), std::string::npos)
 		<< r.snapshots.back().row_text(2);
 }
 
-TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsWithoutAPrompt)
+TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsEveryArchive)
 {
-	m.images['A'] = {"images/all.img"};
+	dos.images['A'] = {"images/all.img"};
 	// Yes at the fonts question and at the examples.
-	DosRun r = run_in_dosbox(m, "INSTALL.COM",
-		keys_up_to("settings_note") + "yy" + keys_between("settings_note", ""));
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM",
+		Keys().at(DISK_STAGE, "yy").all());
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
-	std::vector<std::string> want = DISK_1_TAILS;
-	for (const char *t : {"X RENDER.LZH C:\\MRV\\RENDER", "X FONTS.LZH C:\\MRV\\FONTS",
-			      "X TEXTURES.LZH C:\\MRV\\GIF\\TEXTURES", "X OBJECTS.LZH C:\\MRV\\OBJECTS",
-			      "X EX0.LZH C:\\MRV\\EX0", "X EX1.LZH C:\\MRV\\EX1"})
-		want.push_back(t);
-	EXPECT_EQ(tails(r.records), want) << r.records;
+	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, dos.drive('C') + "/MRV",
+				     std::vector<Unpacked>(std::begin(SAMPLE_ARCHIVES),
+							   std::end(SAMPLE_ARCHIVES))),
+		  "");
 	for (const char *ex : {"EX0", "EX5"})
-		EXPECT_TRUE(fs::is_directory(m.drive('C') + "/MRV/" + ex)) << ex;
-	EXPECT_TRUE(fs::is_regular_file(m.drive('C') + "/MORVDEMO.BAT"));
+		EXPECT_TRUE(fs::is_directory(dos.drive('C') + "/MRV/" + ex)) << ex;
+	EXPECT_TRUE(fs::is_regular_file(dos.drive('C') + "/MORVDEMO.BAT"));
 }
 
 } // namespace

@@ -13,6 +13,13 @@ std::string dos_program(const std::string &name)
 	return std::string(DOS_PROGRAMS_DIR) + "/" + name;
 }
 
+const std::string HOST_RECORD =
+	"#!/bin/sh\n"
+	"printf '\\nrecorded: %s\\n' \"$*\"\n"
+	"[ -n \"$RECORD_LOG\" ] && printf 'tail %s\\r\\n' \"$*\" >> \"$RECORD_LOG\"\n"
+	"i=0; while [ $i -lt ${RECORD_TIMES:-1} ]; do printf '%s' \"$RECORD_SAY\"; i=$((i+1)); done\n"
+	"exit ${RECORD_EXIT:-0}\n";
+
 std::string dosbox_missing()
 {
 	if (system("command -v dosbox >/dev/null 2>&1") != 0)
@@ -21,19 +28,19 @@ std::string dosbox_missing()
 	return "";
 }
 
-DosMachine dos_machine(const std::string &dir, const std::string &drives)
+DosboxDrives dosbox_drives(const std::string &dir, const std::string &drives)
 {
-	DosMachine m;
+	DosboxDrives dos;
 
-	m.dir = dir;
-	m.drives = drives;
+	dos.dir = dir;
+	dos.drives = drives;
 	for (char d : drives) {
-		fs::remove_all(m.drive(d));
-		fs::create_directories(m.drive(d));
+		fs::remove_all(dos.drive(d));
+		fs::create_directories(dos.drive(d));
 	}
 	if (drives.find('C') == std::string::npos && !drives.empty())
-		m.start_drive = drives[0];
-	return m;
+		dos.start_drive = drives[0];
+	return dos;
 }
 
 // ERRORLEVEL n is true for every code of n and above: test from the top.
@@ -107,10 +114,10 @@ static bool unpack_image(const std::string &image, const std::string &folder)
 	return run_quietly("cd '" + folder + "' && mcopy -s -n -i '" + image + "' '::*' .");
 }
 
-DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
+DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 		     const std::string &keys, bool screen_log)
 {
-	std::string logs = m.dir + "/L", progs = m.dir + "/P";
+	std::string logs = dos.dir + "/L", progs = dos.dir + "/P";
 	std::ostringstream conf, batch;
 	DosRun run;
 
@@ -123,51 +130,52 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 		return run;
 	}
 	fs::copy_file(dos_program(program), progs + "/" + program);
-	if (m.console_keys)
+	if (dos.console_keys)
 		fs::copy_file(dos_program("PRESS.COM"), progs + "/PRESS.COM");
 	write_file(logs + "/KEYS.BIN", keys);
 
 	conf << "[sdl]\noutput=surface\n"
 	     << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-	     << "[cpu]\ncore=normal\ncycles=max\n"
+	     << "[cpu]\ncore=normal\ncycles=" << dos.cycles << "\n"
 	     << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 	     << "[autoexec]\n@echo off\n";
-	for (char d : m.drives) {
-		if (m.image_free.count(d)) {
-			std::string image = m.drive(d) + ".img";
+	for (char d : dos.drives) {
+		if (dos.image_free.count(d)) {
+			std::string image = dos.drive(d) + ".img";
 
-			if (!make_image(m.drive(d), image, m.image_free.at(d))) {
+			if (!make_image(dos.drive(d), image, dos.image_free.at(d))) {
 				ADD_FAILURE() << "cannot make " << image << " (mtools)";
 				return run;
 			}
 			conf << "imgmount " << d << " \"" << image << "\" -t floppy\n";
 			continue;
 		}
-		conf << "mount " << d << " \"" << m.drive(d) << "\""
-		     << (m.read_only.find(d) != std::string::npos ? " -t cdrom" :
+		conf << "mount " << d << " \"" << dos.drive(d) << "\""
+		     << (dos.read_only.find(d) != std::string::npos ? " -t cdrom" :
 			 d == 'A' || d == 'B' ? " -t floppy" : "") << "\n";
 	}
-	for (const auto &drive : m.images) {
+	for (const auto &drive : dos.images) {
 		conf << "imgmount " << drive.first;
 		for (const std::string &image : drive.second)
 			conf << " \"" << image << "\"";
 		conf << " -t floppy\n";
 	}
 	conf << "mount l \"" << logs << "\"\nmount p \"" << progs << "\"\n"
-	     << m.start_drive << ":\ncall L:\\RUN.BAT\nexit\n";
+	     << dos.start_drive << ":\ncall L:\\RUN.BAT\nexit\n";
 
 	batch << "@echo off\n";
 	if (screen_log)
 		batch << "set DOS_SCREEN_LOG=L:\\SCREEN.LOG\n";
 	batch << "set RECORD_LOG=L:\\RECORD.LOG\n";
-	for (const auto &kv : m.env)
+	for (const auto &kv : dos.env)
 		batch << "set " << kv.first << "=" << kv.second << "\n";
-	if (m.console_keys)
+	if (dos.console_keys)
 		batch << "P:\\PRESS.COM L:\\KEYS.BIN\n";
-	if (!m.launcher.empty())
-		batch << m.launcher << " ";
-	batch << "P:\\" << program << (m.console_keys ? "" : " <L:\\KEYS.BIN")
-	      << (m.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n" << status_lines();
+	if (!dos.launcher.empty())
+		batch << dos.launcher << " ";
+	batch << "P:\\" << program << (dos.args.empty() ? "" : " " + dos.args)
+	      << (dos.console_keys ? "" : " <L:\\KEYS.BIN")
+	      << (dos.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n" << status_lines();
 
 	std::string text = batch.str(), crlf;
 	for (char c : text) {
@@ -176,18 +184,18 @@ DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
 		crlf += c;
 	}
 	write_file(logs + "/RUN.BAT", crlf);
-	write_file(m.dir + "/dosbox.conf", conf.str());
+	write_file(dos.dir + "/dosbox.conf", conf.str());
 
 	// HOME in the scratch folder: DOSBox writes its own settings file there.
-	std::string cmd = "cd '" + m.dir + "' && HOME='" + m.dir +
+	std::string cmd = "cd '" + dos.dir + "' && HOME='" + dos.dir +
 			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 dosbox "
 			  "-conf dosbox.conf >dosbox.out 2>&1";
 	int rc = system(cmd.c_str());
 
-	run.dosbox_output = read_file(m.dir + "/dosbox.out");
-	for (const auto &d : m.image_free)
-		if (!unpack_image(m.drive(d.first) + ".img", m.drive(d.first)))
-			ADD_FAILURE() << "cannot read back " << m.drive(d.first) << ".img (mtools)";
+	run.dosbox_output = read_file(dos.dir + "/dosbox.out");
+	for (const auto &d : dos.image_free)
+		if (!unpack_image(dos.drive(d.first) + ".img", dos.drive(d.first)))
+			ADD_FAILURE() << "cannot read back " << dos.drive(d.first) << ".img (mtools)";
 	if (rc != 0 || !path_exists(logs + "/STATUS.TXT")) {
 		run.dosbox_output += "\n(dosbox ended with " + std::to_string(rc) + ")";
 		return run;

@@ -11,14 +11,18 @@
 // Empty when DOSBox can run here; otherwise why not.
 std::string dosbox_missing();
 
-// One DOS machine: drive letters on folders of a scratch directory.
-struct DosMachine {
+// DOSBox's drives for one run, letters on folders of a scratch directory, and how the program starts there.
+struct DosboxDrives {
 	std::string dir;			// scratch; drive X: is dir + "/X"
 	std::string drives;			// the mapped letters, e.g. "AC"
 	char start_drive = 'C';
 	std::map<std::string, std::string> env;	// set before the program runs
 	// A command that starts the program (e.g. "loadfix -600"); the exit code is then its.
 	std::string launcher;
+	// The program's command tail.
+	std::string args;
+	// DOSBox's cycles setting: "max", or "fixed 20000" for figures that do not vary.
+	std::string cycles = "max";
 	// Standard output to DosRun::output instead of the screen.
 	bool capture_output = false;
 	// The keys typed at the console (PRESS.COM, 15 at most) instead of a file on standard input.
@@ -37,7 +41,7 @@ struct DosMachine {
 };
 
 // Maps the letters onto dir/LETTER, made empty.
-DosMachine dos_machine(const std::string &dir, const std::string &drives);
+DosboxDrives dosbox_drives(const std::string &dir, const std::string &drives);
 
 struct DosRun {
 	int status = -1;		// the exit code, as ERRORLEVEL tells it; -1 when DOSBox failed
@@ -49,11 +53,14 @@ struct DosRun {
 };
 
 // Runs build/dos/PROGRAM (e.g. "INSTALL.COM") with keys from a file on standard input.
-// The log drive L: holds the keys and the logs, outside the machine's drives.
-DosRun run_in_dosbox(const DosMachine &m, const std::string &program,
+// The log drive L: holds the keys and the logs, outside the drives given.
+DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 		     const std::string &keys, bool screen_log = true);
 
 // The path of a DOS program the dos preset built.
 std::string dos_program(const std::string &name);
+
+// The emulated PC's twin of RECORD.COM: the same screen output and the same record of the tail.
+extern const std::string HOST_RECORD;
 
 #endif

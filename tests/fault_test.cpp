@@ -1,10 +1,11 @@
-// Faults around the installer: children that die or flood the screen, disks that refuse or fill up.
+// Faults around the installer: children that die or flood the screen, disks that refuse or fill up, the power failing.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "default_run.h"
 #include "harness.h"
+#include "keys.h"
 #include "lzh_archive.h"
 #include "product_files.h"
 
@@ -33,15 +34,12 @@ const Snapshot *after_tests(const RunResult &r)
 	return nullptr;
 }
 
-// Banner, C:, the default path, A:, yes to the tests, then Esc at the question that follows them.
-const std::string TO_THE_TESTS = " cy\ryayy";
-
 TEST(ChildFaults, ATestProgramKilledByASignalCountsAsTestsNotPerformed)
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_with(dir, "AC");
 	write_file(dir + "/A/MORVTEST.EXE", "#!/bin/sh\necho dying\nkill -9 $$\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "\x1b", dir);
+	RunResult r = run_program(INSTALL_BIN, env, Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	const Snapshot *s = after_tests(r);
@@ -57,7 +55,7 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 		   "#!/bin/sh\ni=0\nwhile [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of a test program that will not stop talking..\"\n"
 		   "  i=$((i+1))\ndone\nexit 0\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, TO_THE_TESTS + "yyyyy", dir);
+	RunResult r = run_program(INSTALL_BIN, env, Keys().all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	const Snapshot *s = after_tests(r);
@@ -72,8 +70,8 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 
 namespace {
 
-// A default installation to C:\MRV from A:, up to and including the directory plan.
-const std::string TO_THE_FILES = keys_up_to("settings_note");
+// These runs are about the files: no system test before them.
+const Keys NO_TESTS = Keys().without_tests();
 const std::string AUTOEXEC_BAT = PATH_DOS_AUTOEXEC_BAT;
 
 const char *const CONFIG_FAILED = "Configuration file could not be installed.";
@@ -124,7 +122,8 @@ TEST(DiskFaults, AWriteProtectedTargetStopsAtTheFirstSubdirectory)
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_for_files(dir, "write-protect=C");
-	RunResult r = run_program(INSTALL_BIN, env, TO_THE_FILES + "x", dir);
+	// A key at Path not found, which ends it.
+	RunResult r = run_program(INSTALL_BIN, env, NO_TESTS.up_to(TREE) + "x", dir);
 
 	// \MRV is refused in silence, so \MRV\MODELER finds no path to it.
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -142,8 +141,9 @@ TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 	for (const char *sub : INSTALLATION_TREE)
 		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
 	auto before = host_tree(dir + "/C");
-	RunResult r = run_program(INSTALL_BIN, env,
-		TO_THE_FILES + std::string(12, 'y') + "yyy" "y" "y" "y", dir);
+	// A yes at each update question and at each failure screen.
+	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(BOOT_FILES, "y");
+	RunResult r = run_program(INSTALL_BIN, env, keys.all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
@@ -159,22 +159,23 @@ TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 				expected_shaders("C:\\MRV").size();
 	const struct {
 		size_t room;
-		size_t unpacked;	// of ANIM.TXT
+		bool unpacked;	// ANIM.TXT whole; else the archiver met the full disk
 		std::vector<std::string> failures;
 	} cases[] = {
-		{products + ANIM_TXT.size() + expected_autoexec_mrv_path_dos().size(), ANIM_TXT.size(),
+		{products + ANIM_TXT.size() + expected_autoexec_mrv_path_dos().size(), true,
 		 {MORVDEMO_FAILED}},
-		{products + 50, 50, {AUTOEXEC_FAILED}},
+		{products + 50, false, {AUTOEXEC_FAILED}},
 	};
 
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.room);
 		std::string dir = scratch_for_current_test();
 		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
-		RunResult r = run_program(INSTALL_BIN, env, TO_THE_FILES + "yy" "yy", dir);
+		// A yes at the one failure screen, the boot files'.
+		RunResult r = run_program(INSTALL_BIN, env, Keys(NO_TESTS).at(BOOT_FILES, "y").all(), dir);
 
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT"), ANIM_TXT.substr(0, c.unpacked));
+		EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT") == ANIM_TXT, c.unpacked);
 		EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));
 		EXPECT_EQ(failures_shown(r), c.failures);
 	}
@@ -233,7 +234,8 @@ class FaultLoop : public testing::TestWithParam<Countdown> {};
 TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 {
 	const Countdown &c = GetParam();
-	const std::string keys = keys_up_to("") + std::string(8, 'y');
+	// The default installation, then a yes for each failure screen that comes.
+	const std::string keys = Keys().all() + std::string(8, 'y');
 	unsigned n;
 
 	for (n = 1; n < 1000; n++) {
@@ -295,12 +297,38 @@ TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
 		   "case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
 		   "esac\nexit 0\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, " cy\ryay" "n" "y" "y" "yy", dir);
+	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),
 		  "X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
 	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PowerFaults, ThePowerFailingAfterAnArchiveLeavesWhatWasWrittenAndNoBootFiles)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = pc_with(dir, "AC");
+	write_file(dir + "/A/DDISK001.ID", "ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nLAST\r\n");
+	write_file(dir + "/A/LHA.EXE", "#!/bin/sh\necho \"$*\" >> CALLS.TXT\necho unpacked $2\n", true);
+	env["DOS_FAULTS"] = "power-off=1";
+	RunResult r = run_program(INSTALL_BIN, env, " cy\ryay" "n" "y" "y" "yy", dir);
+
+	EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
+	ASSERT_FALSE(r.snapshots.empty());
+	// The screen as the first archive left it is the last the log has.
+	EXPECT_EQ(r.last().header, "power-off 1");
+	EXPECT_NE(r.last().row_text(2).find("Installing One"), std::string::npos);
+	EXPECT_EQ(r.last().row_text(3).rfind("unpacked ONE.LZH", 0), 0u) << r.last().row_text(3);
+	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"), "X ONE.LZH C:\\MRV\\ANIMATOR\n");
+	// The product files come before the disk stage, the boot files after it.
+	EXPECT_TRUE(path_exists(dir + "/C/MRV/CONFIG2.MRV"));
+	EXPECT_FALSE(path_exists(dir + "/C/AUTOEXEC.MRV"));
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
 }
 
 } // namespace

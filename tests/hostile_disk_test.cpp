@@ -8,8 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "default_run.h"
 #include "harness.h"
+#include "keys.h"
 #include "lzh_archive.h"
 #include "product_files.h"
 
@@ -21,8 +21,11 @@ namespace {
 // to whatever failure screen comes.
 std::string run_keys(bool update)
 {
-	return keys_up_to("settings_note") + (update ? std::string(12, 'y') : "") +
-	       keys_between("settings_note", "") + std::string(8, 'y');
+	Keys keys;
+
+	if (update)
+		keys.updating();
+	return keys.all() + std::string(8, 'y');
 }
 
 // What stands under dir outside the drive folders C and A (and the harness's own files).

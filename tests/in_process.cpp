@@ -14,7 +14,7 @@ static void throw_end(int code)
 	throw ProgramEnded{code};
 }
 
-void EmulatedPc::SetUp()
+void MachineTest::SetUp()
 {
 	root = scratch_for_current_test();
 	for (char d = 'A'; d <= 'Z'; d++)
@@ -31,12 +31,12 @@ void EmulatedPc::SetUp()
 	map("C");
 }
 
-void EmulatedPc::TearDown()
+void MachineTest::TearDown()
 {
 	machine.exit_hook = 0;
 }
 
-void EmulatedPc::map(const std::string &letters)
+void MachineTest::map(const std::string &letters)
 {
 	std::string why;
 
@@ -49,7 +49,7 @@ void EmulatedPc::map(const std::string &letters)
 	machine_feed_keys("");
 }
 
-std::string EmulatedPc::row(int r) const
+std::string MachineTest::row(int r) const
 {
 	std::string s;
 

@@ -12,7 +12,7 @@ struct ProgramEnded {
 	int code;
 };
 
-class EmulatedPc : public testing::Test {
+class MachineTest : public testing::Test {
 protected:
 	std::string root;	// the scratch folder; drive X: is root + "/X"
 

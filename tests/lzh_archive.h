@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// The LHA.EXE that the disks of these tests carry: the sample set's, today the host adapter.
-inline const std::string LHA_EXE = LHA_ADAPTER;
+// The LHA.EXE that the disks of these tests carry: the kit's own, built for the emulated PC.
+inline const std::string LHA_EXE = LHA_BIN;
 
 // One stored entry: a file (-lh0-, the data as they are), or a Unix symbolic link to target.
 struct LzhEntry {

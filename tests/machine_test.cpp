@@ -3,13 +3,12 @@
 
 #include "harness.h"
 #include "in_process.h"
+#include "keys.h"
 
 #include "../platform/backend.h"
 #include "../platform/platform.h"
 
-using Machine_ = EmulatedPc;
-
-TEST_F(Machine_, DrivesAreSelectedOnlyWhenMapped)
+TEST_F(MachineTest, DrivesAreSelectedOnlyWhenMapped)
 {
 	map("AD");
 	EXPECT_EQ(current_drive(), 3);
@@ -21,7 +20,7 @@ TEST_F(Machine_, DrivesAreSelectedOnlyWhenMapped)
 	EXPECT_EQ(current_drive(), 1);
 }
 
-TEST_F(Machine_, StartDriveIsCWhenMappedElseTheLowest)
+TEST_F(MachineTest, StartDriveIsCWhenMappedElseTheLowest)
 {
 	std::string why;
 
@@ -37,7 +36,7 @@ TEST_F(Machine_, StartDriveIsCWhenMappedElseTheLowest)
 	unsetenv("DOS_START_DRIVE");
 }
 
-TEST_F(Machine_, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
+TEST_F(MachineTest, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
 {
 	std::string why;
 
@@ -51,7 +50,7 @@ TEST_F(Machine_, BootRefusesAMapWithoutDrivesOrWithAMissingFolder)
 	unsetenv("DOS_DRIVE_E");
 }
 
-TEST_F(Machine_, NewNamesAreUpperCase83AndLookupIgnoresCase)
+TEST_F(MachineTest, NewNamesAreUpperCase83AndLookupIgnoresCase)
 {
 	struct Case {
 		const char *dos;
@@ -78,7 +77,7 @@ TEST_F(Machine_, NewNamesAreUpperCase83AndLookupIgnoresCase)
 	EXPECT_TRUE(path_exists(drive('C') + "/Mixed/NEW"));
 }
 
-TEST_F(Machine_, MakeDirReportsDosErrorCodes)
+TEST_F(MachineTest, MakeDirReportsDosErrorCodes)
 {
 	map("D");
 	write_file(drive('C') + "/FILE", "x");
@@ -104,7 +103,7 @@ TEST_F(Machine_, MakeDirReportsDosErrorCodes)
 	EXPECT_TRUE(std::filesystem::is_directory(drive('D') + "/MRV"));
 }
 
-TEST_F(Machine_, FilesOpenAndCreateWithDosErrors)
+TEST_F(MachineTest, FilesOpenAndCreateWithDosErrors)
 {
 	int h;
 
@@ -116,7 +115,7 @@ TEST_F(Machine_, FilesOpenAndCreateWithDosErrors)
 	EXPECT_EQ(dos_open("DIR", &h), 5);
 }
 
-TEST_F(Machine_, CurrentDirectoryIsKeptPerDrive)
+TEST_F(MachineTest, CurrentDirectoryIsKeptPerDrive)
 {
 	map("D");
 	std::filesystem::create_directories(drive('C') + "/MRV/RENDER");
@@ -139,7 +138,7 @@ TEST_F(Machine_, CurrentDirectoryIsKeptPerDrive)
 	EXPECT_TRUE(path_exists(drive('C') + "/ROOT.TXT"));
 }
 
-TEST_F(Machine_, StandardOutputIsATeletypeAtTheHardwareCursor)
+TEST_F(MachineTest, StandardOutputIsATeletypeAtTheHardwareCursor)
 {
 	for (int i = 0; i < 2000; i++)
 		machine.cells[i] = 0x1e20;
@@ -165,11 +164,11 @@ TEST_F(Machine_, StandardOutputIsATeletypeAtTheHardwareCursor)
 	EXPECT_EQ(row(24).substr(0, 3), "end");
 }
 
-class Programs : public EmulatedPc {
+class Programs : public MachineTest {
 protected:
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		map("A");
 		std::filesystem::create_directories(drive('A') + "/BIN");
 		write_file(drive('A') + "/BIN/Tool.exe",
@@ -243,7 +242,7 @@ TEST_F(Programs, KeysAreNotHandedToTheChild)
 	EXPECT_ENDS(read_key(), 3);
 }
 
-TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
+TEST_F(MachineTest, FaultsRefuseCreationAndCutFilesShort)
 {
 	std::string why;
 
@@ -284,13 +283,13 @@ TEST_F(Machine_, FaultsRefuseCreationAndCutFilesShort)
 	unsetenv("DOS_FAULTS");
 }
 
-class Floppy : public EmulatedPc {
+class Floppy : public MachineTest {
 protected:
 	std::string disk(int n) const { return root + "/disk" + std::to_string(n); }
 
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		for (int n = 1; n <= 3; n++) {
 			write_file(disk(n) + "/DISK" + std::to_string(n) + ".ID", "");
 			std::filesystem::create_directories(disk(n) + "/SUB");
@@ -314,11 +313,9 @@ protected:
 	}
 };
 
-const std::string DISK_CHANGE("\0\x61", 2);
-
 TEST_F(Floppy, TheMachinesKeyChangesDisksAndNeverReachesTheProgram)
 {
-	keys(DISK_CHANGE + "x" + DISK_CHANGE + DISK_CHANGE + std::string("\0;", 2) + DISK_CHANGE);
+	keys(DISK_CHANGE + "x" + DISK_CHANGE + DISK_CHANGE + F1 + DISK_CHANGE);
 	change_dir("A:\\SUB");
 	EXPECT_EQ(in_drive(), 1);
 	EXPECT_EQ(read_key(), 'x');
@@ -359,7 +356,7 @@ TEST_F(Floppy, BootRefusesAListWithAMissingDisk)
 	EXPECT_EQ(machine_boot(&why), -1);
 }
 
-TEST_F(Machine_, ARelativeDriveFolderStillRunsItsPrograms)
+TEST_F(MachineTest, ARelativeDriveFolderStillRunsItsPrograms)
 {
 	static const char *const none[] = {0};
 

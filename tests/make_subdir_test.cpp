@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "keys.h"
 #include "product_files.h"
 
 #include "../install/console.h"
@@ -25,11 +26,11 @@ std::string with_question(std::string row, const std::string &question, char ech
 	return row;
 }
 
-class MakeSubdir : public EmulatedPc {
+class MakeSubdir : public MachineTest {
 protected:
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		// As the sequence leaves it: yellow on blue, behind the plan's answer.
 		set_background(9);
 		set_foreground(14);
@@ -76,30 +77,18 @@ TEST_F(MakeSubdir, AnInstallationPathEndingInABackslashIsJoinedAsItStands)
 
 TEST_F(MakeSubdir, UpdateInstallationAsksForEachOfTheTwelveOnTheBlankedRow)
 {
-	const char *const questions[] = {
-		"Directory \\MRV exists. Update [y/n] ?",
-		"Directory \\MRV\\MODELER exists. Update [y/n] ?",
-		"Directory \\MRV\\ANIMATOR exists. Update [y/n] ?",
-		"Directory \\MRV\\RENDER exists. Update [y/n] ?",
-		"Directory \\MRV\\EFFECTS exists. Update [y/n] ?",
-		"Directory \\MRV\\TOOLS exists. Update [y/n] ?",
-		"Directory \\MRV\\GIF exists. Update [y/n] ?",
-		"Directory \\MRV\\DXF exists. Update [y/n] ?",
-		"Directory \\MRV\\GIF\\TEXTURES exists. Update [y/n] ?",
-		"Directory \\MRV\\FONTS exists. Update [y/n] ?",
-		"Directory \\MRV\\OBJECTS exists. Update [y/n] ?",
-		"Directory \\MRV\\FLICS exists. Update [y/n] ?",
-	};
 	// Columns 4 to 76 are blanked; the rest of the row keeps what it had.
 	const std::string blanked = "####" + std::string(73, ' ') + "###";
 
 	make_tree(drive('C') + "/MRV");
 	write_file(drive('C') + "/MRV/TOOLS/KEEP.TXT", "kept");
-	for (size_t i = 0; i < 12; i++) {
+	for (size_t i = 0; i < std::size(INSTALLATION_TREE); i++) {
+		std::string question = std::string("Directory \\MRV") + INSTALLATION_TREE[i] + " exists. Update [y/n] ?";
+
 		mark_row(21);
 		keys(i % 2 ? "y" : "Y");
 		make_subdir(INSTALLATION_TREE[i], "\\MRV");
-		EXPECT_EQ(row(21), with_question(blanked, questions[i], 'Y')) << INSTALLATION_TREE[i];
+		EXPECT_EQ(row(21), with_question(blanked, question, 'Y')) << INSTALLATION_TREE[i];
 		EXPECT_EQ(attr(21, 40), 0x1e);
 	}
 	EXPECT_EQ(read_file(drive('C') + "/MRV/TOOLS/KEEP.TXT"), "kept");
@@ -165,7 +154,7 @@ TEST_F(MakeSubdir, AMissingParentShowsPathNotFoundUntilAKey)
 		EXPECT_FALSE(fs::exists(drive('C') + "/TOOLS"));
 	}
 	// An extended key is read whole, then the installation ends.
-	keys(std::string("\0;", 2));
+	keys(F1);
 	EXPECT_ENDS(make_subdir("", "\\TOOLS\\MRV"), 0);
 	EXPECT_EQ(row(1).substr(0, ABORTED.size()), ABORTED);
 }

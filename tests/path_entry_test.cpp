@@ -1,5 +1,6 @@
 // The destination path entry: the keys of the field and the path they leave.
 #include "in_process.h"
+#include "keys.h"
 
 #include "../install/console.h"
 #include "../install/stages.h"
@@ -7,16 +8,13 @@
 
 namespace {
 
-const std::string ENTER = "\r", BS = "\x08", ESC = "\x1b";
-const std::string UP = std::string("\0H", 2), F1 = std::string("\0;", 2);
-
-class PathEntry : public EmulatedPc {
+class PathEntry : public MachineTest {
 protected:
 	InstallContext ctx = {};
 
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		// As the sequence calls it: yellow on blue, the default just set.
 		set_background(9);
 		set_foreground(14);

@@ -20,6 +20,7 @@ inline std::string host_path(std::string dos)
 	return dos;
 }
 
+// Lines as they stand on disk: each ends with CR LF.
 inline std::string crlf_lines(const std::vector<std::string> &lines)
 {
 	std::string text;

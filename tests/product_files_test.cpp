@@ -22,13 +22,13 @@ const std::string READY = "Ready to continue ? [y] ? ";
 const std::string CONFIG_FAILED = "Configuration file could not be installed.";
 const std::string SCRIPT_FAILED = "SHADERS preview could not be installed.";
 
-class ProductFiles : public EmulatedPc {
+class ProductFiles : public MachineTest {
 protected:
 	std::string log;
 
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		log = root + "/screen.log";
 		setenv("DOS_SCREEN_LOG", log.c_str(), 1);
 		map("CD");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "keys.h"
 #include "product_files.h"
 
 namespace {
@@ -32,43 +33,25 @@ Pc make_pc(const std::string &drives, const char *fpu = "80387")
 
 const std::string ABORTED = "Morvalon 3D INSTALL aborted.";
 
-// Keys up to each kind of prompt of a default installation to C: from A:.
-const struct {
-	const char *prompt;
-	std::string keys;
-} prompts[] = {
-	{"banner", ""},
-	{"target drive", " "},
-	{"target drive question", " c"},
-	{"path entry", " cy"},
-	{"path question", " cy\r"},
-	{"source drive", " cy\ry"},
-	{"source drive question", " cy\rya"},
-	{"test offer", " cy\ryay"},
-	{"continue after the tests", " cy\ryayy"},
-	{"requirements", " cy\ryayyy"},
-	{"directory plan", " cy\ryayyyy"},
-	{"settings note", " cy\ryayyyyy"},
-	{"done", " cy\ryayyyyyy"},
-};
-
 TEST(Install, EscAtEveryPromptAbandonsWithStatusZero)
 {
-	for (const auto &p : prompts) {
+	for (Prompt p : default_prompts()) {
+		SCOPED_TRACE(PROMPT_NAMES[p]);
 		Pc pc = make_pc("AC");
-		RunResult r = run_program(INSTALL_BIN, pc.env, p.keys + "\x1b", pc.dir);
+		RunResult r = run_program(INSTALL_BIN, pc.env, Keys().up_to(p) + ESC, pc.dir);
 
-		EXPECT_EQ(r.status, 0) << p.prompt << ": " << r.err;
-		ASSERT_FALSE(r.snapshots.empty()) << p.prompt;
-		EXPECT_EQ(r.last().header, "exit 0") << p.prompt;
-		EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED) << p.prompt;
+		EXPECT_EQ(r.status, 0) << r.err;
+		ASSERT_FALSE(r.snapshots.empty());
+		EXPECT_EQ(r.last().header, "exit 0");
+		EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED);
 	}
 }
 
 TEST(Install, EscAtTheDriveNoteAbandonsAfterEverything)
 {
 	Pc pc = make_pc("ACD");
-	RunResult r = run_program(INSTALL_BIN, pc.env, " dy\ryayn" "yyyy\x1b", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env,
+				  Keys().to_drive('d').without_tests().up_to(DRIVE_NOTE) + ESC, pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED);
@@ -78,14 +61,15 @@ TEST(Install, EscAtTheDriveNoteAbandonsAfterEverything)
 
 TEST(Install, KeyInputEndingEarlyEndsWithStatusThree)
 {
-	for (const auto &p : prompts) {
+	for (Prompt p : default_prompts()) {
+		SCOPED_TRACE(PROMPT_NAMES[p]);
 		Pc pc = make_pc("AC");
-		RunResult r = run_program(INSTALL_BIN, pc.env, p.keys, pc.dir);
+		RunResult r = run_program(INSTALL_BIN, pc.env, Keys().up_to(p), pc.dir);
 
-		EXPECT_EQ(r.status, 3) << p.prompt;
-		EXPECT_EQ(r.err, "key input ended\n") << p.prompt;
+		EXPECT_EQ(r.status, 3);
+		EXPECT_EQ(r.err, "key input ended\n");
 		ASSERT_FALSE(r.snapshots.empty());
-		EXPECT_EQ(r.last().header, "exit 3") << p.prompt;
+		EXPECT_EQ(r.last().header, "exit 3");
 	}
 }
 
@@ -93,7 +77,7 @@ TEST(Install, AFullRunLeavesTheTreeAndTheProductFiles)
 {
 	Pc pc = make_pc("AC");
 	std::string mrv = pc.dir + "/C/MRV";
-	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayn" "yy" "yy", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, Keys().without_tests().all(), pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	ASSERT_FALSE(r.snapshots.empty());
@@ -115,19 +99,19 @@ TEST(Install, AnUpdateInstallationAsksForEachDirectoryAndReplacesTheFiles)
 	write_file(mrv + "/CONFIG2.MRV", std::string(3000, 'x'));
 	write_file(mrv + "/RENDER/SHADERC.SCR", std::string(3000, 'x'));
 	write_file(mrv + "/RENDER/SHADERS.SCR", "x");
-	RunResult r = run_program(INSTALL_BIN, pc.env,
-				  " cy\ryayn" "yy" + std::string(12, 'y') + "yy", pc.dir);
+	Keys keys = Keys().without_tests().updating();
+	RunResult r = run_program(INSTALL_BIN, pc.env, keys.all(), pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
-	ASSERT_GE(r.snapshots.size(), 22u);
+	ASSERT_GE(r.snapshots.size(), keys.up_to(PRODUCT_FILES).size());
 	// The snapshot of each question's key read: the question on row 21, alone on the screen.
-	for (int i = 0; i < 12; i++) {
+	for (size_t i = 0, first = keys.up_to(TREE).size(); i < std::size(INSTALLATION_TREE); i++) {
 		std::string q = std::string("Directory \\MRV") + INSTALLATION_TREE[i] + " exists. Update [y/n] ?";
 		std::string want(80, ' ');
 
 		want.replace(40 - q.size() / 2, q.size(), q);
-		EXPECT_EQ(r.snapshots[10 + i].row_text(21), want) << INSTALLATION_TREE[i];
-		EXPECT_EQ(r.snapshots[10 + i].row_text(7), std::string(80, ' ')) << INSTALLATION_TREE[i];
+		EXPECT_EQ(r.snapshots[first + i].row_text(21), want) << INSTALLATION_TREE[i];
+		EXPECT_EQ(r.snapshots[first + i].row_text(7), std::string(80, ' ')) << INSTALLATION_TREE[i];
 	}
 	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
 	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
@@ -139,13 +123,14 @@ TEST(Install, TheTestProgramRunsFromTheSourceDriveWithArgumentOne)
 	Pc pc = make_pc("AC");
 	write_file(pc.dir + "/A/MORVTEST.EXE",
 		   "#!/bin/sh\necho \"$# $1\" > SEEN.TXT\necho testing\n", true);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayyy\x1b", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, Keys().up_to(REQUIREMENTS) + ESC, pc.dir);
+	const Snapshot &after = r.snapshots[Keys().up_to(CONTINUE_AFTER_TESTS).size()];
 
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(read_file(pc.dir + "/A/SEEN.TXT"), "1 1\n");
 	// Its output stands where the hardware cursor was, behind "Please wait a moment".
-	EXPECT_NE(r.snapshots[8].row_text(22).find("Please wait a momentesting"), std::string::npos)
-		<< r.snapshots[8].row_text(22);
+	EXPECT_NE(after.row_text(22).find("Please wait a momentesting"), std::string::npos)
+		<< after.row_text(22);
 }
 
 TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
@@ -156,20 +141,24 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// The disk stage then reads C: in the installation directory, which exists
 	// already, so its update question takes one more yes.
 	write_file(pc.dir + "/C/MRV/DDISK001.ID", "LAST\r\n");
-	RunResult r = run_program(INSTALL_BIN, pc.env, " qy\ryzyyyyyy" "yyy" "yyy", pc.dir);
+	// The product files named on Q: cannot be created: a screen for each, a yes to each.
+	Keys keys = Keys().to_drive('q').at(SOURCE_DRIVE, "z").at(TREE, "y").at(PRODUCT_FILES, "yyy");
+	RunResult r = run_program(INSTALL_BIN, pc.env, keys.all(), pc.dir);
+	auto shown = [&](Prompt p, size_t later, int row, const std::string &text) {
+		size_t i = keys.up_to(p).size() + later;
+
+		ASSERT_LT(i, r.snapshots.size());
+		EXPECT_NE(r.snapshots[i].row_text(row).find(text), std::string::npos) << i;
+	};
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(path_exists(pc.dir + "/C/RAN.TXT"));
-	EXPECT_NE(r.snapshots[10].row_text(7).find("Q:\\MRV\\"), std::string::npos);
-	// The files named on Q: cannot be created, and each says so.
-	EXPECT_NE(r.snapshots[12].row_text(4).find("Configuration file could not be installed."),
-		  std::string::npos);
-	EXPECT_NE(r.snapshots[13].row_text(4).find("SHADERS preview could not be installed."),
-		  std::string::npos);
-	EXPECT_NE(r.snapshots[14].row_text(4).find("SHADERS preview could not be installed."),
-		  std::string::npos);
+	shown(DIRECTORY_PLAN, 0, 7, "Q:\\MRV\\");
+	shown(PRODUCT_FILES, 0, 4, "Configuration file could not be installed.");
+	shown(PRODUCT_FILES, 1, 4, "SHADERS preview could not be installed.");
+	shown(PRODUCT_FILES, 2, 4, "SHADERS preview could not be installed.");
 	// Not C:, so the drive note came.
-	EXPECT_NE(r.snapshots[17].row_text(2).find("IMPORTANT NOTE"), std::string::npos);
+	shown(DRIVE_NOTE, 0, 2, "IMPORTANT NOTE");
 }
 
 TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)
@@ -177,7 +166,7 @@ TEST(Install, ACompletedRunLeavesTheBootFilesInTheRootOfC)
 	Pc pc = make_pc("AC");
 	const std::string autoexec = "@ECHO OFF\r\nPROMPT $P$G\r\npath c:\\dos;c:\\windows\r\n";
 	write_file(pc.dir + "/C/AUTOEXEC.BAT", autoexec);
-	RunResult r = run_program(INSTALL_BIN, pc.env, " cy\ryayyyyyyy", pc.dir);
+	RunResult r = run_program(INSTALL_BIN, pc.env, Keys().all(), pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(pc.dir + "/C/AUTOEXEC.BAT"), autoexec);

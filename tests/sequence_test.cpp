@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "keys.h"
 
 namespace {
 
@@ -14,10 +15,8 @@ const std::string EQUALS(65, '=');
 const std::string SCROLLED_IN(80, ' ');
 const std::string NOTE = "***************** NOTE ******************";
 
-// Keys that take the default installation from one screen to the next.
-const std::string BANNER_KEY = " ", TARGET_C = "cy", TARGET_D = "dy", PATH_DEFAULT = "\ry",
-		  SOURCE_A = "ay", NO_TESTS = "n", GO_ON = "y", PLAN_YES = "y",
-		  SETTINGS_YES = "y", DONE_YES = "y", NOTE_YES = "y";
+// Past the test offer without the system test, to C: and to D:.
+const Keys NO_TESTS = Keys().without_tests(), TO_D = Keys(NO_TESTS).to_drive('d');
 
 Screen banner()
 {
@@ -58,6 +57,9 @@ Screen path_entry(const std::string &field)
 		.centered(21, "Press Esc to terminate installation", YELLOW);
 	return s;
 }
+
+// Backspace takes the backslash away; the path is questioned, refused, and a key goes on.
+const std::string REFUSED_PATH = BS + ENTER + "y" " ";
 
 // A path of 39 characters, the longest the field takes.
 const std::string LONG_PATH = "\\MORVALON\\DEMO3D\\VERSION1\\INSTALL\\FILES";
@@ -206,50 +208,50 @@ struct ScreenCase {
 };
 
 const ScreenCase screen_cases[] = {
-	{"banner", "\x1b", 1, banner, 22, 64},
-	{"target drive prompt", BANNER_KEY + "\x1b", 2,
+	{"banner", Keys().up_to(BANNER) + ESC, 1, banner, 22, 64},
+	{"target drive prompt", Keys().up_to(TARGET_DRIVE) + ESC, 2,
 	 [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
-	{"C: echoed at columns 66 and 67", BANNER_KEY + "c\x1b", 3,
+	{"C: echoed at columns 66 and 67", Keys().up_to(TARGET_QUESTION) + ESC, 3,
 	 [] {
 		 Screen s = drive_prompt(TARGET_PROMPT);
 		 return s.at(5, 66, "C:", YELLOW).centered(7, "Is this correct [y/n] ? ", YELLOW);
 	 },
 	 7, 51},
 	{"an extended key, a digit, a blank and Enter redraw the prompt",
-	 BANNER_KEY + std::string("\0;", 2) + "5 \r" + "\x1b", 6,
+	 Keys().up_to(TARGET_DRIVE) + F1 + "5 " + ENTER + ESC, 6,
 	 [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
 	{"no at the drive question asks again on a cleared screen",
-	 BANNER_KEY + "cn" + "\x1b", 4, [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
-	{"path entry with the default", BANNER_KEY + TARGET_C + "\x1b", 4,
+	 Keys().up_to(TARGET_QUESTION) + "n" + ESC, 4, [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
+	{"path entry with the default", Keys().up_to(PATH_ENTRY) + ESC, 4,
 	 [] { return path_entry("\\MRV"); }, 12, 33},
-	{"path typed over: the field redrawn over 48 columns", BANNER_KEY + TARGET_C + "ART\x1b", 7,
+	{"path typed over: the field redrawn over 48 columns", Keys().up_to(PATH_ENTRY) + "ART" + ESC, 7,
 	 [] { return path_entry("\\ART" + std::string(44, ' ')); }, 12, 33},
-	{"path question", BANNER_KEY + TARGET_C + "\r\x1b", 5,
+	{"path question", Keys().up_to(PATH_QUESTION) + ESC, 5,
 	 [] { return path_entry("\\MRV").centered(14, "Is this correct [y/n] ? ", YELLOW); }, 14, 51},
-	{"a path without its backslash is refused", BANNER_KEY + TARGET_C + "\x08\ry \x1b", 7,
+	{"a path without its backslash is refused", Keys().up_to(PATH_ENTRY) + REFUSED_PATH + ESC, 7,
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(12, "The first character of a directory path must be a \\", YELLOW)
 			 .centered(20, "Press any key to try again ", YELLOW);
 	 },
 	 20, 53},
-	{"after the refusal the default again", BANNER_KEY + TARGET_C + "\x08\ry \x1b", 8,
+	{"after the refusal the default again", Keys().up_to(PATH_ENTRY) + REFUSED_PATH + ESC, 8,
 	 [] { return path_entry("\\MRV"); }, 12, 33},
-	{"source drive prompt with its echo", BANNER_KEY + TARGET_C + PATH_DEFAULT + "a\x1b", 7,
+	{"source drive prompt with its echo", Keys().up_to(SOURCE_QUESTION) + ESC, 7,
 	 [] {
 		 Screen s = drive_prompt(SOURCE_PROMPT);
 		 return s.at(5, 67, "A:", YELLOW).centered(7, "Is this correct [y/n] ? ", YELLOW);
 	 },
 	 7, 51},
-	{"test offer", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "\x1b", 8, test_offer, 20, 52},
-	{"a test program that ends with 0 leaves its screen", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
+	{"test offer", Keys().up_to(TEST_OFFER) + ESC, 8, test_offer, 20, 52},
+	{"a test program that ends with 0 leaves its screen", Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, 9,
 	 [] {
 		 Screen s = test_offer();
 		 return s.centered(22, "Please wait a moment", YELLOW)
 			 .centered(20, "Continue with the installation ? [y/n]", YELLOW);
 	 },
 	 20, 58, "#!/bin/sh\nexit 0\n"},
-	{"a test program that ends with 1", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
+	{"a test program that ends with 1", Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, 9,
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(11, "The tests could not be performed", YELLOW)
@@ -257,7 +259,7 @@ const ScreenCase screen_cases[] = {
 			 .at(24, 0, SCROLLED_IN, GREY);
 	 },
 	 20, 58, "#!/bin/sh\nexit 1\n"},
-	{"a missing test program", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + "y\x1b", 9,
+	{"a missing test program", Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, 9,
 	 [] {
 		 Screen s(YELLOW);
 		 return s.centered(11, "The tests could not be performed", YELLOW)
@@ -265,7 +267,7 @@ const ScreenCase screen_cases[] = {
 			 .at(24, 0, SCROLLED_IN, GREY);
 	 },
 	 20, 58},
-	{"requirements with a coprocessor", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "\x1b", 9,
+	{"requirements with a coprocessor", NO_TESTS.up_to(REQUIREMENTS) + ESC, 9,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(19, "A math co-processor has been found ", YELLOW)
@@ -273,14 +275,14 @@ const ScreenCase screen_cases[] = {
 	 },
 	 22, 54},
 	{"no at the requirements draws them again",
-	 BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "nn\x1b", 11,
+	 NO_TESTS.up_to(REQUIREMENTS) + "nn" + ESC, 11,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(19, "A math co-processor has been found ", YELLOW)
 			 .centered(22, "Continue with installation ? ", YELLOW);
 	 },
 	 22, 54},
-	{"requirements without a coprocessor", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "y", 9,
+	{"requirements without a coprocessor", NO_TESTS.up_to(REQUIREMENTS) + "y", 9,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(17, "A math co-processor has << NOT >> been found ", YELLOW)
@@ -288,32 +290,32 @@ const ScreenCase screen_cases[] = {
 			 .centered(20, "Press any key to terminate the installation", YELLOW);
 	 },
 	 20, 61, nullptr, "none"},
-	{"any key without a coprocessor abandons", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + "y", 0,
+	{"any key without a coprocessor abandons", NO_TESTS.up_to(REQUIREMENTS) + "y", 0,
 	 aborted, 1, 28, nullptr, "none"},
-	{"directory plan, default path on C:", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 10,
+	{"directory plan, default path on C:", NO_TESTS.up_to(DIRECTORY_PLAN) + ESC, 10,
 	 [] { return plan(plan_rows("C:\\MRV")); }, 21, 48},
-	{"directory plan on D:", BANNER_KEY + TARGET_D + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 10,
+	{"directory plan on D:", TO_D.up_to(DIRECTORY_PLAN) + ESC, 10,
 	 [] { return plan(plan_rows("D:\\MRV")); }, 21, 48, nullptr, "80387", "ACD"},
 	{"directory plan, long path on C:",
-	 BANNER_KEY + TARGET_C + LONG_PATH.substr(1) + "\ry" + SOURCE_A + NO_TESTS + GO_ON + "\x1b", 48,
+	 Keys(NO_TESTS).at(PATH_ENTRY, LONG_PATH.substr(1) + ENTER).up_to(DIRECTORY_PLAN) + ESC, 48,
 	 [] { return plan(plan_rows("C:" + LONG_PATH)); }, 21, 48},
-	{"settings note", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + "\x1b", 11,
+	{"settings note", NO_TESTS.up_to(SETTINGS_NOTE) + ESC, 11,
 	 settings_note, 20, 51},
-	{"done", BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + "\x1b", 12,
+	{"done", NO_TESTS.up_to(DONE) + ESC, 12,
 	 done, 20, 51},
 	{"no at done draws it again",
-	 BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + "n\x1b", 13,
+	 NO_TESTS.up_to(DONE) + "n" + ESC, 13,
 	 done, 20, 51},
 	{"closing on C: has no drive note",
-	 BANNER_KEY + TARGET_C + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES, 0,
+	 NO_TESTS.all(), 0,
 	 completed, 2, 61},
 	{"closing on D: shows the drive note",
-	 BANNER_KEY + TARGET_D + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES + "\x1b", 13,
+	 TO_D.up_to(DRIVE_NOTE) + ESC, 13,
 	 drive_note, 20, 51, nullptr, "80387", "ACD"},
 	{"after the drive note on D:",
-	 BANNER_KEY + TARGET_D + PATH_DEFAULT + SOURCE_A + NO_TESTS + GO_ON + PLAN_YES + SETTINGS_YES + DONE_YES + NOTE_YES, 0,
+	 TO_D.all(), 0,
 	 completed, 2, 61, nullptr, "80387", "ACD"},
-	{"Esc abandons", BANNER_KEY + "\x1b", 0, aborted, 1, 28},
+	{"Esc abandons", Keys().up_to(TARGET_DRIVE) + ESC, 0, aborted, 1, 28},
 };
 
 void PrintTo(const ScreenCase &c, std::ostream *os)

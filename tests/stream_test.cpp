@@ -4,7 +4,7 @@
 
 #include "../platform/platform.h"
 
-using Streams = EmulatedPc;
+using Streams = MachineTest;
 
 TEST_F(Streams, WritingPutsCrLfOnDiskAndReplacesTheFile)
 {

@@ -12,13 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Walls : public EmulatedPc {
+class Walls : public MachineTest {
 protected:
 	std::string outside;	// a host folder in no drive, with a file in it
 
 	void SetUp() override
 	{
-		EmulatedPc::SetUp();
+		MachineTest::SetUp();
 		outside = root + "/OUT";
 		write_file(outside + "/HOST.TXT", "host\n");
 		fs::create_directory_symlink(outside, drive('C') + "/LNK");

@@ -1,4 +1,4 @@
-/* BIOS video services (INT 10h) on display page 0, the text screen's memory, the keyboard buffer. */
+/* BIOS services: video (INT 10h) on display page 0, the text screen's memory, the keyboard buffer, what the PC has. */
 #include "intr.h"
 #include "dos.h"
 
@@ -62,4 +62,87 @@ int bios_store_key(u8 scan, u8 ascii)
 	r.cl = ascii;
 	intr(KEYBOARD_SERVICE, &r, &r);	/* 16h/05h: store keystroke in buffer */
 	return r.al;
+}
+
+u16 bios_memory_size(void)
+{
+	Regs r;
+
+	initregs(&r);
+	intr(0x12, &r, &r);	/* 12h: get memory size */
+	return r.ax;
+}
+
+u16 bios_extended_memory_size(void)
+{
+	Regs r;
+
+	initregs(&r);
+	r.ah = 0x88;
+	intr(0x15, &r, &r);	/* 15h/88h: get extended memory size */
+	/* A PC/XT BIOS sets carry: no extended memory. */
+	return (r.eflags & FLAG_CARRY) ? 0 : r.ax;
+}
+
+u16 xms_free_memory(void)
+{
+	static u16 entry[2];	/* the driver's far address: offset, segment */
+	u16 largest, total;
+	Regs r;
+
+	initregs(&r);
+	r.ax = 0x4300;
+	intr(0x2f, &r, &r);	/* 2Fh/4300h: XMS installation check */
+	if (r.al != 0x80)
+		return 0;
+	initregs(&r);
+	r.ax = 0x4310;
+	intr(0x2f, &r, &r);	/* 2Fh/4310h: get XMS driver address, ES:BX */
+	entry[0] = r.bx;
+	entry[1] = r.es;
+	/* The driver is called, not interrupted: a far call with AH the function. */
+	asm volatile("lcallw *%2"
+		     : "=a"(largest), "=d"(total)
+		     : "m"(entry), "a"((u16)0x0800)
+		     : "ebx", "ecx", "esi", "edi", "memory");	/* XMS 08h: query free extended memory */
+	(void)largest;
+	return total;
+}
+
+u8 mouse_reset(void)
+{
+	Regs r;
+
+	/* A vector of 0 would run whatever lies at 0000:0000. */
+	if (!far_peek(0, 0x33 * 4) && !far_peek(0, 0x33 * 4 + 1) &&
+	    !far_peek(0, 0x33 * 4 + 2) && !far_peek(0, 0x33 * 4 + 3))
+		return 0;
+	initregs(&r);
+	intr(0x33, &r, &r);	/* 33h/0000h: reset driver and read status */
+	return r.ax == 0xffff ? (u8)(r.bx == 0xffff ? 2 : r.bx) : 0;
+}
+
+u16 vesa_version(void)
+{
+	/* The controller information block: "VESA", then the version. */
+	static u8 block[512];
+	Regs r;
+
+	initregs(&r);
+	r.ax = 0x4f00;
+	r.di = offset_of(block);
+	intr(VIDEO_SERVICE, &r, &r);	/* 10h/4F00h: return VBE controller information */
+	if (r.ax != 0x004f || block[0] != 'V' || block[1] != 'E' || block[2] != 'S' ||
+	    block[3] != 'A')
+		return 0;
+	return (u16)(block[5] << 8 | block[4]);
+}
+
+int cpu_virtual_8086(void)
+{
+	u16 msw;
+
+	/* In virtual 8086 mode the protection bit reads as set; SMSW runs there too. */
+	asm volatile("smsw %0" : "=r"(msw));
+	return msw & 1;
 }

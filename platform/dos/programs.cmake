@@ -16,29 +16,37 @@ target_link_libraries(dos_stages PUBLIC dos_platform)
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 
-# NAME.elf for nm and objdump, NAME.COM beside it in build/dos; budget is the
-# most bytes its .COM file may have, checked when it links.
-function(dos_program target name budget)
+# FILE (NAME.COM, or NAME.EXE for a program DOS must find by that name: DOS goes by
+# the contents) in build/dos, NAME.elf for nm and objdump in build/dos/bin; budget
+# is the most bytes the file may have, checked when it links.
+function(dos_program target file budget)
+	get_filename_component(name ${file} NAME_WE)
 	add_executable(${target} platform/dos/start.S platform/dos/start.cpp ${ARGN})
 	set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}.elf
 	    LINK_DEPENDS ${DOS_LINKER_SCRIPT})
 	target_link_options(${target} PRIVATE -T ${DOS_LINKER_SCRIPT}
 	    -Wl,--defsym=__size_budget=${budget})
 	add_custom_command(TARGET ${target} POST_BUILD
-	    COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/${name}.COM
-	    BYPRODUCTS ${CMAKE_BINARY_DIR}/${name}.COM)
+	    COMMAND objcopy -O binary $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/${file}
+	    BYPRODUCTS ${CMAKE_BINARY_DIR}/${file})
 endfunction()
 
-dos_program(dos_install INSTALL 24576 install/main.cpp)
+dos_program(dos_install INSTALL.COM 24576 install/main.cpp)
 target_link_libraries(dos_install PRIVATE dos_stages)
-dos_program(dos_fpuprobe FPUPROBE 1024 fpuprobe/fpuprobe.cpp)
+dos_program(dos_fpuprobe FPUPROBE.COM 1024 fpuprobe/fpuprobe.cpp)
 target_link_libraries(dos_fpuprobe PRIVATE dos_platform)
+# LHA.EXE, the kit's archiver: its decoding window lies outside its segment.
+dos_program(dos_lha LHA.EXE 16384 ${LHA_SOURCES})
+target_link_libraries(dos_lha PRIVATE dos_platform)
+# MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
+dos_program(dos_morvtest MORVTEST.COM 4096 tools/morvtest.cpp)
+target_link_libraries(dos_morvtest PRIVATE dos_platform)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
-dos_program(dos_record RECORD 65280 tools/record.cpp)
+dos_program(dos_record RECORD.COM 65280 tools/record.cpp)
 target_link_libraries(dos_record PRIVATE dos_platform)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
-dos_program(dos_press PRESS 65280 tools/press.cpp)
+dos_program(dos_press PRESS.COM 65280 tools/press.cpp)
 target_link_libraries(dos_press PRIVATE dos_platform)
 # The platform services one by one, for the differential test.
-dos_program(dos_probe PROBE 65280 tests/platform_probe.cpp)
+dos_program(dos_probe PROBE.COM 65280 tests/platform_probe.cpp)
 target_link_libraries(dos_probe PRIVATE dos_platform)

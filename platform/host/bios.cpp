@@ -111,3 +111,34 @@ void screen_teletype(u8 ch)
 	machine.cursor_row = (u8)row;
 	machine.cursor_col = (u8)col;
 }
+
+/* The emulated PC as a plain 386 with 4 MB would answer: no mouse, no VESA BIOS. */
+u16 bios_memory_size(void)
+{
+	return 640;
+}
+
+u16 bios_extended_memory_size(void)
+{
+	return 3072;
+}
+
+u16 xms_free_memory(void)
+{
+	return 0;
+}
+
+u8 mouse_reset(void)
+{
+	return 0;
+}
+
+u16 vesa_version(void)
+{
+	return 0;
+}
+
+int cpu_virtual_8086(void)
+{
+	return 0;
+}

@@ -1,6 +1,7 @@
 /* MS-DOS services (INT 21h) of the emulated PC: keys, drives, the console, programs, memory, the end. */
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@
 #include "../far.h"
 
 extern char **environ;
+
+/* Weak: only a program that reads keys keeps a screen log (platform/screen_log.cpp). */
+void screen_log_titled(const char *header) __attribute__((weak));
 
 int dos_read_key(void)
 {
@@ -53,6 +57,11 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 			if (p[i] != '\r')
 				fputc(p[i], stderr);
 		*done = n;
+		return 0;
+	}
+	if (handle == DOS_STDOUT && machine.stdout_to_host) {
+		*done = (unsigned)fwrite(buf, 1, n, stdout);
+		fflush(stdout);
 		return 0;
 	}
 	if (handle == DOS_STDOUT) {
@@ -120,6 +129,22 @@ static std::vector<std::string> child_environment(void)
 			env.push_back("DOS_CWD_" + letter + "=" + machine.drives[d].cwd);
 		}
 	return env;
+}
+
+/*
+ * The power fails (DOS_FAULTS=power-off=N): the screen as it stands is the
+ * log's last snapshot, the disks keep what was written, and nothing more runs.
+ */
+static void power_off(void)
+{
+	char header[64];
+
+	snprintf(header, sizeof(header), "power-off %ld", machine.programs_ended);
+	if (screen_log_titled)
+		screen_log_titled(header);
+	if (terminal_active())
+		terminal_stop();
+	raise(SIGKILL);
 }
 
 int dos_exec(const char *path, const char *tail, u16 *status)
@@ -211,6 +236,8 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	else
 		/* Ended from outside: reported as DOS reports a Ctrl-C end. */
 		*status = 0x0100;
+	if (machine.power_off_after && ++machine.programs_ended == machine.power_off_after)
+		power_off();
 	return 0;
 }
 

@@ -1,4 +1,4 @@
-/* Faults of the emulated PC, switched on by DOS_FAULTS for tests: drives that refuse, a disk that fills up, calls that fail. */
+/* Faults of the emulated PC, switched on by DOS_FAULTS for tests: drives that refuse, a disk that fills up, calls that fail, the power. */
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +161,10 @@ int faults_parse(const char *setting, std::string *why)
 			    !parse_countdown(item.substr(5), &countdowns[countdown_count]))
 				goto bad;
 			countdown_count++;
+		} else if (item.rfind("power-off=", 0) == 0) {
+			machine.power_off_after = strtol(item.c_str() + 10, &stop, 10);
+			if (*stop || item.size() == 10 || machine.power_off_after < 1)
+				goto bad;
 		} else if (!item.empty()) {
 			goto bad;
 		}
@@ -182,7 +186,7 @@ int faults_parse(const char *setting, std::string *why)
 	return 0;
 bad:
 	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS, disk-full=BYTES, "
-	       "fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR (KIND one of create, open, read, "
+	       "power-off=PROGRAMS, fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR (KIND one of create, open, read, "
 	       "write, close, make-dir, change-dir, exec, seek, set-time, delete; "
 	       "ERROR a DOS error code, or full for a write)";
 	return -1;

@@ -139,6 +139,8 @@ int machine_boot(std::string *why)
 		return -1;
 	}
 
+	machine.power_off_after = 0;
+	machine.programs_ended = 0;
 	if (faults_parse(getenv("DOS_FAULTS"), why))
 		return -1;
 

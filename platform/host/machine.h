@@ -32,6 +32,14 @@ struct Machine {
 	std::string screen_log;
 	void (*exit_hook)(int code);	/* tests: called in place of exit */
 	std::vector<std::string> args;	/* the program's arguments, for its command tail */
+	/*
+	 * A program without a screen of its own (the archiver, the system
+	 * test) writes its standard output to the host's, which is what the
+	 * program that started it shows on its screen.
+	 */
+	bool stdout_to_host;
+	long power_off_after;	/* faults: the power fails when this many programs have ended; 0 never */
+	long programs_ended;
 };
 
 extern Machine machine;
@@ -60,6 +68,7 @@ void screen_teletype(u8 ch);
 
 /* Host terminal, used only while standard input is one. */
 bool terminal_active(void);
+/* 0, or the exit status (255) with a message in *why when the terminal cannot show the screen. */
 int terminal_start(std::string *why);
 void terminal_stop(void);
 void terminal_draw(void);
@@ -108,9 +117,9 @@ std::vector<std::string> split_setting(const std::string &setting, char separato
 
 /*
  * Faults for tests, from DOS_FAULTS (faults.cpp): drives that refuse
- * creation, a disk room that runs out, and the Nth call of a kind failing.
- * A program started over the machine shares the counts and the room with
- * the program that started it.
+ * creation, a disk room that runs out, the Nth call of a kind failing, the
+ * power cut when the Nth program run has ended. A program started over the
+ * machine shares the counts and the room with the program that started it.
  */
 enum FaultKind {
 	FAULT_CREATE, FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,

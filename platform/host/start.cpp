@@ -7,6 +7,9 @@
 #include "../platform.h"
 #include "../x87.h"
 
+/* Weak, as on DOS: the coprocessor is probed only in a program that asks for it. */
+void fpu_detect(void) __attribute__((weak));
+
 #ifndef HOST_PROGRAM_NAME
 #error "HOST_PROGRAM_NAME names the program in the machine's messages"
 #endif
@@ -17,6 +20,7 @@
 int main(int argc, char **argv)
 {
 	std::string why;
+	int refused;
 
 	/* A setting the machine cannot take: the program never starts. */
 	if (machine_boot(&why)) {
@@ -24,10 +28,13 @@ int main(int argc, char **argv)
 		return EXIT_CANNOT_START;
 	}
 	machine.args.assign(argv + 1, argv + argc);
-	fpu_detect();
-	if (HOST_PROGRAM_USES_SCREEN && isatty(0) && terminal_start(&why)) {
+	machine.stdout_to_host = !HOST_PROGRAM_USES_SCREEN;
+	if (fpu_detect)
+		fpu_detect();
+	refused = HOST_PROGRAM_USES_SCREEN && isatty(0) ? terminal_start(&why) : 0;
+	if (refused) {
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
-		return EXIT_CANNOT_START;
+		return refused;
 	}
 	terminate(program_main());
 }

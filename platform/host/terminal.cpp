@@ -6,13 +6,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <ncurses.h>
+#include <term.h>
+#include <string>
+#include <vector>
 
 #include "../cp437.h"
+#include "keyboard.h"
 #include "machine.h"
+
+enum {
+	/* How long curses waits for the rest of a known sequence after Esc. */
+	ESC_DELAY_MS = 10,
+	/* How long a key may lag behind its Esc to count as Alt and the key. */
+	ALT_WAIT_MS = 25,
+	/* As the DOS programs end when they cannot start. */
+	TERMINAL_REFUSED = 255,
+};
 
 static SCREEN *term;
 static FILE *term_out;
 static bool active;
+static bool shown_too_small;	/* the notice is up instead of the PC's screen */
 static bool many_colours;	/* 16 colours and a pair for every attribute */
 
 bool terminal_active(void)
@@ -57,9 +71,66 @@ static void cell_style(u8 attr, attr_t *a, short *pair)
 		*a |= A_BLINK;
 }
 
+/* The machine's own line, when the terminal has no row for it: in the title. */
+static bool title_pushed;
+static std::string title_shown;
+
+static bool capability(const char *s)
+{
+	return s && s != (const char *)-1;
+}
+
+static int put_char(int c)
+{
+	return putc(c, term_out);
+}
+
+/*
+ * Straight to the terminal, after what curses has drawn (curses's own putp
+ * would write to standard output, which may be a file).
+ */
+static void output(const char *s, bool capability_string = true)
+{
+	if (capability_string)
+		tputs(s, 1, put_char);
+	else
+		fputs(s, term_out);
+	fflush(term_out);
+}
+
+static void set_title(const std::string &text)
+{
+	const char *to = tigetstr((char *)"tsl"), *from = tigetstr((char *)"fsl");
+
+	if (text == title_shown)
+		return;
+	if (tigetflag((char *)"XT") > 0) {
+		/* An xterm keeps a stack of titles: the user's is given back at the end. */
+		if (!title_pushed)
+			output("\033[22;0t");
+		title_pushed = true;
+		output(("\033]2;" + text + "\007").c_str(), false);
+	} else if (tigetflag((char *)"hs") > 0 && capability(to) && capability(from)) {
+		output(tparm(to, 0));
+		output(text.c_str(), false);
+		output(from);
+	} else {
+		return;
+	}
+	title_shown = text;
+}
+
 static void restore(void)
 {
+	const char *clear_title = tigetstr((char *)"dsl");
+
 	if (active) {
+		if (title_pushed)
+			output("\033[23;0t");
+		else if (!title_shown.empty() && capability(clear_title))
+			output(clear_title);
+		else if (!title_shown.empty())
+			set_title("");
 		endwin();
 		active = false;
 	}
@@ -72,34 +143,49 @@ static void on_signal(int sig)
 	raise(sig);
 }
 
+/* The message of a refusal: why, and the other way to run the program. */
+static std::string refusal(const std::string &why)
+{
+	return why + ", so it cannot show the PC's screen.\n"
+	       "Run it in a terminal that can (xterm, tmux, the Linux console), "
+	       "or give the keys on standard input, each byte one key, e.g.\n"
+	       "  printf ' c' | DOS_DRIVE_C=/some/folder install\n"
+	       "(README.md, \"The emulated PC\").";
+}
+
 int terminal_start(std::string *why)
 {
+	const char *name = getenv("TERM");
+	std::string type = std::string("TERM=") + (name ? name : "");
+	bool can_place_cursor;
+	int found;
+
 	setlocale(LC_ALL, "");
 	term_out = fopen("/dev/tty", "w");
 	if (!term_out)
 		term_out = stdout;
+	/* Asked of terminfo before curses starts, which would leave its tracks on the terminal. */
+	if (setupterm(0, fileno(term_out), &found) != OK) {
+		*why = refusal("this terminal (" + type + ") is not in the terminfo database");
+		return TERMINAL_REFUSED;
+	}
+	can_place_cursor = capability(tigetstr((char *)"cup"));
+	del_curterm(cur_term);
+	if (!can_place_cursor) {
+		*why = refusal("this terminal (" + type + ") cannot move its cursor");
+		return TERMINAL_REFUSED;
+	}
 	term = newterm(0, term_out, stdin);
 	if (!term) {
-		*why = "this terminal cannot be driven (is TERM set?)";
-		return 2;
+		*why = refusal("curses cannot drive this terminal (" + type + ")");
+		return TERMINAL_REFUSED;
 	}
 	active = true;
-	if (COLS < SCREEN_COLS || LINES < SCREEN_ROWS) {
-		char msg[128];
-
-		snprintf(msg, sizeof(msg),
-			 "the terminal is %d x %d; the PC's screen needs at "
-			 "least 80 x 25",
-			 COLS, LINES);
-		restore();
-		*why = msg;
-		return 2;
-	}
 	raw();
 	noecho();
 	nonl();
 	keypad(stdscr, TRUE);
-	set_escdelay(25);
+	set_escdelay(ESC_DELAY_MS);
 	if (has_colors())
 		setup_colours();
 	atexit(restore);
@@ -142,11 +228,92 @@ void terminal_stop(void)
 	print_last_screen();
 }
 
+static bool fits(void)
+{
+	return COLS >= SCREEN_COLS && LINES >= SCREEN_ROWS;
+}
+
+/*
+ * What is in each drive, how to change disks and how to quit, in width
+ * columns: host folders are cut from the left to make it fit.
+ */
+static std::string status_text(size_t width)
+{
+	std::vector<std::string> parts;
+	std::vector<size_t> folder_parts;
+	std::string text;
+
+	for (int d = 0; d < 26; d++) {
+		const Drive &drive = machine.drives[d];
+		char line[64];
+
+		if (!drive.mapped)
+			continue;
+		if (drive.disks.size() > 1) {
+			snprintf(line, sizeof(line), "%c: disk %u of %zu - F12 next disk",
+				 'A' + d, drive.disk + 1, drive.disks.size());
+			parts.push_back(line);
+		} else {
+			folder_parts.push_back(parts.size());
+			parts.push_back(std::string(1, (char)('A' + d)) + ": " +
+					drive.folder);
+		}
+	}
+	parts.push_back("Ctrl-C quits");
+	for (;;) {
+		size_t length = 0, longest = 0;
+		std::string *cut = 0;
+
+		for (const std::string &part : parts)
+			length += part.size() + (length ? 3 : 0);
+		if (length <= width)
+			break;
+		for (size_t i : folder_parts)
+			if (parts[i].size() > longest) {
+				longest = parts[i].size();
+				cut = &parts[i];
+			}
+		/* "C: ..." and a few characters of the folder's end at least. */
+		if (!cut || longest <= 12)
+			break;
+		if (cut->compare(3, 3, "..."))
+			cut->replace(3, 3, "...");
+		else
+			cut->erase(6, 1);
+	}
+	for (const std::string &part : parts)
+		text += (text.empty() ? "" : " | ") + part;
+	return text.substr(0, width);
+}
+
+/* The status line on the row below the PC's screen; its text, for the title, where there is none. */
+static std::string draw_status(void)
+{
+	std::string text;
+
+	if (LINES == SCREEN_ROWS)
+		return status_text(1000);
+	text = status_text((size_t)COLS);
+	text.resize((size_t)COLS, ' ');
+	attrset(A_REVERSE);
+	mvaddnstr(SCREEN_ROWS, 0, text.c_str(), COLS);
+	attrset(A_NORMAL);
+	return "";
+}
+
 void terminal_draw(void)
 {
-	if (COLS < SCREEN_COLS || LINES < SCREEN_ROWS) {
+	std::string title;
+
+	if (!fits()) {
+		char size[64];
+
+		snprintf(size, sizeof(size), "It is %d x %d now. Ctrl-C quits.", COLS, LINES);
+		shown_too_small = true;
 		erase();
-		mvaddstr(0, 0, "Enlarge the terminal to 80 x 25.");
+		mvaddnstr(0, 0, "Enlarge the terminal to 80 x 25.", COLS);
+		mvaddnstr(1, 0, size, COLS);
+		curs_set(0);
 		refresh();
 		return;
 	}
@@ -164,6 +331,7 @@ void terminal_draw(void)
 			setcchar(&cc, wc, a, has_colors() ? pair : 0, 0);
 			mvadd_wch(row, col, &cc);
 		}
+	title = draw_status();
 	if (machine.cursor_row < SCREEN_ROWS && machine.cursor_col < SCREEN_COLS) {
 		curs_set(1);
 		move(machine.cursor_row, machine.cursor_col);
@@ -171,79 +339,167 @@ void terminal_draw(void)
 		curs_set(0);
 	}
 	refresh();
+	if (!title.empty())
+		set_title(title);
 }
 
-/* PC scan codes of the keys that DOS hands out as 0 and a second code. */
-static int scan_code(int key)
+/* The PC key a curses key code stands for, through the sequence the terminal sends for it. */
+static int curses_key(int code, int *mods)
 {
-	static const struct {
-		int key, scan;
-	} keys[] = {
-		{KEY_UP, 72},	{KEY_DOWN, 80},	 {KEY_LEFT, 75},  {KEY_RIGHT, 77},
-		{KEY_HOME, 71}, {KEY_END, 79},	 {KEY_PPAGE, 73}, {KEY_NPAGE, 81},
-		{KEY_IC, 82},	{KEY_DC, 83},	 {KEY_F(11), 133},
-		/* F12 and Ctrl-F4 (F28 to curses) are the machine's disk change. */
-		{KEY_F(12), DISK_CHANGE_SCAN}, {KEY_F(28), DISK_CHANGE_SCAN},
-	};
+	char *seq = keybound(code, 0);
+	int key = -1;
 
-	if (key >= KEY_F(1) && key <= KEY_F(10))
-		return 59 + (key - KEY_F(1));
-	for (const auto &k : keys)
-		if (k.key == key)
-			return k.scan;
-	return -1;
+	*mods = 0;
+	if (seq && seq[0] == 27)
+		key = terminal_sequence_key(seq + 1, mods);
+	free(seq);
+	return key;
+}
+
+/* The next character or curses key within wait_ms (-1: wait): get_wch's kind. */
+static int next_input(int wait_ms, wint_t *wc)
+{
+	timeout(wait_ms);
+	return get_wch(wc);
+}
+
+/* The codes of an extended key: their count, 0 when the PC has no such key. */
+static int extended_key(int key, int mods, int codes[2])
+{
+	/* F12 is the machine's disk-change key, as Ctrl-F4 (61h) is. */
+	int scan = key == PC_F12 && !mods ? DISK_CHANGE_SCAN : pc_scan_code(key, mods);
+
+	if (scan < 0)
+		return 0;
+	codes[0] = 0;
+	codes[1] = scan;
+	return 2;
+}
+
+/* The rest of an escape sequence curses does not know: parameters, then one final character. */
+static std::string read_sequence(char intro)
+{
+	std::string seq(1, intro);
+	wint_t wc;
+	int kind;
+
+	while (seq.size() < 16) {
+		kind = next_input(ALT_WAIT_MS, &wc);
+		if (kind == ERR)
+			break;
+		if (kind == KEY_CODE_YES || wc < 0x20 || wc > 0x7e) {
+			/* Not part of it: a key of its own. */
+			if (kind == KEY_CODE_YES)
+				ungetch((int)wc);
+			else
+				unget_wch(wc);
+			break;
+		}
+		seq += (char)wc;
+		/* The Linux console's F1 to F5 are Esc [ [ and a letter. */
+		if (wc >= 0x40 && seq != "[[")
+			break;
+	}
+	return seq;
+}
+
+/*
+ * What came after an Esc: nothing (a lone Esc), Alt and a key, or the rest
+ * of an escape sequence. The codes' count, 0 for what the PC has no key for.
+ */
+static int after_escape(int codes[2])
+{
+	wint_t wc;
+	int kind = next_input(ALT_WAIT_MS, &wc), mods = 0, scan = -1;
+
+	if (kind == ERR) {
+		codes[0] = 27;
+		return 1;
+	}
+	if (kind == KEY_CODE_YES) {
+		if (wc == KEY_RESIZE) {
+			ungetch((int)wc);
+			codes[0] = 27;
+			return 1;
+		}
+		/* Esc before a key is how some terminals send Alt with it. */
+		int key = curses_key((int)wc, &mods);
+
+		return extended_key(key, mods | MOD_ALT, codes);
+	}
+	if (wc == 27) {
+		/* Esc twice is two Escs. */
+		unget_wch(wc);
+		codes[0] = 27;
+		return 1;
+	}
+	if (wc == '[' || wc == 'O') {
+		std::string seq = read_sequence((char)wc);
+
+		if (seq.size() > 1) {
+			int key = terminal_sequence_key(seq.c_str(), &mods);
+
+			return extended_key(key, mods, codes);
+		}
+	}
+	/* Alt and a character: the terminal sends Esc before it. */
+	if (wc < 128)
+		scan = pc_alt_scan_code((int)wc);
+	if (scan < 0)
+		return 0;
+	codes[0] = 0;
+	codes[1] = scan;
+	return 2;
 }
 
 int terminal_key(int wait_ms, int codes[2])
 {
 	wint_t wc;
-	int kind;
+	int kind, n, mods, c;
 
 	terminal_draw();
 	for (;;) {
-		timeout(wait_ms);
-		kind = get_wch(&wc);
+		kind = next_input(wait_ms, &wc);
 		if (kind == ERR)
 			return 0;
+		n = 1;
 		if (kind == KEY_CODE_YES) {
-			int scan;
-
 			if (wc == KEY_RESIZE) {
+				/* Keys typed at the notice are no answer to a screen not seen. */
+				if (shown_too_small && fits())
+					flushinp();
+				shown_too_small = !fits();
+				erase();
 				terminal_draw();
 				continue;
 			}
 			if (wc == KEY_BACKSPACE) {
 				codes[0] = 8;
-				return 1;
-			}
-			if (wc == KEY_ENTER) {
+			} else if (wc == KEY_ENTER) {
 				codes[0] = 13;
-				return 1;
-			}
-			scan = scan_code((int)wc);
-			if (scan < 0)
-				continue;
-			codes[0] = 0;
-			codes[1] = scan;
-			return 2;
-		}
-		if (wc == 127) {
-			codes[0] = 8;
-			return 1;
-		}
-		if (wc == '\n') {
-			codes[0] = 13;
-			return 1;
-		}
-		if (wc < 128) {
-			codes[0] = (int)wc;
-			return 1;
-		}
-		int c = cp437_from_unicode((unsigned)wc);
+			} else {
+				int key = curses_key((int)wc, &mods);
 
-		if (c >= 0) {
+				n = extended_key(key, mods, codes);
+			}
+		} else if (wc == 27) {
+			n = after_escape(codes);
+		} else if (wc == 127) {
+			codes[0] = 8;
+		} else if (wc == '\n') {
+			codes[0] = 13;
+		} else if (wc < 128) {
+			codes[0] = (int)wc;
+		} else {
+			c = cp437_from_unicode((unsigned)wc);
 			codes[0] = c;
-			return 1;
+			n = c >= 0;
 		}
+		if (!n)
+			continue;
+		/* Until the PC's screen fits, the keys wait for it; Ctrl-C still quits. */
+		if (!fits() && !(n == 1 && codes[0] == 3))
+			continue;
+		return n;
 	}
 }

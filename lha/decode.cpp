@@ -1,0 +1,184 @@
+/* Decoding an entry: the method by its name, the data input, the window and its output. */
+#include "decoder.h"
+#include "input.h"
+
+Decoder dec;
+
+/* The methods the core decodes, and what each needs of the window and the bit input. */
+enum { STORED, LH1, LH5, LZS, LZ5 };
+
+struct Method {
+	char id[4];		/* between the dashes */
+	u8 kind;
+	u8 np;			/* lh4-lh7: position codes and the bits that count them */
+	u8 pbit;
+};
+
+static const Method methods[] = {
+	{ "lh0", STORED, 0, 0 },
+	{ "lz4", STORED, 0, 0 },
+	{ "lh1", LH1, 0, 0 },
+	{ "lh4", LH5, 14, 4 },
+	{ "lh5", LH5, 14, 4 },
+	{ "lh6", LH5, 16, 5 },
+	{ "lh7", LH5, 17, 5 },
+	{ "lzs", LZS, 0, 0 },
+	{ "lz5", LZ5, 0, 0 },
+};
+
+u8 data_refill(void)
+{
+	LhaInput *in = dec.in;
+	u16 n;
+
+	in->data_left -= (u16)(in->pos - dec.taken_from);
+	if (in->data_left && in->pos == in->end)
+		input_fill(in);
+	n = (u16)(in->end - in->pos);
+	if (n > in->data_left)
+		n = (u16)in->data_left;
+	dec.taken_from = in->pos;
+	dec.stop = (u16)(in->pos + n);
+	if (!n) {
+		if (++dec.padding > PADDING_LIMIT)
+			dec.error = LHA_CORRUPT;
+		return 0;
+	}
+	return far_get(in->buffer, in->pos++);
+}
+
+void flush(void)
+{
+	u16 from = dec.flushed, n = (u16)(dec.pos - from);
+	u16 room = (u16)(0 - from);
+	int err = 0;
+
+	dec.flushed = dec.pos;
+	/* A writer that has refused is not called again; corrupt data is handed on as far as it went. */
+	if (!n || dec.error > 0)
+		return;
+	/* A range never runs across the end of the window: split where it wraps. */
+	if (from && n > room) {
+		err = dec.out->write(dec.out, dec.window, from, room);
+		from = 0;
+		n = (u16)(n - room);
+	}
+	if (!err)
+		err = dec.out->write(dec.out, dec.window, from, n);
+	if (err)
+		dec.error = err;
+}
+
+void put_match(u16 dist_minus_1, u16 len)
+{
+	FarBlock w = dec.window;
+	u16 to = dec.pos, from = (u16)(to - dist_minus_1 - 1);
+
+	if (len > dec.left)
+		len = (u16)dec.left;
+	dec.left -= len;
+	while (len--)
+		far_put(w, to++, far_get(w, from++));
+	dec.pos = to;
+	if ((u16)(to - dec.flushed) >= FLUSH_AT)
+		flush();
+}
+
+void fill_history(u32 reach)
+{
+	u16 at = (u16)(0 - reach);
+
+	do
+		far_put(dec.window, at++, ' ');
+	while (at);
+}
+
+/* -lh0- and -lz4-: the data is the file, handed on straight from the input buffer. */
+static void copy_stored(void)
+{
+	LhaInput *in = dec.in;
+
+	while (dec.left && !dec.error) {
+		u16 n;
+
+		if (!in->data_left || (in->pos == in->end && !input_fill(in))) {
+			dec.error = LHA_CORRUPT;
+			break;
+		}
+		n = (u16)(in->end - in->pos);
+		if (n > dec.left)
+			n = (u16)dec.left;
+		if (n > in->data_left)
+			n = (u16)in->data_left;
+		dec.error = dec.out->write(dec.out, in->buffer, in->pos, n);
+		in->pos = (u16)(in->pos + n);
+		in->data_left -= n;
+		dec.left -= n;
+	}
+}
+
+static const Method *find_method(const char *name)
+{
+	unsigned i;
+
+	if (name[0] != '-' || name[4] != '-')
+		return 0;
+	for (i = 0; i < ARRAY_SIZE(methods); i++) {
+		const Method *m = &methods[i];
+
+		if (m->id[0] == name[1] && m->id[1] == name[2] && m->id[2] == name[3])
+			return m;
+	}
+	return 0;
+}
+
+int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
+{
+	const Method *m;
+
+	if (h->flags & (LHA_DIRECTORY | LHA_SYMLINK))
+		return LHA_OK;
+	m = find_method(h->method);
+	if (!m)
+		return LHA_UNKNOWN_METHOD;
+	dec.in = in;
+	dec.out = out;
+	dec.window = in->window;
+	dec.pos = 0;
+	dec.flushed = 0;
+	dec.left = h->original;
+	dec.bits = 0;
+	dec.count = 0;
+	dec.padding = 0;
+	dec.error = 0;
+	dec.taken_from = in->pos;
+	dec.stop = in->pos;
+	if (m->kind == STORED) {
+		copy_stored();
+		return dec.error;
+	}
+	if (!dec.left)
+		return LHA_OK;
+	switch (m->kind) {
+	case LH1:
+		fill_history(4096);
+		decode_lh1();
+		break;
+	case LH5:
+		fill_history((u32)1 << (m->np - 1));
+		decode_lh5(m->np, m->pbit);
+		break;
+	case LZS:
+		decode_lzs();
+		break;
+	default:
+		decode_lz5();
+		break;
+	}
+	flush();
+	/* Taken from the buffer since the last refill: the rest of the data is left to skip. */
+	in->data_left -= (u16)(in->pos - dec.taken_from);
+	if (!dec.error && dec.padding * 8 > dec.count)
+		dec.error = LHA_CORRUPT;
+	return dec.error;
+}

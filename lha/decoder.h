@@ -1,0 +1,173 @@
+/* What the methods' decoders share while an entry is decoded: data input, bits, the window. */
+#ifndef LHA_DECODER_H
+#define LHA_DECODER_H
+
+#include "lha.h"
+
+/*
+ * Output is handed on once this much has gathered: well short of the
+ * window's 64 KB, so that a match (at most 258 bytes) never laps bytes the
+ * writer has not had.
+ */
+enum { FLUSH_AT = 0x8000 };
+
+/* Zero bytes fed in beyond the entry's data before decoding is given up as cut short. */
+enum { PADDING_LIMIT = 4 };
+
+struct Decoder {
+	LhaInput *in;
+	LhaWriter *out;
+	FarBlock window;
+	u16 pos;		/* where the next byte goes in the window */
+	u16 flushed;		/* the first byte the writer has not had */
+	u32 left;		/* original bytes still to come */
+	u16 stop;		/* the entry's data in the buffer ends here */
+	u16 taken_from;		/* pos of the buffer when stop was set */
+	u32 bits;		/* the next bits of input, the first in bit 31 */
+	u8 count;		/* how many of them are there */
+	u8 padding;		/* zero bytes fed in beyond the entry's data */
+	int error;		/* LHA_CORRUPT or the writer's code: decoding stops */
+};
+
+extern Decoder dec;
+
+u8 data_refill(void);
+
+/* The entry's next byte of data; past its end, zeros, counted in padding. */
+static inline u8 data_byte(void)
+{
+	LhaInput *in = dec.in;
+
+	if (in->pos == dec.stop)
+		return data_refill();
+	return far_get(in->buffer, in->pos++);
+}
+
+/* At least n bits (n <= 25) in the bit buffer. */
+static inline void bits_need(u8 n)
+{
+	while (dec.count < n) {
+		dec.bits |= (u32)data_byte() << (24 - dec.count);
+		dec.count = (u8)(dec.count + 8);
+	}
+}
+
+/* The next n bits (1 <= n <= 25) without taking them. */
+static inline u16 bits_peek(u8 n)
+{
+	bits_need(n);
+	return (u16)(dec.bits >> (32 - n));
+}
+
+static inline void bits_drop(u8 n)
+{
+	dec.bits <<= n;
+	dec.count = (u8)(dec.count - n);
+}
+
+/* The next n bits (1 <= n <= 16), taken. */
+static inline u16 bits_get(u8 n)
+{
+	u16 v = bits_peek(n);
+
+	bits_drop(n);
+	return v;
+}
+
+void flush(void);
+
+/* One decoded byte into the window. */
+static inline void put_literal(u8 c)
+{
+	far_put(dec.window, dec.pos++, c);
+	dec.left--;
+	if ((u16)(dec.pos - dec.flushed) >= FLUSH_AT)
+		flush();
+}
+
+/* len bytes from distance back (1 to 65536, as 0 to 65535 in dist - 1), no more than are left. */
+void put_match(u16 dist_minus_1, u16 len);
+
+/*
+ * The window before the first byte, as far back as the method reaches,
+ * filled with what its decoders find there: spaces.
+ */
+void fill_history(u32 reach);
+
+/*
+ * A canonical Huffman code: codes up to bits long straight from a lookup
+ * table of 1 << bits entries, longer ones (rare) by comparing the next 16
+ * bits with where each length's codes begin.
+ */
+enum { MAX_CODE_BITS = 16, ENTRY_LENGTH_SHIFT = 9, ENTRY_SYMBOL = 0x1ff };
+enum { ENTRY_LONG = 0xfffe, ENTRY_BAD = 0xffff };
+
+struct Huffman {
+	u16 *lookup;		/* symbol | length << ENTRY_LENGTH_SHIFT, ENTRY_LONG, ENTRY_BAD */
+	u16 *sorted;		/* the symbols of the longer codes, in the order of their codes */
+	u32 first[MAX_CODE_BITS + 2];	/* each length's first code, left-aligned in 16 bits */
+	u16 base[MAX_CODE_BITS + 1];	/* where each length's symbols begin in sorted */
+	u8 bits;
+};
+
+/* 0, or LHA_CORRUPT for lengths that claim more codes than there are. */
+int huffman_build(Huffman *t, const u8 *lengths, u16 count);
+/* Every code decodes to symbol, taking no bits. */
+void huffman_single(Huffman *t, u16 symbol);
+u16 huffman_long(const Huffman *t);
+
+/* The next symbol; an unused code of an incomplete code sets dec.error. */
+static inline u16 huffman_decode(const Huffman *t)
+{
+	u16 e;
+
+	bits_need(MAX_CODE_BITS);
+	e = t->lookup[dec.bits >> (32 - t->bits)];
+	if (e < ENTRY_LONG) {
+		bits_drop((u8)(e >> ENTRY_LENGTH_SHIFT));
+		return e & ENTRY_SYMBOL;
+	}
+	return huffman_long(t);
+}
+
+/* -lh4- to -lh7-: 510 literal and length symbols, up to 19 for positions and code lengths. */
+enum { NC = 256 + 256 - 2, NT = 19, C_BITS = 12, P_BITS = 8 };
+
+struct Lh5Tables {
+	u16 c_lookup[1 << C_BITS];
+	u16 p_lookup[1 << P_BITS];	/* first the code lengths' code, then the positions' */
+	u16 c_sorted[NC];
+	u16 p_sorted[NT];
+	u8 c_len[NC];
+	u8 p_len[NT];
+	Huffman c, p;
+};
+
+/* -lh1-: the adaptive code's tree of 314 leaves, and the positions' fixed code. */
+enum { LH1_SYMBOLS = 256 + 60 - 2, LH1_NODES = 2 * LH1_SYMBOLS - 1, LH1_ROOT = LH1_NODES - 1 };
+
+struct Lh1Tables {
+	u16 freq[LH1_NODES + 1];
+	u16 son[LH1_NODES];		/* a node's first child; LH1_NODES + symbol at a leaf */
+	u16 parent[LH1_NODES + LH1_SYMBOLS];	/* leaves' parents from LH1_NODES on */
+	u16 pos_lookup[1 << P_BITS];
+	u16 pos_sorted[1];
+	u8 pos_len[64];
+	Huffman pos;
+};
+
+/* Only one method runs at a time: they share one near area. */
+union Tables {
+	Lh5Tables lh5;
+	Lh1Tables lh1;
+};
+
+extern Tables tables;
+
+/* The methods: each decodes until dec.left is 0 or dec.error is set. */
+void decode_lh1(void);
+void decode_lh5(u8 np, u8 pbit);
+void decode_lzs(void);
+void decode_lz5(void);
+
+#endif

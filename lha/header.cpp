@@ -1,0 +1,376 @@
+/* Entry headers of levels 0 to 3, read as a stream with their checksum and CRC. */
+#include "input.h"
+
+enum {
+	EXT_COMMON = 0x00,	/* the header's CRC */
+	EXT_NAME = 0x01,
+	EXT_DIRECTORY = 0x02,	/* components separated by 0xFF */
+	EXT_ATTRIBUTE = 0x40,
+	EXT_UNIX_MODE = 0x50,
+};
+
+enum { UNIX_TYPE_MASK = 0xf000, UNIX_SYMLINK = 0xa000 };
+
+/*
+ * Bytes every level has, the level last; levels 2 and 3 go on with the
+ * CRC, the OS and (level 3) the header size up to the first extension's
+ * size field.
+ */
+enum { BASE_SIZE = 21, LEVEL2_BASE = 26, LEVEL3_BASE = 32 };
+
+/* 1970-01-01 to 1980-01-01, where DOS dates begin. */
+enum { SECONDS_TO_1980 = 315532800, DAYS_TO_1980 = 3652 };
+
+/* What one header read gathers besides the record itself. */
+struct Parse {
+	LhaInput *in;
+	u16 crc;		/* over every byte of the header, its CRC field as zeros */
+	u8 sum;			/* the level 0 and 1 checksum, while summing is set */
+	u8 summing;
+	u8 crc_field;		/* the bytes being read are the CRC's own */
+	u8 cut;			/* the file ended inside the header */
+	u8 have_crc;
+	u8 have_mode;
+	u16 stored_crc;
+	u16 mode;
+	u32 count;		/* bytes of the header read */
+	u8 base[LEVEL3_BASE];
+	char name[LHA_PATH_SIZE];
+	char dir[LHA_PATH_SIZE];
+};
+
+static Parse p;
+
+static const u8 month_days[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+
+static u8 next(void)
+{
+	int c = input_byte(p.in);
+	u8 b, counted;
+
+	if (c < 0) {
+		p.cut = 1;
+		return 0;
+	}
+	b = (u8)c;
+	counted = p.crc_field ? 0 : b;
+	p.crc = crc16(p.crc, &counted, 1);
+	if (p.summing)
+		p.sum = (u8)(p.sum + b);
+	p.count++;
+	return b;
+}
+
+/* Little-endian, as every field of the format is. */
+static u32 next_le(u8 bytes)
+{
+	u32 v = 0;
+	u8 i;
+
+	for (i = 0; i < bytes; i++)
+		v |= (u32)next() << (8 * i);
+	return v;
+}
+
+static void pass_over(u32 n)
+{
+	while (n && !p.cut) {
+		next();
+		n--;
+	}
+}
+
+static u32 base_le(u8 at, u8 bytes)
+{
+	u32 v = 0;
+
+	while (bytes--)
+		v = v << 8 | p.base[at + bytes];
+	return v;
+}
+
+static void read_base(u8 from, u8 to)
+{
+	while (from < to)
+		p.base[from++] = next();
+}
+
+/* A name field into buf, cut to its size; what does not fit is read and dropped. */
+static void read_text(char *buf, u32 len, LhaHeader *h)
+{
+	u16 n = 0;
+
+	while (len && !p.cut) {
+		u8 c = next();
+
+		if (n < LHA_PATH_SIZE - 1)
+			buf[n++] = (char)c;
+		else
+			h->flags |= LHA_NAME_CUT;
+		len--;
+	}
+	buf[n] = 0;
+}
+
+static void read_extension(u8 type, u32 len, LhaHeader *h)
+{
+	if (type == EXT_COMMON && len >= 2) {
+		p.crc_field = 1;
+		p.stored_crc = (u16)next_le(2);
+		p.crc_field = 0;
+		p.have_crc = 1;
+		len -= 2;
+	} else if (type == EXT_NAME) {
+		read_text(p.name, len, h);
+		len = 0;
+	} else if (type == EXT_DIRECTORY) {
+		read_text(p.dir, len, h);
+		len = 0;
+	} else if (type == EXT_ATTRIBUTE && len >= 2) {
+		h->attribute = (u8)next_le(2);
+		len -= 2;
+	} else if (type == EXT_UNIX_MODE && len >= 2) {
+		p.mode = (u16)next_le(2);
+		p.have_mode = 1;
+		len -= 2;
+	}
+	pass_over(len);
+}
+
+/*
+ * The chain of extended headers, each ending in the next one's size (2
+ * bytes, level 3: 4); size 0 ends it. limit, when not 0, is the header's
+ * whole size, which no extension may pass. The bytes the chain took are
+ * added to *total. 0, or LHA_BAD_HEADER.
+ */
+static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHeader *h)
+{
+	while (size && !p.cut) {
+		/* Even an empty extension has its type and the next size. */
+		if (size < 1u + size_bytes)
+			return LHA_BAD_HEADER;
+		if (limit && size > limit - p.count)
+			return LHA_BAD_HEADER;
+		*total += size;
+		read_extension(next(), size - 1 - size_bytes, h);
+		size = next_le(size_bytes);
+	}
+	return 0;
+}
+
+/* Unix time as a DOS date and time, in UTC; before 1980 it is 1980-01-01 00:00. */
+static void set_dos_time(LhaHeader *h, u32 t)
+{
+	u32 days, secs;
+	u16 year = 1980, length;
+	u8 month = 0;
+
+	if (t < SECONDS_TO_1980)
+		t = SECONDS_TO_1980;
+	days = t / 86400 - DAYS_TO_1980;
+	secs = t % 86400;
+	for (;;) {
+		/* 2100 is the one year in range that is not a leap year though divisible by 4. */
+		length = (year & 3) || year == 2100 ? 365 : 366;
+		if (days < length)
+			break;
+		days -= length;
+		year++;
+	}
+	for (;;) {
+		length = month_days[month];
+		if (month == 1 && (!(year & 3) && year != 2100))
+			length++;
+		if (days < length)
+			break;
+		days -= length;
+		month++;
+	}
+	h->dos_date = (u16)((year - 1980) << 9 | (month + 1) << 5 | (days + 1));
+	h->dos_time = (u16)((secs / 3600) << 11 | (secs / 60 % 60) << 5 | (secs % 60) / 2);
+}
+
+/* Separators as DOS writes them: '\' for '/', '\' and the 0xFF of the directory field. */
+static char *append_path(char *dst, char *end, const char *src, LhaHeader *h)
+{
+	for (; *src; src++) {
+		char c = *src;
+
+		if (c == '/' || c == (char)0xff)
+			c = '\\';
+		if (dst == end) {
+			h->flags |= LHA_NAME_CUT;
+			break;
+		}
+		*dst++ = c;
+	}
+	return dst;
+}
+
+/* The record's path and link from the directory and name fields, and what kind of entry it is. */
+static void finish_names(LhaHeader *h)
+{
+	char *name = p.name, *link = 0, *d = h->path, *end = h->path + LHA_PATH_SIZE - 1;
+	int lhd = h->method[1] == 'l' && h->method[2] == 'h' && h->method[3] == 'd';
+
+	/* Unix LHA keeps a symbolic link's target after a '|' in the name of a -lhd- entry. */
+	if (lhd)
+		for (; *name; name++)
+			if (*name == '|') {
+				*name = 0;
+				link = name + 1;
+				break;
+			}
+	name = p.name;
+	d = append_path(d, end, p.dir, h);
+	if (d != h->path && d[-1] != '\\' && *name && d != end)
+		*d++ = '\\';
+	d = append_path(d, end, name, h);
+	*d = 0;
+	if (link) {
+		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, h);
+		*d = 0;
+	}
+	if (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK))
+		h->flags |= LHA_SYMLINK;
+	else if (lhd) {
+		h->flags |= LHA_DIRECTORY;
+		/* A directory is named without its closing separator. */
+		d = h->path;
+		while (*d)
+			d++;
+		if (d != h->path && d[-1] == '\\')
+			d[-1] = 0;
+	}
+}
+
+/* Levels 0 and 1: the base header's size in byte 0, its checksum in byte 1. */
+static int read_level01(LhaHeader *h, u32 *ext_total)
+{
+	u16 size = (u16)(p.base[0] + 2);
+	u16 at = BASE_SIZE + 1;
+	u32 first = 0;
+	u8 len;
+	int err = 0;
+
+	len = next();
+	/* The name, then the level 1 tail: CRC, OS, next size; level 0's CRC may be missing. */
+	if (at + len + (h->level ? 5 : 0) > size)
+		return LHA_NOT_HEADER;
+	read_text(p.name, len, h);
+	at = (u16)(at + len);
+	if (size - at >= 2) {
+		h->crc = (u16)next_le(2);
+		at += 2;
+	}
+	if (size - at >= (h->level ? 3 : 1)) {
+		h->os_id = next();
+		at++;
+	}
+	if (!h->level && h->os_id == 'U' && size - at >= 7) {
+		/* Unix LHA's extension of level 0: version, time, then the mode. */
+		pass_over(5);
+		p.mode = (u16)next_le(2);
+		p.have_mode = 1;
+		at += 7;
+	}
+	pass_over(size - at - (h->level ? 2 : 0));
+	/* The first extension's size closes the base header and counts in its sum. */
+	if (h->level)
+		first = next_le(2);
+	p.summing = 0;
+	if (p.sum != p.base[1])
+		err = LHA_BAD_HEADER;
+	if (h->level) {
+		int e = read_extensions(first, 2, 0, ext_total, h);
+
+		if (!err)
+			err = e;
+	}
+	return err;
+}
+
+static void clear(void *mem, u16 n)
+{
+	u8 *m = (u8 *)mem;
+
+	while (n--)
+		*m++ = 0;
+}
+
+int lha_read_header(LhaInput *in, LhaHeader *h)
+{
+	u32 ext_total = 0, size = 0;
+	int c, err = 0;
+	u8 i;
+
+	if (input_skip_data(in))
+		return LHA_CORRUPT;
+	c = input_byte(in);
+	if (c <= 0)
+		return LHA_END;
+	clear(&p, sizeof(p));
+	clear(h, sizeof(*h));
+	p.in = in;
+	p.base[0] = (u8)c;
+	p.count = 1;
+	p.crc = crc16(0, p.base, 1);
+	p.base[1] = next();
+	p.summing = 1;
+	read_base(2, BASE_SIZE);
+	for (i = 0; i < 5; i++)
+		h->method[i] = (char)p.base[2 + i];
+	h->level = p.base[20];
+	/* Bytes missing at the end of the file read as 0, which no method field has. */
+	if (h->method[0] != '-' || h->method[4] != '-' || h->level > 3)
+		return LHA_NOT_HEADER;
+	if (p.cut)
+		return LHA_CORRUPT;
+	h->packed = base_le(7, 4);
+	h->original = base_le(11, 4);
+	h->attribute = p.base[19];
+	if (h->level < 2) {
+		h->dos_time = (u16)base_le(15, 2);
+		h->dos_date = (u16)base_le(17, 2);
+		err = read_level01(h, &ext_total);
+		if (err == LHA_NOT_HEADER)
+			return err;
+	} else {
+		set_dos_time(h, base_le(15, 4));
+		p.summing = 0;
+		if (h->level == 2) {
+			read_base(BASE_SIZE, LEVEL2_BASE);
+			size = base_le(0, 2);
+			if (size < LEVEL2_BASE)
+				return LHA_NOT_HEADER;
+			err = read_extensions(base_le(24, 2), 2, size, &ext_total, h);
+		} else {
+			read_base(BASE_SIZE, LEVEL3_BASE);
+			size = base_le(24, 4);
+			if (base_le(0, 2) != 4 || size < LEVEL3_BASE)
+				return LHA_NOT_HEADER;
+			err = read_extensions(base_le(28, 4), 4, size, &ext_total, h);
+		}
+		h->crc = (u16)base_le(21, 2);
+		h->os_id = p.base[23];
+		/* What lies between the last extension and the header's size is padding. */
+		if (!err)
+			pass_over(size - p.count);
+	}
+	if (p.cut)
+		return LHA_CORRUPT;
+	if (!err && p.have_crc && p.crc != p.stored_crc)
+		err = LHA_BAD_HEADER;
+	if (h->level == 1) {
+		/* Level 1 counts its extended headers as packed data. */
+		if (ext_total > h->packed)
+			err = LHA_BAD_HEADER;
+		else
+			h->packed -= ext_total;
+	}
+	if (err)
+		return err;
+	finish_names(h);
+	in->data_left = h->packed;
+	return LHA_OK;
+}

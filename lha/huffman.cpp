@@ -1,0 +1,79 @@
+/* Canonical Huffman codes from their lengths: lookup tables and the ranges of the longer codes. */
+#include "decoder.h"
+
+int huffman_build(Huffman *t, const u8 *lengths, u16 count)
+{
+	u16 n[MAX_CODE_BITS + 1];
+	u32 next[MAX_CODE_BITS + 1];
+	u32 code = 0;
+	u16 i, size = (u16)(1u << t->bits), at = 0;
+	u8 len, shift = (u8)(MAX_CODE_BITS - t->bits);
+
+	for (len = 0; len <= MAX_CODE_BITS; len++)
+		n[len] = 0;
+	for (i = 0; i < count; i++)
+		n[lengths[i]]++;
+	/* Shorter codes first, each length's codes in the order of their symbols. */
+	for (len = 1; len <= MAX_CODE_BITS; len++) {
+		t->first[len] = code;
+		next[len] = code;
+		code += (u32)n[len] << (MAX_CODE_BITS - len);
+		if (len > t->bits) {
+			t->base[len] = at;
+			at = (u16)(at + n[len]);
+		}
+	}
+	t->first[MAX_CODE_BITS + 1] = code;
+	if (code > (u32)1 << MAX_CODE_BITS)
+		return LHA_CORRUPT;
+	/* What no code reaches stays bad: an incomplete code is taken, its gaps are not. */
+	for (i = 0; i < size; i++)
+		t->lookup[i] = ENTRY_BAD;
+	for (i = 0; i < count; i++) {
+		u16 c, fill;
+
+		len = lengths[i];
+		if (!len)
+			continue;
+		c = (u16)(next[len] >> shift);
+		next[len] += (u32)1 << (MAX_CODE_BITS - len);
+		if (len <= t->bits) {
+			u16 entry = (u16)(i | len << ENTRY_LENGTH_SHIFT);
+
+			for (fill = (u16)(1u << (t->bits - len)); fill; fill--)
+				t->lookup[c++] = entry;
+		} else {
+			t->lookup[c] = ENTRY_LONG;
+			t->sorted[t->base[len]++] = i;
+		}
+	}
+	/* base counted on past each length's symbols: back to where they begin. */
+	for (len = (u8)(t->bits + 1); len <= MAX_CODE_BITS; len++)
+		t->base[len] = (u16)(t->base[len] - n[len]);
+	return 0;
+}
+
+void huffman_single(Huffman *t, u16 symbol)
+{
+	u16 i, size = (u16)(1u << t->bits);
+
+	for (i = 0; i < size; i++)
+		t->lookup[i] = symbol;
+}
+
+u16 huffman_long(const Huffman *t)
+{
+	u32 v = dec.bits >> 16;
+	u8 len;
+
+	if (t->lookup[v >> (MAX_CODE_BITS - t->bits)] == ENTRY_LONG)
+		for (len = (u8)(t->bits + 1); len <= MAX_CODE_BITS; len++)
+			if (v < t->first[len + 1]) {
+				u8 shift = (u8)(MAX_CODE_BITS - len);
+
+				bits_drop(len);
+				return t->sorted[t->base[len] + ((v - t->first[len]) >> shift)];
+			}
+	dec.error = LHA_CORRUPT;
+	return 0;
+}
