@@ -85,5 +85,7 @@ void screen_log_close(void);
 /* The screen log's snapshots (screen_log.cpp): at each key read, and at the end. */
 void screen_log_snapshot(void);
 void screen_log_exit(int code);
+/* A last snapshot headed "=== EVENT N", for an end the machine brings about. */
+void screen_log_event(const char *event, int n);
 
 #endif
