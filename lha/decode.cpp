@@ -53,9 +53,15 @@ void flush(void)
 	u16 room = (u16)(0 - from);
 	int err = 0;
 
+	/* Bits of the padding taken: the data was cut short, and what came of them is not handed on. */
+	if (dec.padding * 8 > dec.count && !dec.error)
+		dec.error = LHA_CORRUPT;
 	dec.flushed = dec.pos;
-	/* A writer that has refused is not called again; corrupt data is handed on as far as it went. */
-	if (!n || dec.error > 0)
+	/*
+	 * A writer that has refused is not called again, and bytes decoded from
+	 * data found corrupt are not handed on: they may come of the padding.
+	 */
+	if (!n || dec.error)
 		return;
 	/* A range never runs across the end of the window: split where it wraps. */
 	if (from && n > room) {
@@ -73,10 +79,22 @@ void put_match(u16 dist_minus_1, u16 len)
 {
 	FarBlock w = dec.window;
 	u16 to = dec.pos, from = (u16)(to - dist_minus_1 - 1);
+	u32 done = dec.original - dec.left;
 
 	if (len > dec.left)
 		len = (u16)dec.left;
 	dec.left -= len;
+	/*
+	 * A match that reaches back before the first byte copies the method's
+	 * history there: the window is not filled with it beforehand, which
+	 * would cost every small file up to 64 KB of writes.
+	 */
+	if (dist_minus_1 >= done) {
+		u32 before = (u32)dist_minus_1 + 1 - done;
+
+		for (; len && before; len--, before--)
+			far_put(w, to++, dec.history(from++));
+	}
 	while (len--)
 		far_put(w, to++, far_get(w, from++));
 	dec.pos = to;
@@ -84,13 +102,9 @@ void put_match(u16 dist_minus_1, u16 len)
 		flush();
 }
 
-void fill_history(u32 reach)
+u8 history_spaces(u16)
 {
-	u16 at = (u16)(0 - reach);
-
-	do
-		far_put(dec.window, at++, ' ');
-	while (at);
+	return ' ';
 }
 
 /* -lh0- and -lz4-: the data is the file, handed on straight from the input buffer. */
@@ -147,6 +161,8 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	dec.pos = 0;
 	dec.flushed = 0;
 	dec.left = h->original;
+	dec.original = h->original;
+	dec.history = history_spaces;
 	dec.bits = 0;
 	dec.count = 0;
 	dec.padding = 0;
@@ -161,11 +177,9 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 		return LHA_OK;
 	switch (m->kind) {
 	case LH1:
-		fill_history(4096);
 		decode_lh1();
 		break;
 	case LH5:
-		fill_history((u32)1 << (m->np - 1));
 		decode_lh5(m->np, m->pbit);
 		break;
 	case LZS:
@@ -178,7 +192,5 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	flush();
 	/* Taken from the buffer since the last refill: the rest of the data is left to skip. */
 	in->data_left -= (u16)(in->pos - dec.taken_from);
-	if (!dec.error && dec.padding * 8 > dec.count)
-		dec.error = LHA_CORRUPT;
 	return dec.error;
 }

@@ -21,6 +21,8 @@ struct Decoder {
 	u16 pos;		/* where the next byte goes in the window */
 	u16 flushed;		/* the first byte the writer has not had */
 	u32 left;		/* original bytes still to come */
+	u32 original;		/* the entry's size */
+	u8 (*history)(u16 offset);	/* what the window holds before the first byte */
 	u16 stop;		/* the entry's data in the buffer ends here */
 	u16 taken_from;		/* pos of the buffer when stop was set */
 	u32 bits;		/* the next bits of input, the first in bit 31 */
@@ -88,11 +90,8 @@ static inline void put_literal(u8 c)
 /* len bytes from distance back (1 to 65536, as 0 to 65535 in dist - 1), no more than are left. */
 void put_match(u16 dist_minus_1, u16 len);
 
-/*
- * The window before the first byte, as far back as the method reaches,
- * filled with what its decoders find there: spaces.
- */
-void fill_history(u32 reach);
+/* Before the first byte, the methods' decoders find spaces; -lz5- has a history of its own. */
+u8 history_spaces(u16 offset);
 
 /*
  * A canonical Huffman code: codes up to bits long straight from a lookup
@@ -111,8 +110,8 @@ struct Huffman {
 };
 
 /* 0, or LHA_CORRUPT for lengths that claim more codes than there are. */
-int huffman_build(Huffman *t, const u8 *lengths, u16 count);
-/* Every code decodes to symbol, taking no bits. */
+int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits);
+/* Every code decodes to symbol, taking no bits: a lookup of one entry. */
 void huffman_single(Huffman *t, u16 symbol);
 u16 huffman_long(const Huffman *t);
 
@@ -122,7 +121,8 @@ static inline u16 huffman_decode(const Huffman *t)
 	u16 e;
 
 	bits_need(MAX_CODE_BITS);
-	e = t->lookup[dec.bits >> (32 - t->bits)];
+	/* In two steps, so that a lookup of no bits shifts by less than the width. */
+	e = t->lookup[(dec.bits >> 16) >> (MAX_CODE_BITS - t->bits)];
 	if (e < ENTRY_LONG) {
 		bits_drop((u8)(e >> ENTRY_LENGTH_SHIFT));
 		return e & ENTRY_SYMBOL;

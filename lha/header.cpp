@@ -190,13 +190,16 @@ static void set_dos_time(LhaHeader *h, u32 t)
 	h->dos_time = (u16)((secs / 3600) << 11 | (secs / 60 % 60) << 5 | (secs % 60) / 2);
 }
 
-/* Separators as DOS writes them: '\' for '/', '\' and the 0xFF of the directory field. */
-static char *append_path(char *dst, char *end, const char *src, LhaHeader *h)
+/*
+ * Separators as DOS writes them: '\' for '/' and '\', and for the 0xFF
+ * that only the directory field (separator 0xff) separates with.
+ */
+static char *append_path(char *dst, char *end, const char *src, char separator, LhaHeader *h)
 {
 	for (; *src; src++) {
 		char c = *src;
 
-		if (c == '/' || c == (char)0xff)
+		if (c == '/' || c == separator)
 			c = '\\';
 		if (dst == end) {
 			h->flags |= LHA_NAME_CUT;
@@ -222,13 +225,13 @@ static void finish_names(LhaHeader *h)
 				break;
 			}
 	name = p.name;
-	d = append_path(d, end, p.dir, h);
+	d = append_path(d, end, p.dir, (char)0xff, h);
 	if (d != h->path && d[-1] != '\\' && *name && d != end)
 		*d++ = '\\';
-	d = append_path(d, end, name, h);
+	d = append_path(d, end, name, '\\', h);
 	*d = 0;
 	if (link) {
-		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, h);
+		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, '\\', h);
 		*d = 0;
 	}
 	if (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK))

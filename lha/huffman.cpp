@@ -1,14 +1,15 @@
 /* Canonical Huffman codes from their lengths: lookup tables and the ranges of the longer codes. */
 #include "decoder.h"
 
-int huffman_build(Huffman *t, const u8 *lengths, u16 count)
+int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits)
 {
 	u16 n[MAX_CODE_BITS + 1];
 	u32 next[MAX_CODE_BITS + 1];
 	u32 code = 0;
-	u16 i, size = (u16)(1u << t->bits), at = 0;
-	u8 len, shift = (u8)(MAX_CODE_BITS - t->bits);
+	u16 i, size = (u16)(1u << bits), at = 0;
+	u8 len, shift = (u8)(MAX_CODE_BITS - bits);
 
+	t->bits = bits;
 	for (len = 0; len <= MAX_CODE_BITS; len++)
 		n[len] = 0;
 	for (i = 0; i < count; i++)
@@ -55,10 +56,8 @@ int huffman_build(Huffman *t, const u8 *lengths, u16 count)
 
 void huffman_single(Huffman *t, u16 symbol)
 {
-	u16 i, size = (u16)(1u << t->bits);
-
-	for (i = 0; i < size; i++)
-		t->lookup[i] = symbol;
+	t->bits = 0;
+	t->lookup[0] = symbol;
 }
 
 u16 huffman_long(const Huffman *t)

@@ -61,7 +61,7 @@ static void read_small_lengths(u16 nsym, u8 nbit, u8 skip_after)
 		if (i == skip_after)
 			i = (u16)(i + bits_get(2));
 	}
-	if (huffman_build(&t.p, t.p_len, nsym))
+	if (huffman_build(&t.p, t.p_len, nsym, P_BITS))
 		dec.error = LHA_CORRUPT;
 }
 
@@ -99,7 +99,7 @@ static void read_c_lengths(void)
 		}
 		i = (u16)(i + zeros);
 	}
-	if (!dec.error && huffman_build(&t.c, t.c_len, NC))
+	if (!dec.error && huffman_build(&t.c, t.c_len, NC, C_BITS))
 		dec.error = LHA_CORRUPT;
 }
 
@@ -109,10 +109,8 @@ void decode_lh5(u8 np, u8 pbit)
 
 	t.c.lookup = t.c_lookup;
 	t.c.sorted = t.c_sorted;
-	t.c.bits = C_BITS;
 	t.p.lookup = t.p_lookup;
 	t.p.sorted = t.p_sorted;
-	t.p.bits = P_BITS;
 	while (dec.left && !dec.error) {
 		u16 c;
 
