@@ -56,13 +56,17 @@ void flush(void)
 	/* Bits of the padding taken: the data was cut short, and what came of them is not handed on. */
 	if (dec.padding * 8 > dec.count && !dec.error)
 		dec.error = LHA_CORRUPT;
-	dec.flushed = dec.pos;
 	/*
 	 * A writer that has refused is not called again, and bytes decoded from
 	 * data found corrupt are not handed on: they may come of the padding.
 	 */
+	if (n > dec.left)
+		n = (u16)dec.left;
 	if (!n || dec.error)
 		return;
+	dec.flushed = (u16)(from + n);
+	dec.left -= n;
+	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
 	/* A range never runs across the end of the window: split where it wraps. */
 	if (from && n > room) {
 		err = dec.out->write(dec.out, dec.window, from, room);
@@ -79,11 +83,8 @@ void put_match(u16 dist_minus_1, u16 len)
 {
 	FarBlock w = dec.window;
 	u16 to = dec.pos, from = (u16)(to - dist_minus_1 - 1);
-	u32 done = dec.original - dec.left;
+	u32 done = dec.original - dec.left + (u16)(to - dec.flushed);
 
-	if (len > dec.left)
-		len = (u16)dec.left;
-	dec.left -= len;
 	/*
 	 * A match that reaches back before the first byte copies the method's
 	 * history there: the window is not filled with it beforehand, which
@@ -98,7 +99,7 @@ void put_match(u16 dist_minus_1, u16 len)
 	while (len--)
 		far_put(w, to++, far_get(w, from++));
 	dec.pos = to;
-	if ((u16)(to - dec.flushed) >= FLUSH_AT)
+	if ((u16)(to - dec.flushed) >= dec.room)
 		flush();
 }
 
@@ -162,6 +163,7 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	dec.flushed = 0;
 	dec.left = h->original;
 	dec.original = h->original;
+	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
 	dec.history = history_spaces;
 	dec.bits = 0;
 	dec.count = 0;

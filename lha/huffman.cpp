@@ -39,7 +39,7 @@ int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits)
 		c = (u16)(next[len] >> shift);
 		next[len] += (u32)1 << (MAX_CODE_BITS - len);
 		if (len <= t->bits) {
-			u16 entry = (u16)(i | len << ENTRY_LENGTH_SHIFT);
+			u16 entry = (u16)(i << ENTRY_SYMBOL_SHIFT | len);
 
 			for (fill = (u16)(1u << (t->bits - len)); fill; fill--)
 				t->lookup[c++] = entry;
@@ -54,25 +54,27 @@ int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits)
 	return 0;
 }
 
-void huffman_single(Huffman *t, u16 symbol)
+void huffman_single(Huffman *t, u16 symbol, u8 bits)
 {
-	t->bits = 0;
-	t->lookup[0] = symbol;
+	u16 i, size = (u16)(1u << bits);
+
+	t->bits = bits;
+	for (i = 0; i < size; i++)
+		t->lookup[i] = (u16)(symbol << ENTRY_SYMBOL_SHIFT);
 }
 
-u16 huffman_long(const Huffman *t)
+u16 huffman_long(const Huffman *t, u16 next)
 {
-	u32 v = dec.bits >> 16;
+	u32 v = next;
 	u8 len;
 
-	if (t->lookup[v >> (MAX_CODE_BITS - t->bits)] == ENTRY_LONG)
+	if (huffman_entry(t->lookup, t->bits, v << 16) == ENTRY_LONG)
 		for (len = (u8)(t->bits + 1); len <= MAX_CODE_BITS; len++)
 			if (v < t->first[len + 1]) {
 				u8 shift = (u8)(MAX_CODE_BITS - len);
 
-				bits_drop(len);
-				return t->sorted[t->base[len] + ((v - t->first[len]) >> shift)];
+				return (u16)(t->sorted[t->base[len] + ((v - t->first[len]) >> shift)]
+					     << ENTRY_SYMBOL_SHIFT | len);
 			}
-	dec.error = LHA_CORRUPT;
-	return 0;
+	return ENTRY_BAD;
 }

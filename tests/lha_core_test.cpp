@@ -177,6 +177,12 @@ TEST(LhaCrc16, GivesTheCheckValueNearAndFar)
 	EXPECT_EQ(crc16_far(0, block.data(), 0xfff7, 9), 0xbb3d);
 	std::string text = words_text(5000, 9);
 	EXPECT_EQ(crc16(0, text.data(), (u16)text.size()), reference_crc16(text));
+	// Far ranges of an even and an odd count, and a CRC carried from one range to the next.
+	std::string noise = random_bytes(0xffff, 10);
+	memcpy(block.data(), noise.data(), noise.size());
+	EXPECT_EQ(crc16_far(0, block.data(), 0, 0xffff), reference_crc16(noise));
+	EXPECT_EQ(crc16_far(crc16_far(0, block.data(), 0, 1000), block.data(), 1000, 0xffff - 1000),
+		  reference_crc16(noise));
 }
 
 struct HeaderCase {

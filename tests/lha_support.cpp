@@ -3,6 +3,7 @@
 
 #include <lha_reader.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
@@ -176,21 +177,28 @@ std::string words_text(size_t size, unsigned seed)
 {
 	std::mt19937 rng(seed);
 	std::vector<std::string> words;
+	std::vector<double> rank_weight;
 	std::string text;
 
-	for (int i = 0; i < 3000; i++) {
+	// Words drawn as in natural text: the r-th most frequent with a weight of 1 / r.
+	for (int i = 0; i < 5000; i++) {
 		std::string w;
-		int len = 2 + (int)(rng() % 8);
+		int len = 1 + (int)(rng() % 4) + (int)(rng() % 6) * (i > 100);
 
 		for (int j = 0; j < len; j++)
 			w += (char)('a' + rng() % 26);
 		words.push_back(w);
+		rank_weight.push_back((rank_weight.empty() ? 0 : rank_weight.back()) + 1.0 / (i + 1));
 	}
+	std::uniform_real_distribution<double> pick(0, rank_weight.back());
 	while (text.size() < size) {
-		int n = 3 + (int)(rng() % 12);
+		int n = 4 + (int)(rng() % 12);
 
-		for (int i = 0; i < n; i++)
-			text += words[rng() % words.size()] + (i + 1 < n ? " " : "\r\n");
+		for (int i = 0; i < n; i++) {
+			size_t r = std::lower_bound(rank_weight.begin(), rank_weight.end(), pick(rng)) -
+				   rank_weight.begin();
+			text += words[std::min(r, words.size() - 1)] + (i + 1 < n ? " " : ".\r\n");
+		}
 	}
 	text.resize(size);
 	return text;
