@@ -3,14 +3,16 @@
 #include "input.h"
 
 Decoder dec;
+Tables tables;
 
 /* The methods the core decodes, and what each needs of the window and the bit input. */
 enum { STORED, LH1, LH5, LZS, LZ5 };
 
+/* -lh4- to -lh7-: how many position codes, and the bits that count them (-lh4- as -lh5-, as lhasa). */
 struct Method {
 	char id[4];		/* between the dashes */
 	u8 kind;
-	u8 np;			/* lh4-lh7: position codes and the bits that count them */
+	u8 np;
 	u8 pbit;
 };
 
@@ -50,28 +52,29 @@ u8 data_refill(void)
 void flush(void)
 {
 	u16 from = dec.flushed, n = (u16)(dec.pos - from);
-	u16 room = (u16)(0 - from);
+	u16 to_end = (u16)(0 - from);
 	int err = 0;
 
-	/* Bits of the padding taken: the data was cut short, and what came of them is not handed on. */
+	/* Bits of the padding taken: the data was cut short. */
 	if (dec.padding * 8 > dec.count && !dec.error)
 		dec.error = LHA_CORRUPT;
+	/* What a last match decoded past the file's end stays in the window. */
+	if (n > dec.left)
+		n = (u16)dec.left;
 	/*
 	 * A writer that has refused is not called again, and bytes decoded from
 	 * data found corrupt are not handed on: they may come of the padding.
 	 */
-	if (n > dec.left)
-		n = (u16)dec.left;
 	if (!n || dec.error)
 		return;
 	dec.flushed = (u16)(from + n);
 	dec.left -= n;
 	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
 	/* A range never runs across the end of the window: split where it wraps. */
-	if (from && n > room) {
-		err = dec.out->write(dec.out, dec.window, from, room);
+	if (from && n > to_end) {
+		err = dec.out->write(dec.out, dec.window, from, to_end);
 		from = 0;
-		n = (u16)(n - room);
+		n = (u16)(n - to_end);
 	}
 	if (!err)
 		err = dec.out->write(dec.out, dec.window, from, n);

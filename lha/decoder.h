@@ -36,6 +36,12 @@ struct Decoder {
 
 extern Decoder dec;
 
+/*
+ * The small steps below are inline rather than static inline: the host
+ * build inlines them into the loops, the DOS build (optimised for size)
+ * keeps one copy of each, which the linker folds together.
+ */
+
 u8 data_refill(void);
 
 /* The entry's next byte of data; past its end, zeros, counted in padding. */
@@ -98,9 +104,9 @@ u8 history_spaces(u16 offset);
 /*
  * A canonical Huffman code: codes up to bits long straight from a lookup
  * table of 1 << bits entries, longer ones (rare) by comparing the next 16
- * bits with where each length's codes begin.
+ * bits with where each length's codes begin. An entry holds the symbol
+ * over the code's length, so that the length is used without a shift.
  */
-/* An entry: the symbol over the code's length, so that the length needs no shift to be used. */
 enum { MAX_CODE_BITS = 16, ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
 enum { ENTRY_LONG = 0xfffe, ENTRY_BAD = 0xffff };
 
@@ -119,10 +125,10 @@ void huffman_single(Huffman *t, u16 symbol, u8 bits);
 /* The entry of a code longer than the lookup's, from the next 16 bits; ENTRY_BAD for none. */
 u16 huffman_long(const Huffman *t, u16 next);
 
-/* In two steps, so that a lookup of no bits shifts by less than the width. */
+/* The lookup's entry for the code at the top of next. */
 inline u16 huffman_entry(const u16 *lookup, u8 bits, u32 next)
 {
-	return lookup[(next >> 16) >> (MAX_CODE_BITS - bits)];
+	return lookup[next >> (32 - bits)];
 }
 
 /* The next symbol; an unused code of an incomplete code sets dec.error. */

@@ -173,8 +173,9 @@ static void set_dos_time(LhaHeader *h, u32 t)
 }
 
 /*
- * Separators as DOS writes them: '\' for '/' and '\', and for the 0xFF
- * that only the directory field (separator 0xff) separates with.
+ * Separators as DOS writes them: '\' for '/' and for separator, which is
+ * the directory field's 0xFF there and '\' in names (0xFF in a name is a
+ * character of it).
  */
 static char *append_path(char *dst, char *end, const char *src, char separator, LhaHeader *h)
 {
@@ -216,7 +217,8 @@ static void finish_names(LhaHeader *h)
 		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, '\\', h);
 		*d = 0;
 	}
-	if (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK))
+	/* Unix LHA stores links as -lhd- entries; other entries are files whatever their mode. */
+	if (lhd && (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK)))
 		h->flags |= LHA_SYMLINK;
 	else if (lhd) {
 		h->flags |= LHA_DIRECTORY;

@@ -1,8 +1,6 @@
 /* -lh4- to -lh7-: blocks of static Huffman codes for literals, lengths and positions. */
 #include "decoder.h"
 
-Tables tables;
-
 enum { THRESHOLD = 3 };	/* symbol 256 is the shortest match */
 enum { TBIT = 5, CBIT = 9 };
 enum { LENGTHS_SKIP_AFTER = 3 };	/* after the third code length, 2 bits of zeros to skip */

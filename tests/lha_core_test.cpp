@@ -1,7 +1,6 @@
 // The LHA core on archives built byte by byte: header fields, names, links, bad and cut-short data, the writer.
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -254,6 +253,9 @@ std::vector<HeaderCase> header_cases()
 	e = file("plain", "data");
 	e.level0_extension = std::string("U\0", 2) + le(1234567890, 4) + le(0100644, 2) + le(0, 4);
 	c.push_back({"level 0 with Unix LHA's extension", level0(e), LHA_OK, "plain", "", 0, true});
+	e.level0_extension = std::string("U\0", 2) + le(1234567890, 4) + le(0120777, 2) + le(0, 4);
+	c.push_back({"a file with a link's Unix mode is a file", level0(e), LHA_OK, "plain", "", 0,
+		     true});
 	std::string long_name = text_of_size(300);
 	c.push_back({"a name longer than the record is cut", level2(file(long_name, "x")), LHA_OK,
 		     long_name.substr(0, LHA_PATH_SIZE - 1), "", LHA_NAME_CUT, false});
@@ -624,6 +626,82 @@ TEST(LhaFileCrc, AWrongCrcShowsInTheDecodedBytes)
 	std::vector<LhasaEntry> l = lhasa_entries(archive, true);
 	ASSERT_EQ(l.size(), 1u);
 	EXPECT_FALSE(l[0].data_ok);
+}
+
+} // namespace
+
+namespace {
+
+// A reader over bytes that can skip, counting what it was asked to pass over.
+struct SkippingReader {
+	LhaReader reader;
+	const std::string *bytes;
+	size_t at;
+	unsigned long skipped;
+	int skips;
+};
+
+u16 skipping_read(LhaReader *r, FarBlock block, u16 offset, u16 count)
+{
+	SkippingReader *s = (SkippingReader *)r;
+	size_t n = std::min<size_t>(count, s->bytes->size() - s->at);
+
+	memcpy(block + offset, s->bytes->data() + s->at, n);
+	s->at += n;
+	return (u16)n;
+}
+
+int skipping_skip(LhaReader *r, u32 count)
+{
+	SkippingReader *s = (SkippingReader *)r;
+
+	s->skips++;
+	s->skipped += count;
+	if (count > s->bytes->size() - s->at)
+		return 1;
+	s->at += count;
+	return 0;
+}
+
+int refuse(LhaWriter *, FarBlock, u16, u16)
+{
+	return 9;
+}
+
+// Entries not decoded, or decoded in part, are passed over: by the reader's skip where it has one.
+TEST(LhaInput, DataNotDecodedIsPassedOver)
+{
+	std::string big = random_bytes(30000, 11), archive;
+
+	archive = level2(file("FIRST", big)) + level0(file("SECOND", big)) + level1(file("THIRD", "x")) +
+		  level2(file("FOURTH", big)) + level3(file("FIFTH", "last")) + std::string(1, '\0');
+	for (int with_skip = 0; with_skip < 2; with_skip++) {
+		std::vector<u8> block(LHA_BLOCK_PARAGRAPHS * 16);
+		SkippingReader r = {{skipping_read, with_skip ? skipping_skip : nullptr}, &archive, 0, 0, 0};
+		LhaWriter refusing = {refuse};
+		std::vector<std::string> names;
+		LhaInput in;
+		LhaHeader h;
+
+		SCOPED_TRACE(with_skip);
+		lha_input_init(&in, &r.reader, block.data());
+		while (lha_read_header(&in, &h) == LHA_OK) {
+			names.push_back(h.path);
+			// The second entry is begun and refused; the others are not decoded at all.
+			if (names.size() == 2) {
+				EXPECT_EQ(lha_decode(&in, &h, &refusing), 9);
+			}
+		}
+		std::vector<std::string> want = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH"};
+		EXPECT_EQ(names, want);
+		EXPECT_EQ(lha_read_header(&in, &h), LHA_END);
+		if (with_skip) {
+			// What the buffer did not hold of each large entry: the reader passed over it.
+			EXPECT_EQ(r.skips, 3);
+			EXPECT_LT(r.skipped, 3 * big.size());
+			EXPECT_GT(r.skipped, 3 * big.size() - 3 * LHA_BUFFER_SIZE);
+		}
+	}
 }
 
 } // namespace
