@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int PASSES = 7;
+const int PASSES = 15;
 const size_t TEXT_SIZE = 1500000;
 
 using Clock = std::chrono::steady_clock;
