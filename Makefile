@@ -2,7 +2,7 @@
 # Both install what they need from Debian's packages when run as root.
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
-	jlha-utils lhasa clang libclang-rt-14-dev
+	jlha-utils lhasa clang libclang-rt-14-dev liblhasa-dev default-jdk-headless
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
 # Chromium runs the web page's test (puppeteer-core drives it; nothing downloads a browser).
 DOS_PACKAGES := dosbox mtools chromium

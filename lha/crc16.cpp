@@ -1,12 +1,17 @@
-/* CRC-16 of LHA and ARC, a byte at a time through a table made on first use. */
+/* CRC-16 of LHA and ARC through tables made on first use, two bytes a step over far ranges. */
 #include "lha.h"
 
 enum { CRC16_POLY = 0xa001 };
 
-/* Made rather than stored: 512 bytes of zeros take no room in the program file. */
-static u16 table[256];
+/*
+ * one[] takes a byte; two[] is what a byte's step leaves for the byte
+ * after it (the CRC is linear), so that a pair of bytes costs two lookups
+ * that do not wait on each other. Made rather than stored: 1 KB of zeros
+ * takes no room in the program file.
+ */
+static u16 one[256], two[256];
 
-static void make_table(void)
+static void make_tables(void)
 {
 	unsigned i, bit;
 
@@ -15,15 +20,17 @@ static void make_table(void)
 
 		for (bit = 0; bit < 8; bit++)
 			c = (c & 1) ? (u16)((c >> 1) ^ CRC16_POLY) : (u16)(c >> 1);
-		table[i] = c;
+		one[i] = c;
 	}
+	for (i = 0; i < 256; i++)
+		two[i] = (u16)((one[i] >> 8) ^ one[one[i] & 0xff]);
 }
 
-/* Entry 1 is never 0 once the table is made. */
+/* Entry 1 is never 0 once the tables are made. */
 static inline void ready(void)
 {
-	if (!table[1])
-		make_table();
+	if (!one[1])
+		make_tables();
 }
 
 u16 crc16(u16 crc, const void *data, u16 count)
@@ -32,14 +39,20 @@ u16 crc16(u16 crc, const void *data, u16 count)
 
 	ready();
 	while (count--)
-		crc = (u16)((crc >> 8) ^ table[(u8)(crc ^ *p++)]);
+		crc = (u16)((crc >> 8) ^ one[(u8)(crc ^ *p++)]);
 	return crc;
 }
 
 u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 {
 	ready();
-	while (count--)
-		crc = (u16)((crc >> 8) ^ table[(u8)(crc ^ far_get(block, offset++))]);
+	for (; count >= 2; count = (u16)(count - 2)) {
+		u16 x = (u16)(crc ^ far_get(block, offset) ^ far_get(block, (u16)(offset + 1)) << 8);
+
+		crc = (u16)(one[x >> 8] ^ two[x & 0xff]);
+		offset = (u16)(offset + 2);
+	}
+	if (count)
+		crc = (u16)((crc >> 8) ^ one[(u8)(crc ^ far_get(block, offset))]);
 	return crc;
 }

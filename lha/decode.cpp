@@ -3,14 +3,16 @@
 #include "input.h"
 
 Decoder dec;
+Tables tables;
 
 /* The methods the core decodes, and what each needs of the window and the bit input. */
 enum { STORED, LH1, LH5, LZS, LZ5 };
 
+/* -lh4- to -lh7-: how many position codes, and the bits that count them (-lh4- as -lh5-, as lhasa). */
 struct Method {
 	char id[4];		/* between the dashes */
 	u8 kind;
-	u8 np;			/* lh4-lh7: position codes and the bits that count them */
+	u8 np;
 	u8 pbit;
 };
 
@@ -50,18 +52,29 @@ u8 data_refill(void)
 void flush(void)
 {
 	u16 from = dec.flushed, n = (u16)(dec.pos - from);
-	u16 room = (u16)(0 - from);
+	u16 to_end = (u16)(0 - from);
 	int err = 0;
 
-	dec.flushed = dec.pos;
-	/* A writer that has refused is not called again; corrupt data is handed on as far as it went. */
-	if (!n || dec.error > 0)
+	/* Bits of the padding taken: the data was cut short. */
+	if (dec.padding * 8 > dec.count && !dec.error)
+		dec.error = LHA_CORRUPT;
+	/* What a last match decoded past the file's end stays in the window. */
+	if (n > dec.left)
+		n = (u16)dec.left;
+	/*
+	 * A writer that has refused is not called again, and bytes decoded from
+	 * data found corrupt are not handed on: they may come of the padding.
+	 */
+	if (!n || dec.error)
 		return;
+	dec.flushed = (u16)(from + n);
+	dec.left -= n;
+	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
 	/* A range never runs across the end of the window: split where it wraps. */
-	if (from && n > room) {
-		err = dec.out->write(dec.out, dec.window, from, room);
+	if (from && n > to_end) {
+		err = dec.out->write(dec.out, dec.window, from, to_end);
 		from = 0;
-		n = (u16)(n - room);
+		n = (u16)(n - to_end);
 	}
 	if (!err)
 		err = dec.out->write(dec.out, dec.window, from, n);
@@ -73,24 +86,29 @@ void put_match(u16 dist_minus_1, u16 len)
 {
 	FarBlock w = dec.window;
 	u16 to = dec.pos, from = (u16)(to - dist_minus_1 - 1);
+	u32 done = dec.original - dec.left + (u16)(to - dec.flushed);
 
-	if (len > dec.left)
-		len = (u16)dec.left;
-	dec.left -= len;
+	/*
+	 * A match that reaches back before the first byte copies the method's
+	 * history there: the window is not filled with it beforehand, which
+	 * would cost every small file up to 64 KB of writes.
+	 */
+	if (dist_minus_1 >= done) {
+		u32 before = (u32)dist_minus_1 + 1 - done;
+
+		for (; len && before; len--, before--)
+			far_put(w, to++, dec.history(from++));
+	}
 	while (len--)
 		far_put(w, to++, far_get(w, from++));
 	dec.pos = to;
-	if ((u16)(to - dec.flushed) >= FLUSH_AT)
+	if ((u16)(to - dec.flushed) >= dec.room)
 		flush();
 }
 
-void fill_history(u32 reach)
+u8 history_spaces(u16)
 {
-	u16 at = (u16)(0 - reach);
-
-	do
-		far_put(dec.window, at++, ' ');
-	while (at);
+	return ' ';
 }
 
 /* -lh0- and -lz4-: the data is the file, handed on straight from the input buffer. */
@@ -147,6 +165,9 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	dec.pos = 0;
 	dec.flushed = 0;
 	dec.left = h->original;
+	dec.original = h->original;
+	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
+	dec.history = history_spaces;
 	dec.bits = 0;
 	dec.count = 0;
 	dec.padding = 0;
@@ -161,11 +182,9 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 		return LHA_OK;
 	switch (m->kind) {
 	case LH1:
-		fill_history(4096);
 		decode_lh1();
 		break;
 	case LH5:
-		fill_history((u32)1 << (m->np - 1));
 		decode_lh5(m->np, m->pbit);
 		break;
 	case LZS:
@@ -178,7 +197,5 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	flush();
 	/* Taken from the buffer since the last refill: the rest of the data is left to skip. */
 	in->data_left -= (u16)(in->pos - dec.taken_from);
-	if (!dec.error && dec.padding * 8 > dec.count)
-		dec.error = LHA_CORRUPT;
 	return dec.error;
 }

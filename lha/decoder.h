@@ -7,7 +7,9 @@
 /*
  * Output is handed on once this much has gathered: well short of the
  * window's 64 KB, so that a match (at most 258 bytes) never laps bytes the
- * writer has not had.
+ * writer has not had. Near the end of the file it is handed on as soon as
+ * the file is complete; what a last match decodes past the end stays in the
+ * window, so that no decoding step needs to check for the file's size.
  */
 enum { FLUSH_AT = 0x8000 };
 
@@ -20,7 +22,10 @@ struct Decoder {
 	FarBlock window;
 	u16 pos;		/* where the next byte goes in the window */
 	u16 flushed;		/* the first byte the writer has not had */
-	u32 left;		/* original bytes still to come */
+	u16 room;		/* flush once pos is this far past flushed */
+	u32 left;		/* original bytes the writer has still to have */
+	u32 original;		/* the entry's size */
+	u8 (*history)(u16 offset);	/* what the window holds before the first byte */
 	u16 stop;		/* the entry's data in the buffer ends here */
 	u16 taken_from;		/* pos of the buffer when stop was set */
 	u32 bits;		/* the next bits of input, the first in bit 31 */
@@ -31,10 +36,16 @@ struct Decoder {
 
 extern Decoder dec;
 
+/*
+ * The small steps below are inline rather than static inline: the host
+ * build inlines them into the loops, the DOS build (optimised for size)
+ * keeps one copy of each, which the linker folds together.
+ */
+
 u8 data_refill(void);
 
 /* The entry's next byte of data; past its end, zeros, counted in padding. */
-static inline u8 data_byte(void)
+inline u8 data_byte(void)
 {
 	LhaInput *in = dec.in;
 
@@ -44,7 +55,7 @@ static inline u8 data_byte(void)
 }
 
 /* At least n bits (n <= 25) in the bit buffer. */
-static inline void bits_need(u8 n)
+inline void bits_need(u8 n)
 {
 	while (dec.count < n) {
 		dec.bits |= (u32)data_byte() << (24 - dec.count);
@@ -53,20 +64,20 @@ static inline void bits_need(u8 n)
 }
 
 /* The next n bits (1 <= n <= 25) without taking them. */
-static inline u16 bits_peek(u8 n)
+inline u16 bits_peek(u8 n)
 {
 	bits_need(n);
 	return (u16)(dec.bits >> (32 - n));
 }
 
-static inline void bits_drop(u8 n)
+inline void bits_drop(u8 n)
 {
 	dec.bits <<= n;
 	dec.count = (u8)(dec.count - n);
 }
 
 /* The next n bits (1 <= n <= 16), taken. */
-static inline u16 bits_get(u8 n)
+inline u16 bits_get(u8 n)
 {
 	u16 v = bits_peek(n);
 
@@ -77,33 +88,30 @@ static inline u16 bits_get(u8 n)
 void flush(void);
 
 /* One decoded byte into the window. */
-static inline void put_literal(u8 c)
+inline void put_literal(u8 c)
 {
 	far_put(dec.window, dec.pos++, c);
-	dec.left--;
-	if ((u16)(dec.pos - dec.flushed) >= FLUSH_AT)
+	if ((u16)(dec.pos - dec.flushed) >= dec.room)
 		flush();
 }
 
-/* len bytes from distance back (1 to 65536, as 0 to 65535 in dist - 1), no more than are left. */
+/* len bytes from distance back (1 to 65536, as 0 to 65535 in dist - 1). */
 void put_match(u16 dist_minus_1, u16 len);
 
-/*
- * The window before the first byte, as far back as the method reaches,
- * filled with what its decoders find there: spaces.
- */
-void fill_history(u32 reach);
+/* Before the first byte, the methods' decoders find spaces; -lz5- has a history of its own. */
+u8 history_spaces(u16 offset);
 
 /*
  * A canonical Huffman code: codes up to bits long straight from a lookup
  * table of 1 << bits entries, longer ones (rare) by comparing the next 16
- * bits with where each length's codes begin.
+ * bits with where each length's codes begin. An entry holds the symbol
+ * over the code's length, so that the length is used without a shift.
  */
-enum { MAX_CODE_BITS = 16, ENTRY_LENGTH_SHIFT = 9, ENTRY_SYMBOL = 0x1ff };
+enum { MAX_CODE_BITS = 16, ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
 enum { ENTRY_LONG = 0xfffe, ENTRY_BAD = 0xffff };
 
 struct Huffman {
-	u16 *lookup;		/* symbol | length << ENTRY_LENGTH_SHIFT, ENTRY_LONG, ENTRY_BAD */
+	u16 *lookup;		/* symbol << ENTRY_SYMBOL_SHIFT | length, ENTRY_LONG, ENTRY_BAD */
 	u16 *sorted;		/* the symbols of the longer codes, in the order of their codes */
 	u32 first[MAX_CODE_BITS + 2];	/* each length's first code, left-aligned in 16 bits */
 	u16 base[MAX_CODE_BITS + 1];	/* where each length's symbols begin in sorted */
@@ -111,23 +119,33 @@ struct Huffman {
 };
 
 /* 0, or LHA_CORRUPT for lengths that claim more codes than there are. */
-int huffman_build(Huffman *t, const u8 *lengths, u16 count);
+int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits);
 /* Every code decodes to symbol, taking no bits. */
-void huffman_single(Huffman *t, u16 symbol);
-u16 huffman_long(const Huffman *t);
+void huffman_single(Huffman *t, u16 symbol, u8 bits);
+/* The entry of a code longer than the lookup's, from the next 16 bits; ENTRY_BAD for none. */
+u16 huffman_long(const Huffman *t, u16 next);
+
+/* The lookup's entry for the code at the top of next. */
+inline u16 huffman_entry(const u16 *lookup, u8 bits, u32 next)
+{
+	return lookup[next >> (32 - bits)];
+}
 
 /* The next symbol; an unused code of an incomplete code sets dec.error. */
-static inline u16 huffman_decode(const Huffman *t)
+inline u16 huffman_decode(const Huffman *t)
 {
 	u16 e;
 
 	bits_need(MAX_CODE_BITS);
-	e = t->lookup[dec.bits >> (32 - t->bits)];
-	if (e < ENTRY_LONG) {
-		bits_drop((u8)(e >> ENTRY_LENGTH_SHIFT));
-		return e & ENTRY_SYMBOL;
+	e = huffman_entry(t->lookup, t->bits, dec.bits);
+	if (e >= ENTRY_LONG)
+		e = huffman_long(t, (u16)(dec.bits >> 16));
+	if (e == ENTRY_BAD) {
+		dec.error = LHA_CORRUPT;
+		return 0;
 	}
-	return huffman_long(t);
+	bits_drop((u8)(e & ENTRY_LENGTH));
+	return e >> ENTRY_SYMBOL_SHIFT;
 }
 
 /* -lh4- to -lh7-: 510 literal and length symbols, up to 19 for positions and code lengths. */
@@ -164,7 +182,7 @@ union Tables {
 
 extern Tables tables;
 
-/* The methods: each decodes until dec.left is 0 or dec.error is set. */
+/* The methods: each decodes until the writer has had the file (dec.left 0) or dec.error is set. */
 void decode_lh1(void);
 void decode_lh5(u8 np, u8 pbit);
 void decode_lzs(void);

@@ -16,7 +16,7 @@ enum { UNIX_TYPE_MASK = 0xf000, UNIX_SYMLINK = 0xa000 };
  * CRC, the OS and (level 3) the header size up to the first extension's
  * size field.
  */
-enum { BASE_SIZE = 21, LEVEL2_BASE = 26, LEVEL3_BASE = 32 };
+enum { BASE_SIZE = 21, LEVEL2_BASE = 26, LEVEL3_BASE = 32, LEVEL3_WORD = 4 };
 
 /* 1970-01-01 to 1980-01-01, where DOS dates begin. */
 enum { SECONDS_TO_1980 = 315532800, DAYS_TO_1980 = 3652 };
@@ -34,7 +34,6 @@ struct Parse {
 	u16 stored_crc;
 	u16 mode;
 	u32 count;		/* bytes of the header read */
-	u8 base[LEVEL3_BASE];
 	char name[LHA_PATH_SIZE];
 	char dir[LHA_PATH_SIZE];
 };
@@ -78,21 +77,6 @@ static void pass_over(u32 n)
 		next();
 		n--;
 	}
-}
-
-static u32 base_le(u8 at, u8 bytes)
-{
-	u32 v = 0;
-
-	while (bytes--)
-		v = v << 8 | p.base[at + bytes];
-	return v;
-}
-
-static void read_base(u8 from, u8 to)
-{
-	while (from < to)
-		p.base[from++] = next();
 }
 
 /* A name field into buf, cut to its size; what does not fit is read and dropped. */
@@ -158,45 +142,47 @@ static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHe
 	return 0;
 }
 
+/* 2100 is the one year in range that is not a leap year though divisible by 4. */
+static u8 leap(u16 year)
+{
+	return !(year & 3) && year != 2100;
+}
+
 /* Unix time as a DOS date and time, in UTC; before 1980 it is 1980-01-01 00:00. */
 static void set_dos_time(LhaHeader *h, u32 t)
 {
-	u32 days, secs;
-	u16 year = 1980, length;
+	u16 days, year = 1980, length, minutes;
 	u8 month = 0;
 
 	if (t < SECONDS_TO_1980)
 		t = SECONDS_TO_1980;
-	days = t / 86400 - DAYS_TO_1980;
-	secs = t % 86400;
-	for (;;) {
-		/* 2100 is the one year in range that is not a leap year though divisible by 4. */
-		length = (year & 3) || year == 2100 ? 365 : 366;
-		if (days < length)
-			break;
-		days -= length;
+	/* 2^32 seconds are under 50,000 days. */
+	days = (u16)(t / 86400 - DAYS_TO_1980);
+	t %= 86400;
+	while (days >= (length = (u16)(365 + leap(year)))) {
+		days = (u16)(days - length);
 		year++;
 	}
-	for (;;) {
-		length = month_days[month];
-		if (month == 1 && (!(year & 3) && year != 2100))
-			length++;
-		if (days < length)
-			break;
-		days -= length;
+	while (days >= (length = (u16)(month_days[month] + (month == 1 && leap(year))))) {
+		days = (u16)(days - length);
 		month++;
 	}
+	minutes = (u16)(t / 60);
 	h->dos_date = (u16)((year - 1980) << 9 | (month + 1) << 5 | (days + 1));
-	h->dos_time = (u16)((secs / 3600) << 11 | (secs / 60 % 60) << 5 | (secs % 60) / 2);
+	h->dos_time = (u16)((minutes / 60) << 11 | (minutes % 60) << 5 | (u16)(t - minutes * 60u) / 2);
 }
 
-/* Separators as DOS writes them: '\' for '/', '\' and the 0xFF of the directory field. */
-static char *append_path(char *dst, char *end, const char *src, LhaHeader *h)
+/*
+ * Separators as DOS writes them: '\' for '/' and for separator, which is
+ * the directory field's 0xFF there and '\' in names (0xFF in a name is a
+ * character of it).
+ */
+static char *append_path(char *dst, char *end, const char *src, char separator, LhaHeader *h)
 {
 	for (; *src; src++) {
 		char c = *src;
 
-		if (c == '/' || c == (char)0xff)
+		if (c == '/' || c == separator)
 			c = '\\';
 		if (dst == end) {
 			h->flags |= LHA_NAME_CUT;
@@ -222,16 +208,17 @@ static void finish_names(LhaHeader *h)
 				break;
 			}
 	name = p.name;
-	d = append_path(d, end, p.dir, h);
+	d = append_path(d, end, p.dir, (char)0xff, h);
 	if (d != h->path && d[-1] != '\\' && *name && d != end)
 		*d++ = '\\';
-	d = append_path(d, end, name, h);
+	d = append_path(d, end, name, '\\', h);
 	*d = 0;
 	if (link) {
-		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, h);
+		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, '\\', h);
 		*d = 0;
 	}
-	if (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK))
+	/* Unix LHA stores links as -lhd- entries; other entries are files whatever their mode. */
+	if (lhd && (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK)))
 		h->flags |= LHA_SYMLINK;
 	else if (lhd) {
 		h->flags |= LHA_DIRECTORY;
@@ -244,18 +231,17 @@ static void finish_names(LhaHeader *h)
 	}
 }
 
-/* Levels 0 and 1: the base header's size in byte 0, its checksum in byte 1. */
-static int read_level01(LhaHeader *h, u32 *ext_total)
+/* Levels 0 and 1: the base header is size bytes, summed from the third on into checksum. */
+static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 {
-	u16 size = (u16)(p.base[0] + 2);
 	u16 at = BASE_SIZE + 1;
 	u32 first = 0;
-	u8 len;
+	u8 len, tail = h->level ? 5 : 0;
 	int err = 0;
 
 	len = next();
 	/* The name, then the level 1 tail: CRC, OS, next size; level 0's CRC may be missing. */
-	if (at + len + (h->level ? 5 : 0) > size)
+	if (at + len + tail > size)
 		return LHA_NOT_HEADER;
 	read_text(p.name, len, h);
 	at = (u16)(at + len);
@@ -263,25 +249,25 @@ static int read_level01(LhaHeader *h, u32 *ext_total)
 		h->crc = (u16)next_le(2);
 		at += 2;
 	}
-	if (size - at >= (h->level ? 3 : 1)) {
+	if (size - at >= (tail ? 3 : 1)) {
 		h->os_id = next();
 		at++;
 	}
-	if (!h->level && h->os_id == 'U' && size - at >= 7) {
+	if (!tail && h->os_id == 'U' && size - at >= 7) {
 		/* Unix LHA's extension of level 0: version, time, then the mode. */
 		pass_over(5);
 		p.mode = (u16)next_le(2);
 		p.have_mode = 1;
 		at += 7;
 	}
-	pass_over(size - at - (h->level ? 2 : 0));
+	pass_over(size - at - (tail ? 2 : 0));
 	/* The first extension's size closes the base header and counts in its sum. */
-	if (h->level)
+	if (tail)
 		first = next_le(2);
 	p.summing = 0;
-	if (p.sum != p.base[1])
+	if (p.sum != checksum)
 		err = LHA_BAD_HEADER;
-	if (h->level) {
+	if (tail) {
 		int e = read_extensions(first, 2, 0, ext_total, h);
 
 		if (!err)
@@ -298,11 +284,16 @@ static void clear(void *mem, u16 n)
 		*m++ = 0;
 }
 
+/*
+ * The fields in the order they come. The first two bytes are the header's
+ * size and checksum at levels 0 and 1, its size at level 2 and the width
+ * of the size fields at level 3.
+ */
 int lha_read_header(LhaInput *in, LhaHeader *h)
 {
-	u32 ext_total = 0, size = 0;
+	u32 ext_total = 0, size, stamp;
+	u8 first, second, i;
 	int c, err = 0;
-	u8 i;
 
 	if (input_skip_data(in))
 		return LHA_CORRUPT;
@@ -312,47 +303,47 @@ int lha_read_header(LhaInput *in, LhaHeader *h)
 	clear(&p, sizeof(p));
 	clear(h, sizeof(*h));
 	p.in = in;
-	p.base[0] = (u8)c;
+	first = (u8)c;
 	p.count = 1;
-	p.crc = crc16(0, p.base, 1);
-	p.base[1] = next();
+	p.crc = crc16(0, &first, 1);
+	second = next();
 	p.summing = 1;
-	read_base(2, BASE_SIZE);
 	for (i = 0; i < 5; i++)
-		h->method[i] = (char)p.base[2 + i];
-	h->level = p.base[20];
+		h->method[i] = (char)next();
+	h->packed = next_le(4);
+	h->original = next_le(4);
+	stamp = next_le(4);
+	h->attribute = next();
+	h->level = next();
 	/* Bytes missing at the end of the file read as 0, which no method field has. */
 	if (h->method[0] != '-' || h->method[4] != '-' || h->level > 3)
 		return LHA_NOT_HEADER;
 	if (p.cut)
 		return LHA_CORRUPT;
-	h->packed = base_le(7, 4);
-	h->original = base_le(11, 4);
-	h->attribute = p.base[19];
+	size = (u32)(second << 8 | first);
 	if (h->level < 2) {
-		h->dos_time = (u16)base_le(15, 2);
-		h->dos_date = (u16)base_le(17, 2);
-		err = read_level01(h, &ext_total);
+		h->dos_time = (u16)stamp;
+		h->dos_date = (u16)(stamp >> 16);
+		err = read_level01(h, (u16)(first + 2), second, &ext_total);
 		if (err == LHA_NOT_HEADER)
 			return err;
 	} else {
-		set_dos_time(h, base_le(15, 4));
+		set_dos_time(h, stamp);
 		p.summing = 0;
+		h->crc = (u16)next_le(2);
+		h->os_id = next();
 		if (h->level == 2) {
-			read_base(BASE_SIZE, LEVEL2_BASE);
-			size = base_le(0, 2);
 			if (size < LEVEL2_BASE)
 				return LHA_NOT_HEADER;
-			err = read_extensions(base_le(24, 2), 2, size, &ext_total, h);
+			err = read_extensions(next_le(2), 2, size, &ext_total, h);
 		} else {
-			read_base(BASE_SIZE, LEVEL3_BASE);
-			size = base_le(24, 4);
-			if (base_le(0, 2) != 4 || size < LEVEL3_BASE)
+			if (size != LEVEL3_WORD)
 				return LHA_NOT_HEADER;
-			err = read_extensions(base_le(28, 4), 4, size, &ext_total, h);
+			size = next_le(4);
+			if (size < LEVEL3_BASE)
+				return LHA_NOT_HEADER;
+			err = read_extensions(next_le(4), 4, size, &ext_total, h);
 		}
-		h->crc = (u16)base_le(21, 2);
-		h->os_id = p.base[23];
 		/* What lies between the last extension and the header's size is padding. */
 		if (!err)
 			pass_over(size - p.count);

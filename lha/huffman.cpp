@@ -1,14 +1,15 @@
 /* Canonical Huffman codes from their lengths: lookup tables and the ranges of the longer codes. */
 #include "decoder.h"
 
-int huffman_build(Huffman *t, const u8 *lengths, u16 count)
+int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits)
 {
 	u16 n[MAX_CODE_BITS + 1];
 	u32 next[MAX_CODE_BITS + 1];
 	u32 code = 0;
-	u16 i, size = (u16)(1u << t->bits), at = 0;
-	u8 len, shift = (u8)(MAX_CODE_BITS - t->bits);
+	u16 i, size = (u16)(1u << bits), at = 0;
+	u8 len, shift = (u8)(MAX_CODE_BITS - bits);
 
+	t->bits = bits;
 	for (len = 0; len <= MAX_CODE_BITS; len++)
 		n[len] = 0;
 	for (i = 0; i < count; i++)
@@ -38,7 +39,7 @@ int huffman_build(Huffman *t, const u8 *lengths, u16 count)
 		c = (u16)(next[len] >> shift);
 		next[len] += (u32)1 << (MAX_CODE_BITS - len);
 		if (len <= t->bits) {
-			u16 entry = (u16)(i | len << ENTRY_LENGTH_SHIFT);
+			u16 entry = (u16)(i << ENTRY_SYMBOL_SHIFT | len);
 
 			for (fill = (u16)(1u << (t->bits - len)); fill; fill--)
 				t->lookup[c++] = entry;
@@ -53,27 +54,27 @@ int huffman_build(Huffman *t, const u8 *lengths, u16 count)
 	return 0;
 }
 
-void huffman_single(Huffman *t, u16 symbol)
+void huffman_single(Huffman *t, u16 symbol, u8 bits)
 {
-	u16 i, size = (u16)(1u << t->bits);
+	u16 i, size = (u16)(1u << bits);
 
+	t->bits = bits;
 	for (i = 0; i < size; i++)
-		t->lookup[i] = symbol;
+		t->lookup[i] = (u16)(symbol << ENTRY_SYMBOL_SHIFT);
 }
 
-u16 huffman_long(const Huffman *t)
+u16 huffman_long(const Huffman *t, u16 next)
 {
-	u32 v = dec.bits >> 16;
+	u32 v = next;
 	u8 len;
 
-	if (t->lookup[v >> (MAX_CODE_BITS - t->bits)] == ENTRY_LONG)
+	if (huffman_entry(t->lookup, t->bits, v << 16) == ENTRY_LONG)
 		for (len = (u8)(t->bits + 1); len <= MAX_CODE_BITS; len++)
 			if (v < t->first[len + 1]) {
 				u8 shift = (u8)(MAX_CODE_BITS - len);
 
-				bits_drop(len);
-				return t->sorted[t->base[len] + ((v - t->first[len]) >> shift)];
+				return (u16)(t->sorted[t->base[len] + ((v - t->first[len]) >> shift)]
+					     << ENTRY_SYMBOL_SHIFT | len);
 			}
-	dec.error = LHA_CORRUPT;
-	return 0;
+	return ENTRY_BAD;
 }

@@ -8,7 +8,7 @@
 u16 input_fill(LhaInput *in);
 
 /* The next byte, or -1 at the end of the file. */
-static inline int input_byte(LhaInput *in)
+inline int input_byte(LhaInput *in)
 {
 	if (in->pos == in->end && !input_fill(in))
 		return -1;

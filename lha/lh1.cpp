@@ -136,8 +136,7 @@ void decode_lh1(void)
 			t.pos_len[s++] = (u8)(len + POSITION_SHORTEST);
 	t.pos.lookup = t.pos_lookup;
 	t.pos.sorted = t.pos_sorted;
-	t.pos.bits = P_BITS;
-	huffman_build(&t.pos, t.pos_len, s);
+	huffman_build(&t.pos, t.pos_len, s, P_BITS);
 	while (dec.left && !dec.error) {
 		u16 c = decode_symbol();
 

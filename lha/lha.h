@@ -34,8 +34,9 @@ enum {
 
 /*
  * The archive's bytes, read in order. read fills block from offset with up
- * to count bytes and gives the number read: fewer only at the end of the
- * file (or on a read error, which the program notes for itself). skip, when
+ * to count bytes (the input buffer, up to LHA_BUFFER_SIZE of them) and
+ * gives the number read: fewer only at the end of the file (or on a read
+ * error, which the program notes for itself). skip, when
  * not 0, passes over count bytes without reading them and gives 0, or
  * nonzero when it cannot; without it the core reads them and drops them.
  */
@@ -45,15 +46,20 @@ struct LhaReader {
 };
 
 /*
- * Where decoded bytes go, in order, a range of the window at a time (never
- * across its end). 0 goes on; any positive code stops the decoding, and
- * lha_decode returns it.
+ * Where decoded bytes go, in order, a range of the work block at a time:
+ * of the window, or for a stored entry of the input buffer, never across
+ * the end of either (block is the one to read them from). 0 goes on; any
+ * positive code stops the decoding, and lha_decode returns it.
  */
 struct LhaWriter {
 	int (*write)(LhaWriter *writer, FarBlock block, u16 offset, u16 count);
 };
 
-/* The archive as the core reads it: the reader, the buffer, where the entry's data ends. */
+/*
+ * The archive as the core reads it: the reader, the buffer, where the
+ * entry's data ends. The program only makes it, with lha_input_init; its
+ * fields are the core's.
+ */
 struct LhaInput {
 	LhaReader *reader;
 	FarBlock window;

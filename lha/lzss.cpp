@@ -5,7 +5,7 @@
  * LArc's ring of 2 KB (-lzs-) or 4 KB (-lz5-) starts writing at its size
  * less the longest match. The window stands for it: since its 64 KB are a
  * multiple of the ring, window offset q is ring position (start + q) mod
- * size throughout, and the ring's first contents go before offset 0.
+ * size throughout, and the ring's first contents stand before offset 0.
  */
 enum { LZS_RING = 2048, LZS_START = LZS_RING - 17, LZS_THRESHOLD = 2 };
 enum { LZ5_RING = 4096, LZ5_START = LZ5_RING - 18, LZ5_THRESHOLD = 3 };
@@ -20,7 +20,6 @@ static u16 back_to(u16 p, u16 start, u16 ring)
 
 void decode_lzs(void)
 {
-	fill_history(LZS_RING);
 	while (dec.left && !dec.error) {
 		if (bits_get(1)) {
 			put_literal((u8)bits_get(8));
@@ -37,8 +36,10 @@ void decode_lzs(void)
  * rising, then falling, 128 zeros and spaces up to the start, where the
  * longest match's worth of zeros follow: runs of any byte match from the start.
  */
-static u8 lz5_initial(u16 at)
+static u8 lz5_history(u16 offset)
 {
+	u16 at = (u16)((LZ5_START + offset) & (LZ5_RING - 1));
+
 	if (at < 13 * 256)
 		return (u8)(at / 13);
 	at = (u16)(at - 13 * 256);
@@ -53,12 +54,9 @@ static u8 lz5_initial(u16 at)
 
 void decode_lz5(void)
 {
-	u16 q = (u16)(0 - LZ5_RING);
 	u8 flags = 0, flag_bits = 0;
 
-	do
-		far_put(dec.window, q, lz5_initial((u16)((LZ5_START + q) & (LZ5_RING - 1))));
-	while (++q);
+	dec.history = lz5_history;
 	while (dec.left && !dec.error) {
 		if (!flag_bits) {
 			flags = data_byte();

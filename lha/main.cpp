@@ -11,11 +11,8 @@ enum { WRITE_FAILED = 1, CRC_MISMATCH = 2 };
 enum { DISK_FULL = -1 };
 
 static const char usage[] =
-	"usage: LHA command archive[.LZH] [destination]\n"
-	"  X  unpack the files with their directories\n"
-	"  E  unpack the files without their directories\n"
-	"  L  list the files\n"
-	"  T  test the files against their CRCs\n";
+	"usage: LHA X|E|L|T archive[.LZH] [destination]\n"
+	"  X unpack with directories, E without, L list, T test the CRCs\n";
 
 struct Archive {
 	LhaReader reader;	/* first: the core hands back its address */
@@ -95,8 +92,8 @@ static const char *reason(int err)
 	}
 }
 
-/* v in decimal, right-aligned in width characters (width 0: as long as it is). */
-static void say_number(u32 v, unsigned width)
+/* v in decimal, right-aligned in width characters of pad (width 0: as long as it is). */
+static void say_digits(u32 v, unsigned width, char pad)
 {
 	char digits[11], out[24];
 	unsigned n = 0, i = 0;
@@ -106,13 +103,18 @@ static void say_number(u32 v, unsigned width)
 		v /= 10;
 	} while (v);
 	while (width > n && i < sizeof(out) - 12) {
-		out[i++] = ' ';
+		out[i++] = pad;
 		width--;
 	}
 	while (n)
 		out[i++] = digits[--n];
 	out[i] = 0;
 	say(out);
+}
+
+static void say_number(u32 v, unsigned width)
+{
+	say_digits(v, width, ' ');
 }
 
 /* text, then blanks up to width; a longer text is cut at its start, where names differ least. */
@@ -176,11 +178,13 @@ struct Job {
 static int join(const char *dest, const char *name, char *out)
 {
 	unsigned n = str_len(dest);
-	int sep = n && dest[n - 1] != '\\' && dest[n - 1] != ':';
 
-	if (format(out, PATH_SIZE, "%s%s%s", dest, sep ? "\\" : "", name) !=
-	    n + (sep ? 1 : 0) + str_len(name))
+	if (n + 1 + str_len(name) >= PATH_SIZE)
 		return -1;
+	str_copy(out, dest, PATH_SIZE);
+	if (n && dest[n - 1] != '\\' && dest[n - 1] != ':')
+		str_append(out, "\\", PATH_SIZE);
+	str_append(out, name, PATH_SIZE);
 	return 0;
 }
 
@@ -270,18 +274,23 @@ static void unpack(Job *job, const LhaHeader *h)
 
 static void say_date(u16 date, u16 time)
 {
-	char text[20];
-
-	format(text, sizeof(text), " %d-%02d-%02d %02d:%02d ", 1980 + (date >> 9),
-	       (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
-	say(text);
+	say(" ");
+	say_digits(1980u + (date >> 9), 4, '0');
+	say("-");
+	say_digits((date >> 5) & 15, 2, '0');
+	say("-");
+	say_digits(date & 31, 2, '0');
+	say(" ");
+	say_digits(time >> 11, 2, '0');
+	say(":");
+	say_digits((time >> 5) & 63, 2, '0');
+	say(" ");
 }
 
 /* Packed as a share of the original, in tenths of a percent, as "  45.9%". */
 static void say_ratio(u32 packed, u32 original)
 {
 	u32 tenths;
-	char text[12];
 
 	if (!original)
 		tenths = 0;
@@ -291,8 +300,10 @@ static void say_ratio(u32 packed, u32 original)
 		tenths = packed / (original / 1000);
 	if (tenths > 9999)
 		tenths = 9999;
-	format(text, sizeof(text), " %3d.%d%%", (int)(tenths / 10), (int)(tenths % 10));
-	say(text);
+	say_number(tenths / 10, 4);
+	say(".");
+	say_digits(tenths % 10, 1, '0');
+	say("%");
 }
 
 static void list(Job *job, const LhaHeader *h)
@@ -310,8 +321,22 @@ static void list(Job *job, const LhaHeader *h)
 	job->packed += h->packed;
 }
 
-static const char rule[] =
-	" ------------------------ ---------- ---------- ------ ---------------- -----\n";
+/* The listing's rule: dashes under each column. */
+static void say_rule(void)
+{
+	static const u8 widths[] = {24, 10, 10, 6, 16, 5};
+	char line[80];
+	unsigned i, k, n = 0;
+
+	for (i = 0; i < ARRAY_SIZE(widths); i++) {
+		line[n++] = ' ';
+		for (k = 0; k < widths[i]; k++)
+			line[n++] = '-';
+	}
+	line[n++] = '\n';
+	line[n] = 0;
+	say(line);
+}
 
 static int run(Job *job)
 {
@@ -320,7 +345,7 @@ static int run(Job *job)
 
 	if (job->command == 'L') {
 		say(" Name                       Original     Packed  Ratio Date             Method\n");
-		say(rule);
+		say_rule();
 	}
 	for (;;) {
 		r = lha_read_header(&job->in, &h);
@@ -342,12 +367,12 @@ static int run(Job *job)
 		return EXIT_BAD_ARCHIVE;
 	}
 	if (r != LHA_END) {
-		say(r == LHA_BAD_HEADER ? "LHA: a damaged header: the rest of the archive is lost\n"
-					: "LHA: the archive ends too soon: the rest is lost\n");
+		say(r == LHA_BAD_HEADER ? "LHA: a damaged header: the rest is lost\n"
+					: "LHA: the archive ends too soon\n");
 		job->failed++;
 	}
 	if (job->command == 'L') {
-		say(rule);
+		say_rule();
 		say(" ");
 		say_number(job->files, 5);
 		say_padded(job->files == 1 ? " file" : " files", 19);
@@ -378,8 +403,10 @@ static int open_archive(const char *name, int *handle)
 			dot = 1;
 		else if (*p == '\\' || *p == ':')
 			dot = 0;
-	if (dot || format(with_ext, sizeof(with_ext), "%s.LZH", name) != str_len(name) + 4)
+	if (dot || str_len(name) + 4 >= sizeof(with_ext))
 		return -1;
+	str_copy(with_ext, name, sizeof(with_ext));
+	str_append(with_ext, ".LZH", sizeof(with_ext));
 	return file_open(with_ext, handle);
 }
 

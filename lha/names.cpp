@@ -16,7 +16,7 @@ static int refused_in_names(int c)
 }
 
 /* DOS takes these names, whatever their extension, for its devices: AUX would wait on a port. */
-static int device_name(const char *name, unsigned len)
+static int device_name(const char *name)
 {
 	static const char *const devices[] = {
 		"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
@@ -25,7 +25,7 @@ static int device_name(const char *name, unsigned len)
 	unsigned i;
 
 	for (i = 0; i < ARRAY_SIZE(devices); i++)
-		if (str_len(devices[i]) == len && !str_ncase_compare(name, devices[i], len))
+		if (!str_compare(name, devices[i]))
 			return 1;
 	return 0;
 }
@@ -59,7 +59,9 @@ static unsigned dos_component(const char *part, unsigned len, char *out, int *fl
 		out[n++] = (char)to_upper(c);
 		kept++;
 	}
-	if (device_name(out, n)) {
+	/* The base alone, upper case already. */
+	out[n] = 0;
+	if (device_name(out)) {
 		unsigned k;
 
 		/* "_CON": a file beside the device, never the device. */

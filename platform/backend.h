@@ -84,8 +84,8 @@ void screen_log_close(void);
 
 /* The screen log's snapshots (screen_log.cpp): at each key read, and at the end. */
 void screen_log_snapshot(void);
-/* One more under a header of the backend's own ("power-off 2"). */
-void screen_log_titled(const char *header);
 void screen_log_exit(int code);
+/* A last snapshot headed "=== EVENT N", for an end the machine brings about. */
+void screen_log_event(const char *event, int n);
 
 #endif

@@ -51,15 +51,15 @@ void screen_log_snapshot(void)
 	snapshot(header);
 }
 
-void screen_log_titled(const char *header)
+void screen_log_event(const char *event, int n)
 {
+	char header[24];
+
+	format(header, sizeof(header), "%s %d", event, n);
 	snapshot(header);
 }
 
 void screen_log_exit(int code)
 {
-	char header[16];
-
-	format(header, sizeof(header), "exit %d", code);
-	snapshot(header);
+	screen_log_event("exit", code);
 }

@@ -77,6 +77,15 @@ TEST(Readme, EveryShellExampleDoesWhatTheTextSays)
 	for (const Example &e : all) {
 		if (e.by_hand)
 			continue;
+		// The suite inside itself would run for ever: such a block is by hand.
+		if (e.code.find("make test") != std::string::npos ||
+		    e.code.find("make demo") != std::string::npos ||
+		    e.code.find("make web-demo") != std::string::npos) {
+			ADD_FAILURE() << "README.md line " << e.line
+				      << ": a block that runs the suite or waits at the terminal must be "
+					 "marked sh by hand";
+			continue;
+		}
 		std::string missing = missing_for(e.code);
 		if (!missing.empty()) {
 			printf("README.md line %d: skipped, %s is not installed\n", e.line,

@@ -21,8 +21,6 @@
 
 extern char **environ;
 
-/* Weak: only a program that reads keys keeps a screen log (platform/screen_log.cpp). */
-void screen_log_titled(const char *header) __attribute__((weak));
 
 int dos_read_key(void)
 {
@@ -135,13 +133,13 @@ static std::vector<std::string> child_environment(void)
  * The power fails (DOS_FAULTS=power-off=N): the screen as it stands is the
  * log's last snapshot, the disks keep what was written, and nothing more runs.
  */
+void screen_log_event(const char *event, int n) __attribute__((weak));
+
 static void power_off(void)
 {
-	char header[64];
-
-	snprintf(header, sizeof(header), "power-off %ld", machine.programs_ended);
-	if (screen_log_titled)
-		screen_log_titled(header);
+	/* Weak, as in the core: a program without a screen keeps no log to end. */
+	if (screen_log_event)
+		screen_log_event("power-off", (int)machine.programs_ended);
 	if (terminal_active())
 		terminal_stop();
 	raise(SIGKILL);
