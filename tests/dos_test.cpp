@@ -348,6 +348,8 @@ TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
 {
 	NEED_DOSBOX_X();
 	const Scenario &sc = GetParam();
+	if (!sc.image_free.empty() || !sc.read_only.empty())
+		GTEST_SKIP() << "a full or read-only disk is set up in DOSBox only (FAT images, CD-ROM drives)";
 	Twins twins(scratch_for_current_test(), sc.drives);
 
 	furnish(twins, sc);

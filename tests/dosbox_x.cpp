@@ -191,13 +191,19 @@ void expect_same_screens(const DosRun &real, const RunResult &host, ScrollFill f
 		EXPECT_EQ(d.cursor_col, h.cursor_col) << h.header;
 		for (int row = 0; row < 25; row++) {
 			const std::vector<int> &want = h.attrs[row], &got = d.attrs[row];
-			auto uniform = [](const std::vector<int> &a, int v) {
-				return std::all_of(a.begin(), a.end(), [v](int x) { return x == v; });
-			};
+			// The cells still as a scroll filled them: light grey on the emulated PC, one
+			// attribute of the BIOS's own here; a program may since have written over the rest.
+			int filled = -1;
+			bool only_fill_differs = got.size() == want.size();
+
+			for (size_t c = 0; c < got.size() && only_fill_differs; c++)
+				if (got[c] != want[c]) {
+					only_fill_differs = want[c] == 0x07 && (filled < 0 || got[c] == filled);
+					filled = got[c];
+				}
 
 			EXPECT_EQ(d.row_text(row), h.row_text(row)) << h.header << ", row " << row;
-			if (fill == BIOS_SCROLL_FILL && uniform(want, 0x07) && !got.empty() &&
-			    uniform(got, got[0]))
+			if (fill == BIOS_SCROLL_FILL && only_fill_differs)
 				continue;
 			EXPECT_EQ(got, want) << h.header << ", attributes of row " << row;
 		}

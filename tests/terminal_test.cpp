@@ -237,7 +237,9 @@ TEST(Terminal, KeysGiveWhatAPcKeyboardGives)
 {
 	NEEDS_TMUX();
 	std::string dir = scratch_for_current_test(), log = dir + "/keys.log";
-	Terminal t(dir, "KEY_PROBE_LOG=" + sh_word(log) + " " + sh_word(KEY_PROBE_BIN), 80, 26);
+	// A PC has a drive, or the machine refuses to start (status 255).
+	Terminal t(dir, "DOS_DRIVE_C=" + sh_word(dir) + " KEY_PROBE_LOG=" + sh_word(log) + " " +
+			sh_word(KEY_PROBE_BIN), 80, 26);
 
 	ASSERT_TRUE(t.waits_for("key_probe"));
 	size_t seen = 0;
