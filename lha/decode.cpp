@@ -150,6 +150,11 @@ static const Method *find_method(const char *name)
 	return 0;
 }
 
+int lha_method_known(const char *method)
+{
+	return find_method(method) != 0;
+}
+
 int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 {
 	const Method *m;

@@ -113,6 +113,9 @@ int lha_read_header(LhaInput *in, LhaHeader *h);
  */
 int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out);
 
+/* 1 when lha_decode knows the method ("-lh5-"), so that a file is not emptied for nothing. */
+int lha_method_known(const char *method);
+
 /* The CRC-16 of LHA and ARC (polynomial 0xA001 reflected), started from 0. */
 u16 crc16(u16 crc, const void *data, u16 count);
 u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count);

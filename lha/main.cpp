@@ -137,37 +137,29 @@ static void say_padded(const char *text, unsigned width)
 	say(out);
 }
 
-/* Every method this program decodes; -lhd- holds a directory and no data. */
-static int method_known(const char *method)
-{
-	static const char *const methods[] = {
-		"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-",
-		"-lzs-", "-lz4-", "-lz5-", "-lhd-",
-	};
-	unsigned i;
-
-	for (i = 0; i < ARRAY_SIZE(methods); i++)
-		if (!str_compare(method, methods[i]))
-			return 1;
-	return 0;
-}
-
-/* The directories of path that do not exist yet, made one by one from the top. */
-static void make_dirs(char *path, unsigned from)
+/*
+ * The directories of path that do not exist yet, made one by one from the
+ * top: 0, or why the last one could not be made (one that exists is no fault).
+ */
+static int make_dirs(char *path, unsigned from)
 {
 	unsigned i;
+	int err = 0;
 
 	for (i = from; path[i]; i++)
 		if (path[i] == '\\' && i > 0 && path[i - 1] != ':') {
 			path[i] = 0;
-			make_dir(path);
+			if (make_dir(path) && dos_error != ERROR_ACCESS_DENIED)
+				err = dos_error;
 			path[i] = '\\';
 		}
+	return err;
 }
 
 struct Job {
 	char command;		/* X, E, L or T */
 	const char *dest;	/* "" for the current directory */
+	int dest_error;		/* why a directory of dest could not be made, or 0 */
 	Archive archive;
 	LhaInput in;
 	unsigned files, failed;
@@ -224,15 +216,19 @@ static void unpack(Job *job, const LhaHeader *h)
 		say("skipped: a symbolic link\n");
 		return;
 	}
-	if (!method_known(h->method)) {
+	if (!lha_method_known(h->method)) {
 		fail(job, "skipped: unknown method ", h->method);
 		return;
 	}
 	if (job->command != 'T') {
-		if (job->command == 'X')
-			make_dirs(path, str_len(job->dest));
+		int dir_err = job->command == 'X' ? make_dirs(path, str_len(job->dest)) : 0;
+
+		if (!dir_err)
+			dir_err = job->dest_error;
 		if (file_create(path, &handle)) {
-			fail(job, "not written: ", reason(dos_error));
+			/* A directory that could not be made says more than the path it left missing. */
+			err = dos_error == ERROR_PATH_NOT_FOUND && dir_err ? dir_err : dos_error;
+			fail(job, "not written: ", reason(err));
 			return;
 		}
 	}
@@ -257,8 +253,6 @@ static void unpack(Job *job, const LhaHeader *h)
 			file_delete(path);
 		if (err == WRITE_FAILED)
 			fail(job, "not written: ", reason(out.error));
-		else if (err == LHA_UNKNOWN_METHOD)
-			fail(job, "skipped: unknown method ", h->method);
 		else if (err == CRC_MISMATCH)
 			fail(job, "CRC error", handle >= 0 ? ", deleted" : 0);
 		else
@@ -448,7 +442,7 @@ int program_main(void)
 		if (job.command == 'X' || job.command == 'E') {
 			if (len && dest[len - 1] != '\\' && dest[len - 1] != ':')
 				str_append(dest, "\\", sizeof(dest));
-			make_dirs(dest, 0);
+			job.dest_error = make_dirs(dest, 0);
 		}
 	}
 	job.dest = dest;

@@ -148,13 +148,13 @@ struct Unpacked {
 	std::string output;
 };
 
-// LHA.EXE X ARCH.LZH C:\OUT over the emulated PC, C: the folder dir/C.
-Unpacked unpack_on_host(const std::string &dir)
+// LHA.EXE X ARCH.LZH C:\OUT over the emulated PC, C: the folder dir/C, faults as given.
+Unpacked unpack_on_host(const std::string &dir, const std::string &faults = "")
 {
 	Unpacked u;
 	std::string out = dir + "/host.out";
-	std::string cmd = "cd '" + dir + "/C' && DOS_DRIVE_C='" + dir + "/C' '" LHA_BIN
-			  "' X ARCH.LZH 'C:\\OUT' >'" + out + "' 2>&1";
+	std::string cmd = "cd '" + dir + "/C' && DOS_FAULTS='" + faults + "' DOS_DRIVE_C='" + dir +
+			  "/C' '" LHA_BIN "' X ARCH.LZH 'C:\\OUT' >'" + out + "' 2>&1";
 	int rc = system(cmd.c_str());
 
 	u.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -229,5 +229,57 @@ TEST_P(Program, TheDosBuildInDosboxDoesAsTheHostBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lha, Program, testing::ValuesIn(program_cases), CaseName());
+
+// The machine's faults reach LHA.EXE's writes as they reach the installer's: each file that
+// cannot be written whole is deleted, never left cut short under its name.
+struct FaultCase {
+	const char *name;
+	const char *faults;
+	bool dest_exists;
+	std::vector<std::string> files;	// what stays, whole
+	const char *says;
+};
+
+const std::string FIRST = words_text(3000, 11), SECOND = words_text(9000, 12);
+
+const FaultCase fault_cases[] = {
+	{"a write-protected disk", "write-protect=C", true, {}, "not written: the disk is write-protected"},
+	{"a write-protected disk without the destination", "write-protect=C", false, {},
+	 "not written: the disk is write-protected"},
+	{"a disk that fills up in the second file", "disk-full=5000", true, {"FIRST.TXT"},
+	 "SECOND.TXT                              not written: the disk is full"},
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class Faults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, LeaveNoFileHalfWritten)
+{
+	const FaultCase &c = GetParam();
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/C/ARCH.LZH", level1(file("FIRST.TXT", FIRST)) +
+					   level1(file("SECOND.TXT", SECOND)) + "\0");
+	if (c.dest_exists)
+		fs::create_directories(dir + "/C/OUT");
+	Unpacked u = unpack_on_host(dir, c.faults);
+
+	EXPECT_EQ(u.status, 1) << u.output;
+	EXPECT_NE(u.output.find(c.says), std::string::npos) << u.output;
+	std::set<std::string> left;
+	if (fs::exists(dir + "/C/OUT"))
+		for (const auto &e : fs::directory_iterator(dir + "/C/OUT"))
+			left.insert(e.path().filename().string());
+	EXPECT_EQ(left, std::set<std::string>(c.files.begin(), c.files.end()));
+	if (left.count("FIRST.TXT")) {
+		EXPECT_EQ(read_file(dir + "/C/OUT/FIRST.TXT"), FIRST);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Lha, Faults, testing::ValuesIn(fault_cases), CaseName());
 
 } // namespace
