@@ -283,3 +283,4 @@ TEST_P(Faults, LeaveNoFileHalfWritten)
 INSTANTIATE_TEST_SUITE_P(Lha, Faults, testing::ValuesIn(fault_cases), CaseName());
 
 } // namespace
+
