@@ -379,6 +379,17 @@ void furnish_probe(Twins &twins)
 	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
 }
 
+// PROBE.COM's answers in its RESULTS.TXT and what it left on the drives, against its host twin's.
+void expect_same_answers(const Twins &twins, const RunResult &host, const DosRun &real)
+{
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	EXPECT_EQ(host.status, 0) << host.err;
+	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
+		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
+	twins.expect_same_drives(real);
+}
+
 // Directories, files and their names, text streams, drives and child programs, call by call.
 TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 {
@@ -387,14 +398,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 
 	furnish_probe(twins);
 	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
-	DosRun real = run_in_dosbox(twins.dos, "PROBE.COM", "", false);
-
-	ASSERT_NE(real.status, -1) << real.dosbox_output;
-	EXPECT_EQ(real.status, 0);
-	EXPECT_EQ(host.status, 0) << host.err;
-	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
-		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
-	twins.expect_same_drives(real);
+	expect_same_answers(twins, host, run_in_dosbox(twins.dos, "PROBE.COM", "", false));
 }
 
 TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
@@ -406,14 +410,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
 	RunResult host = run_program(PROBE_BIN, twins.host_env, "", twins.host_dir);
 	DosboxXOptions o;
 	o.screen_log = false;
-	DosRun real = run_in_dosbox_x(twins.dos, "PROBE.COM", "", o);
-
-	ASSERT_NE(real.status, -1) << real.dosbox_output;
-	EXPECT_EQ(real.status, 0);
-	EXPECT_EQ(host.status, 0) << host.err;
-	EXPECT_EQ(read_file(twins.dos.drive('C') + "/RESULTS.TXT"),
-		  read_file(twins.host_dir + "/C/RESULTS.TXT"));
-	twins.expect_same_drives(real);
+	expect_same_answers(twins, host, run_in_dosbox_x(twins.dos, "PROBE.COM", "", o));
 }
 
 TEST(DosPrograms, FpuprobeFindsDosboxsCoprocessorAndWritesNothing)
