@@ -24,22 +24,6 @@ double seconds_since(Clock::time_point t)
 	return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-struct Reader {
-	LhaReader reader;
-	const std::string *bytes;
-	size_t at;
-};
-
-u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count)
-{
-	Reader *m = (Reader *)r;
-	size_t n = std::min<size_t>(count, m->bytes->size() - m->at);
-
-	memcpy(block + offset, m->bytes->data() + m->at, n);
-	m->at += n;
-	return (u16)n;
-}
-
 // As the program will: each range CRCed where it lies in the window (writing it is the file system's cost).
 struct CrcWriter {
 	LhaWriter writer;
@@ -61,7 +45,7 @@ int write_crc(LhaWriter *w, FarBlock block, u16 offset, u16 count)
 // One pass of the core over the archive: the seconds it took, or -1 when an entry failed.
 double core_pass(const std::string &archive, u8 *block, bool check)
 {
-	Reader r = {{read_memory, nullptr}, &archive, 0};
+	MemoryReader r = {{read_memory, nullptr}, &archive, 0};
 	LhaInput in;
 	LhaHeader h;
 	auto t = Clock::now();
@@ -79,7 +63,7 @@ double core_pass(const std::string &archive, u8 *block, bool check)
 
 int lhasa_read(void *handle, void *buf, size_t len)
 {
-	Reader *m = (Reader *)handle;
+	MemoryReader *m = (MemoryReader *)handle;
 	size_t n = std::min(len, m->bytes->size() - m->at);
 
 	memcpy(buf, m->bytes->data() + m->at, n);
@@ -92,7 +76,7 @@ double liblhasa_pass(const std::string &archive)
 {
 	static const LHAInputStreamType type = {lhasa_read, nullptr, nullptr};
 	static char buf[65536];
-	Reader r = {{nullptr, nullptr}, &archive, 0};
+	MemoryReader r = {{nullptr, nullptr}, &archive, 0};
 	auto t = Clock::now();
 	LHAInputStream *stream = lha_input_stream_new(&type, &r);
 	LHAReader *reader = lha_reader_new(stream);

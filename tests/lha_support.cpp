@@ -18,14 +18,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct MemoryReader {
-	LhaReader reader;
-	const std::string *bytes;
-	size_t at;
-};
-
 u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count)
 {
 	MemoryReader *m = (MemoryReader *)r;
@@ -35,6 +27,9 @@ u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count)
 	m->at += n;
 	return (u16)n;
 }
+
+namespace {
+
 
 struct StringWriter {
 	LhaWriter writer;

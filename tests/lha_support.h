@@ -23,6 +23,14 @@ struct DecodedArchive {
 	int end = 0;			// what lha_read_header returned last
 };
 
+// The core's reader over bytes in memory: {{read_memory, nullptr}, &bytes, 0}.
+struct MemoryReader {
+	LhaReader reader;
+	const std::string *bytes;
+	size_t at;
+};
+u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count);
+
 // Every entry of the archive's bytes, decoded in-process; refuse_with makes the writer refuse.
 DecodedArchive decode_archive(const std::string &bytes, int refuse_with = 0);
 
