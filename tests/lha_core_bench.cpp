@@ -61,20 +61,10 @@ double core_pass(const std::string &archive, u8 *block, bool check)
 	return seconds_since(t);
 }
 
-int lhasa_read(void *handle, void *buf, size_t len)
-{
-	MemoryReader *m = (MemoryReader *)handle;
-	size_t n = std::min(len, m->bytes->size() - m->at);
-
-	memcpy(buf, m->bytes->data() + m->at, n);
-	m->at += n;
-	return n || !len ? (int)n : -1;
-}
-
 // liblhasa decoding the same bytes in-process, into a buffer of its own choosing.
 double liblhasa_pass(const std::string &archive)
 {
-	static const LHAInputStreamType type = {lhasa_read, nullptr, nullptr};
+	static const LHAInputStreamType type = {lhasa_read_memory, nullptr, nullptr};
 	static char buf[65536];
 	MemoryReader r = {{nullptr, nullptr}, &archive, 0};
 	auto t = Clock::now();

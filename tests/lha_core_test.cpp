@@ -485,24 +485,12 @@ TEST(LhaFileCrc, AWrongCrcShowsInTheDecodedBytes)
 
 namespace {
 
-// A reader over bytes that can skip, counting what it was asked to pass over.
+// The memory reader that can also skip, counting what it was asked to pass over.
 struct SkippingReader {
-	LhaReader reader;
-	const std::string *bytes;
-	size_t at;
+	MemoryReader memory;	/* first: the core hands back its reader's address */
 	unsigned long skipped;
 	int skips;
 };
-
-u16 skipping_read(LhaReader *r, FarBlock block, u16 offset, u16 count)
-{
-	SkippingReader *s = (SkippingReader *)r;
-	size_t n = std::min<size_t>(count, s->bytes->size() - s->at);
-
-	memcpy(block + offset, s->bytes->data() + s->at, n);
-	s->at += n;
-	return (u16)n;
-}
 
 int skipping_skip(LhaReader *r, u32 count)
 {
@@ -510,9 +498,9 @@ int skipping_skip(LhaReader *r, u32 count)
 
 	s->skips++;
 	s->skipped += count;
-	if (count > s->bytes->size() - s->at)
+	if (count > s->memory.bytes->size() - s->memory.at)
 		return 1;
-	s->at += count;
+	s->memory.at += count;
 	return 0;
 }
 
@@ -530,14 +518,14 @@ TEST(LhaInput, DataNotDecodedIsPassedOver)
 		  level2(file("FOURTH", big)) + level3(file("FIFTH", "last")) + std::string(1, '\0');
 	for (int with_skip = 0; with_skip < 2; with_skip++) {
 		std::vector<u8> block(LHA_BLOCK_PARAGRAPHS * 16);
-		SkippingReader r = {{skipping_read, with_skip ? skipping_skip : nullptr}, &archive, 0, 0, 0};
+		SkippingReader r = {{{read_memory, with_skip ? skipping_skip : nullptr}, &archive, 0}, 0, 0};
 		LhaWriter refusing = {refuse};
 		std::vector<std::string> names;
 		LhaInput in;
 		LhaHeader h;
 
 		SCOPED_TRACE(with_skip);
-		lha_input_init(&in, &r.reader, block.data());
+		lha_input_init(&in, &r.memory.reader, block.data());
 		while (lha_read_header(&in, &h) == LHA_OK) {
 			names.push_back(h.path);
 			// The second entry is begun and refused; the others are not decoded at all.

@@ -18,6 +18,17 @@
 
 namespace fs = std::filesystem;
 
+int lhasa_read_memory(void *handle, void *buf, size_t len)
+{
+	MemoryReader *m = (MemoryReader *)handle;
+	size_t n = std::min(len, m->bytes->size() - m->at);
+
+	memcpy(buf, m->bytes->data() + m->at, n);
+	m->at += n;
+	// liblhasa skips data by reading until it has the count: 0 at the end would never get there.
+	return n || !len ? (int)n : -1;
+}
+
 u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count)
 {
 	MemoryReader *m = (MemoryReader *)r;
@@ -221,30 +232,10 @@ unsigned reference_crc16(const std::string &data)
 	return crc;
 }
 
-namespace {
-
-struct LhasaMemory {
-	const std::string *bytes;
-	size_t at;
-};
-
-int lhasa_read_memory(void *handle, void *buf, size_t len)
-{
-	LhasaMemory *m = (LhasaMemory *)handle;
-	size_t n = std::min(len, m->bytes->size() - m->at);
-
-	memcpy(buf, m->bytes->data() + m->at, n);
-	m->at += n;
-	// liblhasa skips data by reading until it has the count: 0 at the end would never get there.
-	return n || !len ? (int)n : -1;
-}
-
-} // namespace
-
 std::vector<LhasaEntry> lhasa_entries(const std::string &bytes, bool with_data)
 {
 	static const LHAInputStreamType type = {lhasa_read_memory, nullptr, nullptr};
-	LhasaMemory m = {&bytes, 0};
+	MemoryReader m = {{nullptr, nullptr}, &bytes, 0};
 	LHAInputStream *stream = lha_input_stream_new(&type, &m);
 	LHAReader *reader = lha_reader_new(stream);
 	std::vector<LhasaEntry> out;

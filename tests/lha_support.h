@@ -30,6 +30,8 @@ struct MemoryReader {
 	size_t at;
 };
 u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count);
+// The same bytes as a liblhasa input stream's read: its handle a MemoryReader.
+int lhasa_read_memory(void *handle, void *buf, size_t len);
 
 // Every entry of the archive's bytes, decoded in-process; refuse_with makes the writer refuse.
 DecodedArchive decode_archive(const std::string &bytes, int refuse_with = 0);
