@@ -19,11 +19,6 @@ int file_create(const char *path, int *handle)
 	return result(dos_create(path, handle));
 }
 
-int file_read(int handle, void *buf, unsigned n, unsigned *done)
-{
-	return result(dos_read(handle, buf, n, done));
-}
-
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done)
 {

@@ -47,7 +47,6 @@ int fpu_present(void);
  */
 int file_open(const char *path, int *handle);	/* read access */
 int file_create(const char *path, int *handle);	/* created, or emptied */
-int file_read(int handle, void *buf, unsigned n, unsigned *done);
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done);
 int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
