@@ -4,7 +4,7 @@
 
 int dos_name_refuses(int c)
 {
-	/* DOS's own table takes DEL; DOSBox refuses it, so a name with one is held as bad on both. */
+	/* MS-DOS lets DEL through where DOSBox refuses it: refused here, a name is good on both. */
 	static const char refused[] = "\"*+,/:;<=>?[\\]|";
 	const char *r;
 
