@@ -88,7 +88,7 @@ int dos_current_drive(void)
 
 	dos_regs(&r, 0x1900);
 	intr(DOS_SERVICE, &r, &r);	/* 19h: get current drive */
-	return r.al;
+	return r.al + 1;
 }
 
 void dos_select_drive(int drive)
@@ -96,7 +96,7 @@ void dos_select_drive(int drive)
 	Regs r;
 
 	dos_regs(&r, 0x0e00);
-	r.dl = (u8)drive;
+	r.dl = (u8)(drive - 1);
 	intr(DOS_SERVICE, &r, &r);	/* 0Eh: select disk */
 }
 
@@ -291,17 +291,17 @@ struct ExecBlock {
 
 int dos_exec(const char *path, const char *tail, u16 *status)
 {
-	static u8 command_tail[128];
+	static u8 command_tail[PSP_TAIL_SIZE];
 	static ExecBlock block;
 	unsigned n = str_len(tail);
 	u16 seg = program_segment();
 	Regs r;
 	int err;
 
-	if (n > 126)
+	if (n > COMMAND_TAIL_LENGTH)
 		return ERROR_BAD_FORMAT;
 	command_tail[0] = (u8)n;
-	str_copy((char *)command_tail + 1, tail, 127);
+	str_copy((char *)command_tail + 1, tail, COMMAND_TAIL_SIZE);
 	command_tail[1 + n] = '\r';
 	block.environment = 0;
 	block.tail_offset = offset_of(command_tail);
@@ -362,11 +362,11 @@ int dos_getenv(const char *name, char *value, unsigned size)
 
 void dos_command_tail(char *tail)
 {
-	u8 psp_tail[128];
+	u8 psp_tail[PSP_TAIL_SIZE];
 	unsigned n, i;
 
 	far_read(program_segment(), PSP_TAIL, psp_tail, sizeof(psp_tail));
-	n = psp_tail[0] > 126 ? 126 : psp_tail[0];
+	n = psp_tail[0] > COMMAND_TAIL_LENGTH ? (unsigned)COMMAND_TAIL_LENGTH : psp_tail[0];
 	for (i = 0; i < n && psp_tail[1 + i] != '\r'; i++)
 		tail[i] = (char)psp_tail[1 + i];
 	tail[i] = 0;

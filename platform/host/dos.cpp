@@ -34,14 +34,14 @@ int dos_key_waiting(void)
 
 int dos_current_drive(void)
 {
-	return machine.current;
+	return machine.current + 1;
 }
 
 void dos_select_drive(int drive)
 {
 	/* A letter without a drive leaves the current one, as DOS does. */
-	if (drive >= 0 && drive < 26 && machine.drives[drive].mapped)
-		machine.current = drive;
+	if (drive >= 1 && drive <= 26 && machine.drives[drive - 1].mapped)
+		machine.current = drive - 1;
 }
 
 int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
@@ -84,7 +84,7 @@ void dos_command_tail(char *tail)
 
 	for (const std::string &arg : machine.args)
 		t += " " + arg;
-	snprintf(tail, 127, "%s", t.c_str());
+	snprintf(tail, COMMAND_TAIL_SIZE, "%s", t.c_str());
 }
 
 /* A host child's "\n" is shown as a DOS child's CR LF would be. */
