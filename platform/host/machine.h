@@ -59,6 +59,10 @@ int machine_boot(std::string *why);
  */
 void machine_change_disks(void);
 
+/* The coprocessor models DOS_FPU names (fpu.cpp), and their list for a message. */
+bool fpu_model_known(const char *name);
+std::string fpu_model_list(void);
+
 /* Keys for a test: each byte one key code, then the end of the input. */
 void machine_feed_keys(const std::string &keys);
 
