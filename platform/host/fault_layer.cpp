@@ -2,7 +2,10 @@
  * The DOS file services as the programs get them: each call first counted by
  * the fault switches (faults.cpp), a write-protected drive refusing every
  * change, the disk room taken and given back, then files.cpp does the work.
+ * Writes to the standard devices go to the screen or the host instead.
  */
+#include <cstdio>
+
 #include "files.h"
 #include "../backend.h"
 
@@ -91,7 +94,7 @@ int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
 	return dos_read(handle, block + offset, n, done);
 }
 
-int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
+static int file_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
 	int err = fault_call(FAULT_WRITE);
 
@@ -101,6 +104,39 @@ int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
 	err = files_write(handle, buf, fault_room(n), done);
 	fault_took(*done);
 	return err;
+}
+
+int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
+{
+	const u8 *p = (const u8 *)buf;
+
+	*done = 0;
+	/* The platform's own messages go to the host's standard error as host text. */
+	if (handle == DOS_STDERR) {
+		for (unsigned i = 0; i < n; i++)
+			if (p[i] != '\r')
+				fputc(p[i], stderr);
+		*done = n;
+		return 0;
+	}
+	if (handle == DOS_STDOUT && machine.stdout_to_host) {
+		*done = (unsigned)fwrite(buf, 1, n, stdout);
+		fflush(stdout);
+		return 0;
+	}
+	if (handle == DOS_STDOUT) {
+		for (unsigned i = 0; i < n; i++)
+			screen_teletype(p[i]);
+		*done = n;
+		return 0;
+	}
+	return file_write(handle, buf, n, done);
+}
+
+int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
+		  unsigned *done)
+{
+	return dos_write(handle, block + offset, n, done);
 }
 
 int dos_seek(int handle, u32 offset)

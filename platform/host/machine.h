@@ -153,7 +153,4 @@ void faults_report(void);
 /* Host errors to DOS error codes, in this one place (files.cpp). */
 int dos_error_from_errno(int err);
 
-/* The write service for file handles, beneath the console's (files.cpp). */
-int host_file_write(int handle, const void *buf, unsigned n, unsigned *done);
-
 #endif
