@@ -71,7 +71,7 @@ static void install_archive(const InstallContext *ctx, const char *archive,
 			    const char *subdir, const char *title,
 			    char *message)
 {
-	char destination[TEXT_SIZE];
+	char destination[PATH_SIZE];
 
 	clear_screen();
 	format(message, TEXT_SIZE, "Installing %s", title);

@@ -56,7 +56,7 @@ static const struct {
 	char ch;
 	unsigned char scan;
 } alt_others[] = {
-	{KEY_ENTER_CODE, 0x1c}, {127, 0x0e}, {KEY_BACKSPACE_CODE, 0x0e}, {KEY_TAB_CODE, 0xa5},
+	{KEY_ENTER_CODE, 0x1c}, {TERMINAL_DEL, 0x0e}, {KEY_BACKSPACE_CODE, 0x0e}, {KEY_TAB_CODE, 0xa5},
 };
 
 int pc_scan_code(int key, int mods)

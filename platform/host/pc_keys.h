@@ -12,6 +12,9 @@ enum PcKey {
 	PC_KEY_COUNT
 };
 
+/* DEL, the byte most terminals send for the Backspace key. */
+enum { TERMINAL_DEL = 127 };
+
 /* Shift, Alt and Ctrl: the bits of xterm's modifier parameter, less one. */
 enum { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4 };
 

@@ -148,8 +148,7 @@ int terminal_key(int wait_ms, int codes[2])
 			}
 		} else if (wc == KEY_ESC_CODE) {
 			n = after_escape(codes);
-		} else if (wc == 127) {
-			/* DEL, the Backspace key of most terminals. */
+		} else if (wc == TERMINAL_DEL) {
 			codes[0] = KEY_BACKSPACE_CODE;
 		} else if (wc == '\n') {
 			codes[0] = KEY_ENTER_CODE;
