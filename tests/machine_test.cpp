@@ -227,6 +227,28 @@ TEST_F(Programs, FailuresToStartGiveMinusOne)
 	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", two_too_long), -1);
 }
 
+TEST_F(Programs, AFailureToStartSaysWhyInDosError)
+{
+	static const char *const none[] = {0};
+	std::string a127(127, 'a');
+	const char *const too_long[] = {a127.c_str(), 0};
+	const struct {
+		const char *path;
+		const char *const *args;
+		int error;
+	} cases[] = {
+		{"morvtest.exe", none, ERROR_FILE_NOT_FOUND},
+		{"\\BIN\\NONE", none, ERROR_FILE_NOT_FOUND},
+		{"\\BIN\\TOOL.EXE", too_long, ERROR_BAD_FORMAT},
+	};
+
+	for (const auto &c : cases) {
+		dos_error = 0;
+		EXPECT_EQ(run_and_wait(c.path, c.args), -1) << c.path;
+		EXPECT_EQ(dos_error, c.error) << c.path;
+	}
+}
+
 TEST_F(Programs, KeysAreNotHandedToTheChild)
 {
 	static const char *const none[] = {0};

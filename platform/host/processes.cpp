@@ -94,8 +94,12 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	pid_t pid;
 
 	err = fault_call(FAULT_EXEC);
-	if (err || (err = resolve_path(path, &program)))
+	if (err)
 		return err;
+	/* EXEC says file not found for a missing directory too, as DOS's loader does. */
+	err = resolve_path(path, &program);
+	if (err)
+		return err == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err;
 	if (!program.exists)
 		return ERROR_FILE_NOT_FOUND;
 	if (program.kind != ENTRY_FILE ||
