@@ -4,7 +4,7 @@
 #include "stages.h"
 #include "../platform/platform.h"
 
-enum { WORD_SIZE = 64, TEXT_SIZE = 128, PROGRAM_PATH_SIZE = 40 };
+enum { WORD_SIZE = 64, TEXT_SIZE = 128 };
 
 static const char *const example_dirs[] = {
 	"\\EX0", "\\EX1", "\\EX2", "\\EX3", "\\EX4", "\\EX5",
@@ -13,7 +13,7 @@ static const char *const example_dirs[] = {
 int run_archiver(const char *archive, const char *destination,
 		 const char *source_drive)
 {
-	char program[PROGRAM_PATH_SIZE];
+	char program[PATH_SIZE];
 	const char *args[4];
 
 	format(program, sizeof(program), "%s\\LHA.EXE", source_drive);
@@ -21,7 +21,7 @@ int run_archiver(const char *archive, const char *destination,
 	args[1] = archive;
 	args[2] = destination;
 	args[3] = 0;
-	return run_and_wait(program, "LHA", args);
+	return run_and_wait(program, args);
 }
 
 void read_question_text(Stream *manifest, char *text, unsigned size)
@@ -71,7 +71,7 @@ static void install_archive(const InstallContext *ctx, const char *archive,
 			    const char *subdir, const char *title,
 			    char *message)
 {
-	char destination[TEXT_SIZE];
+	char destination[PATH_SIZE];
 
 	clear_screen();
 	format(message, TEXT_SIZE, "Installing %s", title);

@@ -12,6 +12,8 @@ enum {
 	ERROR_BAD_FORMAT = 11,
 	ERROR_WRITE_PROTECTED = 19,
 	ERROR_GENERAL_FAILURE = 31,
+	/* What a caller reports for a write the disk took only part of; DOS gives no error then. */
+	ERROR_DISK_FULL = 39,
 };
 
 #endif

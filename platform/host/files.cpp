@@ -1,7 +1,7 @@
 /*
  * MS-DOS file and directory services (INT 21h) of the emulated PC: handles
- * over host files, every one found beneath its drive's folder (paths.cpp),
- * every call counted by the fault layer first.
+ * over host files, every one found beneath its drive's folder (paths.cpp).
+ * The fault layer (fault_layer.cpp) stands in front of them.
  */
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "machine.h"
 #include "../backend.h"
 
@@ -52,12 +53,12 @@ enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
 static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-int dos_change_dir(const char *path)
+int files_change_dir(const char *path)
 {
 	Resolved r;
-	int err = fault_call(FAULT_CHANGE_DIR);
+	int err = resolve_path(path, &r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
 	if (!r.is_dir)
 		return ERROR_PATH_NOT_FOUND;
@@ -79,17 +80,19 @@ static const char *new_entry(const Resolved &r)
 	return r.dos.c_str() + r.dos.rfind('\\') + 1;
 }
 
-int dos_make_dir(const char *path)
+int files_find_new_dir(const char *path, Resolved *r)
 {
-	Resolved r;
-	int err = fault_call(FAULT_MAKE_DIR);
+	int err = resolve_path(path, r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
-	if (r.exists)
-		return ERROR_ACCESS_DENIED;
-	if (machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
+	return r->exists ? ERROR_ACCESS_DENIED : 0;
+}
+
+int files_make_dir(const Resolved &r)
+{
+	int err;
+
 	if ((err = clear_link(r)))
 		return err;
 	if (mkdirat(r.dir, new_entry(r), 0777))
@@ -135,19 +138,24 @@ static int open_regular(const Resolved &r, int flags, int *err)
 	return fd;
 }
 
-static int open_file(const char *path, bool create, int *handle)
+int files_find_file(const char *path, bool create, Resolved *r)
 {
-	Resolved r;
-	int err = fault_call(create ? FAULT_CREATE : FAULT_OPEN), fd;
+	int err = resolve_path(path, r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
-	if (r.is_dir || r.kind == ENTRY_OTHER)
+	if (r->is_dir || r->kind == ENTRY_OTHER)
 		return ERROR_ACCESS_DENIED;
-	if (!create && !r.exists)
+	if (!create && !r->exists)
 		return ERROR_FILE_NOT_FOUND;
-	if (create && machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
+	return 0;
+}
+
+int files_open(const Resolved &r, bool create, int *handle, long long *freed)
+{
+	int err = 0, fd;
+
+	*freed = 0;
 	if (!create) {
 		fd = open_regular(r, O_RDONLY, &err);
 	} else if (r.kind == ENTRY_FILE) {
@@ -161,7 +169,7 @@ static int open_file(const char *path, bool create, int *handle)
 			fd = -1;
 		}
 		if (fd >= 0)
-			fault_freed(st.st_size);
+			*freed = st.st_size;
 	} else {
 		if ((err = clear_link(r)))
 			return err;
@@ -175,16 +183,6 @@ static int open_file(const char *path, bool create, int *handle)
 	return new_handle(fd, handle);
 }
 
-int dos_create(const char *path, int *handle)
-{
-	return open_file(path, true, handle);
-}
-
-int dos_open(const char *path, int *handle)
-{
-	return open_file(path, false, handle);
-}
-
 static int file_fd(int handle)
 {
 	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
@@ -192,9 +190,9 @@ static int file_fd(int handle)
 		       -1;
 }
 
-int dos_close(int handle)
+int files_close(int handle)
 {
-	int fd = file_fd(handle), err = fault_call(FAULT_CLOSE);
+	int fd = file_fd(handle);
 
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
@@ -202,17 +200,15 @@ int dos_close(int handle)
 	host_fd[handle] = -1;
 	if (close(fd))
 		return dos_error_from_errno(errno);
-	return err;
+	return 0;
 }
 
-int dos_read(int handle, void *buf, unsigned n, unsigned *done)
+int files_read(int handle, void *buf, unsigned n, unsigned *done)
 {
-	int fd = file_fd(handle), err = fault_call(FAULT_READ);
+	int fd = file_fd(handle);
 	ssize_t got;
 
 	*done = 0;
-	if (err)
-		return err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	do
@@ -224,17 +220,14 @@ int dos_read(int handle, void *buf, unsigned n, unsigned *done)
 	return 0;
 }
 
-int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
+int files_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
 	const u8 *p = (const u8 *)buf;
-	int fd = file_fd(handle), err = fault_call(FAULT_WRITE);
+	int fd = file_fd(handle);
 
 	*done = 0;
-	if (err)
-		return err == FAULT_FULL ? 0 : err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
-	n = fault_room(n);
 	/* A short count without an error is how DOS reports a full disk. */
 	while (*done < n) {
 		ssize_t put = write(fd, p + *done, n - *done);
@@ -247,35 +240,24 @@ int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
 			break;
 		*done += (unsigned)put;
 	}
-	fault_took(*done);
 	return 0;
 }
 
-int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		 unsigned *done)
+int files_seek(int handle, u32 offset)
 {
-	return dos_read(handle, block + offset, n, done);
-}
+	int fd = file_fd(handle);
 
-int dos_seek(int handle, u32 offset)
-{
-	int fd = file_fd(handle), err = fault_call(FAULT_SEEK);
-
-	if (err)
-		return err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	return lseek(fd, (off_t)offset, SEEK_SET) < 0 ? dos_error_from_errno(errno) : 0;
 }
 
-int dos_set_file_time(int handle, u16 time, u16 date)
+int files_set_time(int handle, u16 time, u16 date)
 {
-	int fd = file_fd(handle), err = fault_call(FAULT_SET_TIME);
+	int fd = file_fd(handle);
 	struct tm tm = {};
 	struct timespec times[2];
 
-	if (err)
-		return err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	/* DOS keeps local time, two seconds a step. */
@@ -293,26 +275,28 @@ int dos_set_file_time(int handle, u16 time, u16 date)
 	return futimens(fd, times) ? dos_error_from_errno(errno) : 0;
 }
 
-int dos_delete(const char *path)
+int files_find_deletable(const char *path, Resolved *r)
 {
-	Resolved r;
-	int err = fault_call(FAULT_DELETE);
+	int err = resolve_path(path, r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
-	if (!r.exists)
+	if (!r->exists)
 		return ERROR_FILE_NOT_FOUND;
-	if (r.kind != ENTRY_FILE)
-		return ERROR_ACCESS_DENIED;
-	if (machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
+	return r->kind != ENTRY_FILE ? ERROR_ACCESS_DENIED : 0;
+}
+
+int files_delete(const Resolved &r, long long *freed)
+{
 	struct stat st;
+
+	*freed = 0;
 	if (fstatat(r.dir, r.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
 		return dos_error_from_errno(errno);
 	if (unlinkat(r.dir, r.entry.c_str(), 0))
 		return dos_error_from_errno(errno);
 	/* Another name keeps the file, and its room. */
 	if (st.st_nlink == 1)
-		fault_freed(st.st_size);
+		*freed = st.st_size;
 	return 0;
 }
