@@ -116,7 +116,8 @@ TEST(Readme, EveryShellExampleDoesWhatTheTextSays)
 // A budget as the README writes it: whole kilobytes, or else bytes.
 std::string budget_text(long bytes)
 {
-	return bytes % 1024 ? std::to_string(bytes) + " bytes" : std::to_string(bytes / 1024) + " KB";
+	return bytes % 1024 ? std::to_string(bytes) + " bytes"
+			    : std::to_string(bytes / 1024) + " KB";
 }
 
 // The size budgets the README gives are those of programs.cmake, which the link checks: each
@@ -140,10 +141,12 @@ TEST(Readme, GivesTheBudgetsOfTheTableOfPrograms)
 		std::string want = budget_text(p.budget);
 		int found = 0;
 
-		for (std::sregex_iterator i(readme.begin(), readme.end(), figure), end; i != end; ++i) {
+		for (std::sregex_iterator i(readme.begin(), readme.end(), figure), end; i != end;
+		     ++i) {
 			found++;
-			EXPECT_EQ((*i)[1].str(), want) << "README.md gives " << (*i)[0].str()
-						       << ": the budget in programs.cmake is " << want;
+			EXPECT_EQ((*i)[1].str(), want)
+				<< "README.md gives " << (*i)[0].str()
+				<< ": the budget in programs.cmake is " << want;
 		}
 		EXPECT_GT(found, 0) << "README.md should give the budget of " << p.file << ", "
 				    << p.file << " " << want;
