@@ -4,11 +4,12 @@
 #   DOS FILE      the genuine program, build/dos/FILE (NAME.COM, or NAME.EXE for a program DOS
 #                 must find by that name: DOS goes by the contents), target dos_name
 #   BUDGET        the most bytes FILE may have: checked when it links, and the figure the
-#                 benchmarks and the README give (NAME_COM_BUDGET in the tests)
+#                 benchmarks and the README give (NAME_COM_BUDGET in the tests' generated
+#                 program_budgets.h)
 #   SCREEN        on the host it draws the PC's screen in the terminal; without it, what the
 #                 program writes goes to the host's standard output
 #   STATIC        linked statically on the host
-#   TEST          a program of the tests: built with them only
+#   TEST          a program of the tests: on the host built with them only
 #   SOURCES       its own sources, beside the start-up file
 #   LIBRARIES     stages (the installation stages) where it needs more than the platform
 # A new program is one more row.
@@ -23,9 +24,9 @@ kit_program(HOST lha DOS LHA.EXE BUDGET 16384 STATIC SOURCES ${LHA_SOURCES})
 # MORVTEST.EXE of the sample set: on DOS a .COM program, which DOS runs whatever its extension.
 kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 SOURCES tools/morvtest.cpp)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
-kit_program(DOS RECORD.COM BUDGET 65280 SOURCES tools/record.cpp)
+kit_program(DOS RECORD.COM BUDGET 65280 TEST SOURCES tools/record.cpp)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
-kit_program(DOS PRESS.COM BUDGET 65280 SOURCES tools/press.cpp)
+kit_program(DOS PRESS.COM BUDGET 65280 TEST SOURCES tools/press.cpp)
 # The platform services one by one, on both backends, for the differential test.
 kit_program(HOST platform_probe DOS PROBE.COM BUDGET 65280 TEST
     SOURCES tests/dos/platform_probe.cpp)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dosbox.h"
+#include "program_budgets.h"
 #include "keys.h"
 
 namespace fs = std::filesystem;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "program_budgets.h"
 #include "../../lha/lha.h"
 
 extern char **environ;

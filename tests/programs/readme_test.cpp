@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "harness.h"
+#include "program_budgets.h"
 
 namespace {
 
@@ -120,19 +121,14 @@ std::string budget_text(long bytes)
 			    : std::to_string(bytes / 1024) + " KB";
 }
 
-// The size budgets the README gives are those of programs.cmake, which the link checks: each
-// program named with a figure has its own, and each of these is named so at least once.
+// The size budgets the README gives are those of programs.cmake, which the link checks: each of
+// the kit's programs is named with its budget, and wherever it is named with a figure, with that.
 TEST(Readme, GivesTheBudgetsOfTheTableOfPrograms)
 {
 	const struct {
 		const char *file;
 		long budget;
-	} programs[] = {
-		{"INSTALL.COM", INSTALL_COM_BUDGET},
-		{"FPUPROBE.COM", FPUPROBE_COM_BUDGET},
-		{"LHA.EXE", LHA_EXE_BUDGET},
-		{"MORVTEST.COM", MORVTEST_COM_BUDGET},
-	};
+	} programs[] = {KIT_PROGRAM_BUDGETS};
 	std::string readme = read_file(std::string(SOURCE_DIR) + "/README.md");
 
 	for (const auto &p : programs) {
