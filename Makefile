@@ -1,4 +1,5 @@
-# The two commands of the README: `make demo` runs the installer, `make test` passes every test.
+# The two commands of the README: `make demo` runs the installer, `make test` passes every test;
+# `make check` runs the in-process suites in seconds.
 # Both install what they need from Debian's packages when run as root.
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
@@ -10,11 +11,11 @@ DOS_PACKAGES := dosbox mtools chromium
 # (a Node from elsewhere may bring its own npm).
 NODE_PACKAGES := nodejs npm
 NODE_DIR := build/node
-NODE_LOCK := tests/dosbox-x/package-lock.json
+NODE_LOCK := web/package-lock.json
 # The real terminal of the terminal tests; skipped as well, saying so, where it cannot be had.
 TERMINAL_PACKAGES := tmux
 
-.PHONY: all build dos test fuzz demo dos-demo web-demo floppies bench bench-dos bench-lha \
+.PHONY: all build dos check test fuzz demo dos-demo web-demo floppies bench bench-dos bench-lha \
 	pictures deps node-packages clean
 
 FUZZ_SECONDS ?= 30
@@ -47,14 +48,14 @@ deps:
 		else echo "not installed: $(NODE_PACKAGES) (the DOSBox-X and web page tests will be skipped)"; fi; \
 	fi
 
-# The tests' npm packages as $(NODE_LOCK) pins them, under $(NODE_DIR): again only when the
+# The web page's and the tests' npm packages as $(NODE_LOCK) pins them, under $(NODE_DIR): again only when the
 # lock changed. Install scripts are not run and nothing downloads a browser.
 node-packages: deps
 	@if [ -d $(NODE_DIR)/node_modules ] && cmp -s $(NODE_LOCK) $(NODE_DIR)/installed.lock; then :; \
 	elif ! command -v npm >/dev/null 2>&1; then \
 		echo "npm is missing: the DOSBox-X and web page tests will be skipped"; \
 	else \
-		mkdir -p $(NODE_DIR) && cp tests/dosbox-x/package.json $(NODE_LOCK) $(NODE_DIR)/ && \
+		mkdir -p $(NODE_DIR) && cp web/package.json $(NODE_LOCK) $(NODE_DIR)/ && \
 		if (cd $(NODE_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund); \
 		then cp $(NODE_LOCK) $(NODE_DIR)/installed.lock; \
 		else echo "npm ci failed: the DOSBox-X and web page tests will be skipped"; fi; \
@@ -64,10 +65,14 @@ build: deps
 	cmake --preset host >/dev/null
 	cmake --build --preset host
 
-# The genuine DOS programs: build/dos/INSTALL.COM, FPUPROBE.COM and RECORD.COM.
+# The genuine DOS programs of programs.cmake, in build/dos.
 dos: deps
 	cmake --preset dos >/dev/null
 	cmake --build --preset dos
+
+# The in-process suites of tests/unit (CTest's label unit), after the host build.
+check: build
+	ctest --preset check
 
 # The fuzzers first, so that the suites' summaries close the output.
 test: build dos node-packages fuzz
@@ -136,7 +141,7 @@ dos-demo: floppies
 WEB_DEMO_PORT ?= 8086
 
 web-demo: floppies node-packages
-	node tests/dosbox-x/serve.js --port $(WEB_DEMO_PORT)
+	node web/serve.js --port $(WEB_DEMO_PORT)
 
 # The archiver's figures: against lhasa on 200 archives of each method, its size and
 # memory, its speed in DOSBox.

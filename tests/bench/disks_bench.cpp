@@ -1,0 +1,217 @@
+// Benchmark of the disk stage: 200 archives installed against the same LHA.EXE runs made directly, and long manifests.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "harness.h"
+#include "keys.h"
+#include "../../install/console.h"
+#include "../../install/stages.h"
+#include "../../platform/host/machine.h"
+#include "../../platform/platform.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+extern char **environ;
+
+namespace {
+
+const int ARCHIVES = 200, ROUNDS = 4, SOURCE_KB = 256;
+
+// The default installation without the system test: only the disk stage runs programs.
+const std::string KEYS = Keys().without_tests().all();
+
+double least(const std::vector<double> &v)
+{
+	return *std::min_element(v.begin(), v.end());
+}
+
+// User and system time of every child waited for so far.
+double children_cpu()
+{
+	struct rusage u;
+
+	getrusage(RUSAGE_CHILDREN, &u);
+	return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+	       (double)(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double seconds_since(Clock::time_point start)
+{
+	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Four model files of words, from a fixed seed: text that packs to about a third of its size.
+void write_sources(const std::string &folder)
+{
+	static const char *const words[] = {"MODEL", "FRAME", "LIGHT", "CAMERA", "SPLINE",
+					    "KEY", "TWEEN", "SHADE", "MESH", "VERTEX"};
+	unsigned seed = 1;
+
+	for (int f = 0; f < 4; f++) {
+		std::string text;
+
+		while (text.size() < SOURCE_KB * 1024) {
+			seed = seed * 1103515245u + 12345u;
+			text += words[(seed >> 16) % 10] + std::to_string((seed >> 8) % 10000);
+			text += (seed & 7) ? ' ' : '\n';
+		}
+		write_file(folder + "/PART" + std::to_string(f) + ".DAT", text);
+	}
+}
+
+// One run of the archiver alone, as the installer runs it: A: current, its output discarded.
+double direct_lha(const std::string &dir, const std::string &archive, const std::string &dest)
+{
+	const char *argv[] = {LHA_BIN, "X", archive.c_str(), dest.c_str(), 0};
+	std::string a = "DOS_DRIVE_A=" + dir + "/A", c = "DOS_DRIVE_C=" + dir + "/C";
+	const char *envp[] = {a.c_str(), c.c_str(), "DOS_START_DRIVE=A", 0};
+	posix_spawn_file_actions_t actions;
+	pid_t pid;
+	int status;
+
+	Clock::time_point start = Clock::now();
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addchdir_np(&actions, (dir + "/A").c_str());
+	if (posix_spawn(&pid, LHA_BIN, &actions, 0, (char *const *)argv, (char *const *)envp)) {
+		fprintf(stderr, "cannot run %s\n", LHA_BIN);
+		exit(1);
+	}
+	posix_spawn_file_actions_destroy(&actions);
+	waitpid(pid, &status, 0);
+	return seconds_since(start);
+}
+
+void bench_archives()
+{
+	std::string dir = scratch_dir("disks_bench.archives"), manifest;
+
+	write_sources(dir + "/src");
+	if (std::system(("cd '" + dir + "/src' && lha aq ../BASE.LZH *").c_str())) {
+		fprintf(stderr, "cannot pack with lha (Debian package jlha-utils)\n");
+		exit(1);
+	}
+	fs::create_directories(dir + "/A");
+	fs::copy_file(LHA_BIN, dir + "/A/LHA.EXE");
+	for (int i = 0; i < ARCHIVES; i++) {
+		char name[16], entry[64];
+
+		snprintf(name, sizeof(name), "ARC%03d.LZH", i);
+		snprintf(entry, sizeof(entry), "%s \\D%03d Part%03d\r\n", name, i, i);
+		fs::copy_file(dir + "/BASE.LZH", dir + "/A/" + name);
+		manifest += entry;
+	}
+	write_file(dir + "/A/DDISK001.ID", manifest + "LAST\r\n");
+	write_file(dir + "/C/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+
+	// Wall and processor time (the children's, user and system) of each pass.
+	std::vector<double> direct_wall, direct_cpu, install_wall, install_cpu;
+	for (int pass = 0; pass < 2 * ROUNDS; pass++) {
+		bool direct = pass % 4 == 0 || pass % 4 == 3;	// the order alternates
+
+		// Each pass starts with nothing left to write back.
+		fs::remove_all(dir + "/C/DIRECT");
+		fs::remove_all(dir + "/C/MRV");
+		sync();
+		double cpu = children_cpu(), wall = 0;
+		if (direct) {
+			for (int i = 0; i < ARCHIVES; i++) {
+				char name[16];
+
+				snprintf(name, sizeof(name), "ARC%03d.LZH", i);
+				wall += direct_lha(dir, name, "C:\\DIRECT\\D" + std::to_string(i));
+			}
+			direct_wall.push_back(wall);
+			direct_cpu.push_back(children_cpu() - cpu);
+			continue;
+		}
+		Clock::time_point start = Clock::now();
+		RunResult r = run_program(INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}},
+					  KEYS, dir);
+		wall = seconds_since(start);
+		if (r.status != 0 || !fs::exists(dir + "/C/MRV/D199")) {
+			fprintf(stderr, "the installation failed (status %d): %s\n", r.status, r.err.c_str());
+			exit(1);
+		}
+		install_wall.push_back(wall);
+		install_cpu.push_back(children_cpu() - cpu);
+	}
+
+	printf("%d archives of %ld bytes (%d KB unpacked each), %d passes of each kind\n", ARCHIVES,
+	       (long)fs::file_size(dir + "/BASE.LZH"), 4 * SOURCE_KB, ROUNDS);
+	for (size_t i = 0; i < (size_t)ROUNDS; i++)
+		printf("  round %zu: LHA.EXE run directly %.3f s, the installation %.3f s, ratio %.3f\n",
+		       i + 1, direct_wall[i], install_wall[i], install_wall[i] / direct_wall[i]);
+	double lha = least(direct_wall), install = least(install_wall);
+	printf("  LHA.EXE run directly, sum of the runs %7.3f s (best pass)\n", lha);
+	printf("  the whole installation               %8.3f s (best pass)\n", install);
+	printf("  the installer's own cost             %8.3f s (%.2f ms an archive)\n",
+	       install - lha, (install - lha) * 1000 / ARCHIVES);
+	printf("  installation / LHA.EXE, wall time    %8.3f (goal under 1.05)\n", install / lha);
+	printf("  installation / LHA.EXE, processor time %6.3f (%.3f s over %.3f s)\n",
+	       least(install_cpu) / least(direct_cpu), least(install_cpu), least(direct_cpu));
+}
+
+long max_rss_kb()
+{
+	struct rusage u;
+
+	getrusage(RUSAGE_SELF, &u);
+	return u.ru_maxrss;
+}
+
+// The stage over one manifest of count archive entries; no LHA.EXE, so that reading is what is timed.
+void bench_manifest(int count)
+{
+	std::string dir = scratch_dir("disks_bench.manifest"), why;
+	FILE *f;
+
+	fs::create_directories(dir + "/C/MRV");
+	fs::create_directories(dir + "/A");
+	f = fopen((dir + "/A/DDISK001.ID").c_str(), "wb");
+	for (int i = 0; i < count; i++)
+		fprintf(f, "ARC%05d.LZH \\D%05d Part%05d\r\n", i, i, i);
+	fputs("LAST\r\n", f);
+	fclose(f);
+	long bytes = (long)fs::file_size(dir + "/A/DDISK001.ID");
+
+	unsetenv("DOS_SCREEN_LOG");
+	setenv("DOS_DRIVE_C", (dir + "/C").c_str(), 1);
+	setenv("DOS_DRIVE_A", (dir + "/A").c_str(), 1);
+	if (machine_boot(&why)) {
+		fprintf(stderr, "%s\n", why.c_str());
+		exit(1);
+	}
+	machine_feed_keys("");
+	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3};
+	select_drive(1);
+	set_background(0);
+	set_foreground(14);
+
+	Clock::time_point start = Clock::now();
+	process_distribution_disks(&ctx);
+	double took = seconds_since(start);
+	printf("  %6d entries, %8ld bytes  %7.3f s  %6.2f us an entry  %5.1f ns a byte  max RSS %ld KB\n",
+	       count, bytes, took, took * 1e6 / count, took * 1e9 / (double)bytes, max_rss_kb());
+}
+
+}	// namespace
+
+int main()
+{
+	bench_archives();
+	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown and started)\n");
+	for (int count : {25000, 50000, 100000})
+		bench_manifest(count);
+	return 0;
+}

@@ -1,0 +1,119 @@
+/*
+ * PROBE.COM, and platform_probe on the emulated PC: the platform services
+ * called one after another, each result written to C:\RESULTS.TXT, so that
+ * the differential test can hold the two backends to the same answers.
+ */
+#include "../../platform/platform.h"
+
+static Stream *out;
+
+static void note(const char *what, int result)
+{
+	stream_printf(out, "%s: %d\n", what, result);
+}
+
+static void note_text(const char *what, const char *text)
+{
+	stream_printf(out, "%s: [%s]\n", what, text ? text : "(none)");
+}
+
+static void write_file(const char *path, const char *text)
+{
+	Stream *s = stream_open(path, "w");
+
+	note_text("create", path);
+	if (s) {
+		stream_puts(s, text);
+		note("  closed", stream_close(s));
+	}
+}
+
+static void read_back(const char *path)
+{
+	char line[6], word[4];
+	Stream *s = stream_open(path, "r");
+	int c;
+
+	note_text("read", path);
+	if (!s)
+		return;
+	while (stream_gets(line, sizeof(line), s))
+		note_text("  line", line);
+	note("  after the end", stream_getc(s));
+	stream_close(s);
+	s = stream_open(path, "r");
+	while (stream_read_word(s, word, sizeof(word)) == 0)
+		note_text("  word", word);
+	stream_close(s);
+	s = stream_open(path, "r");
+	while ((c = stream_getc(s)) >= 0)
+		stream_printf(out, "%c", c == '\n' ? '/' : c);
+	stream_printf(out, "\n");
+	stream_close(s);
+}
+
+int program_main(void)
+{
+	static const char *const one[] = {"1", 0};
+	static const char *const lha[] = {"X", "A:\\ANIM.LZH", "C:\\MRV\\ANIMATOR", 0};
+	static const char *const none[] = {0};
+	char long_arg[130];
+	const char *const too_long[] = {long_arg, 0};
+	unsigned i;
+
+	out = stream_open("C:\\RESULTS.TXT", "w");
+	if (!out)
+		return 1;
+	note("current drive", current_drive());
+
+	note("make_dir \\MRV", make_dir("\\MRV"));
+	note("make_dir \\MRV again", make_dir("\\MRV"));
+	note("  error", dos_error);
+	note("make_dir \\NO\\SUCH", make_dir("\\NO\\SUCH"));
+	note("  error", dos_error);
+	note("make_dir mrv\\render", make_dir("mrv\\render"));
+	note("make_dir C:\\MRV\\GIF", make_dir("C:\\MRV\\GIF"));
+	note("make_dir \\MRV\\GIF\\TEXTURES", make_dir("\\MRV\\GIF\\TEXTURES"));
+	/* At the root ".." stays there, in a full path and in a relative one. */
+	note("make_dir C:\\..\\X", make_dir("C:\\..\\X"));
+	note("change_dir \\..\\..\\mrv", change_dir("\\..\\..\\mrv"));
+	write_file("..\\..\\..\\UP.TXT", "up\n");
+	note("change_dir \\nowhere", change_dir("\\nowhere"));
+	note("  error", dos_error);
+	note("change_dir \\mrv\\render", change_dir("\\mrv\\render"));
+
+	/* Relative to the current directory; names as DOS makes them. */
+	write_file("config2.mrv", "one\ntwo\n");
+	write_file("longfilename.text", "x");
+	write_file("\\MRV\\WORDS.TXT", "  alpha beta\tgamma-delta\n\nz\x1a" "after");
+	write_file("\\NO\\SUCH\\FILE.TXT", "lost");
+	read_back("config2.mrv");
+	read_back("C:\\MRV\\WORDS.TXT");
+	read_back("MISSING.TXT");
+	write_file("config2.mrv", "replaced\n");
+	read_back("CONFIG2.MRV");
+
+	note("change_dir \\", change_dir("\\"));
+	select_drive(17);	/* Q:, no drive: C: stays */
+	note("current drive after Q:", current_drive());
+	select_drive(1);
+	note("current drive after A:", current_drive());
+	note("morvtest 1 from A:", run_and_wait("morvtest.exe", one));
+	select_drive(3);
+	note("LHA X ...", run_and_wait("A:\\LHA.EXE", lha));
+	note("\\BIN\\BOTH: .COM first", run_and_wait("\\BIN\\BOTH", none));
+	note("\\BIN\\BOTH.EXE", run_and_wait("\\BIN\\BOTH.EXE", none));
+	note("missing program", run_and_wait("\\BIN\\NONE", none));
+	note("  error", dos_error);
+	note("missing directory", run_and_wait("\\NODIR\\X.EXE", none));
+	note("  error", dos_error);
+	for (i = 0; i < 127; i++)
+		long_arg[i] = 'a';
+	long_arg[i] = 0;
+	note("tail of 127", run_and_wait("\\BIN\\BOTH.COM", too_long));
+	note("  error", dos_error);
+	long_arg[126] = 0;
+	note("tail of 126", run_and_wait("\\BIN\\BOTH.COM", too_long));
+	stream_close(out);
+	return 0;
+}
