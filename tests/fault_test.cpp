@@ -99,6 +99,32 @@ std::vector<std::string> failures_shown(const RunResult &r)
 	return shown;
 }
 
+const char *const NOTICE_TAIL = " could not be unpacked. Press any key to continue ...";
+const char *const INCOMPLETE_ONE = "Morvalon 3D installation incomplete: 1 archive could not be unpacked.";
+
+// The archives whose notice a screen showed, in order, each once: the screen log has a
+// snapshot at the key read that waits below the archiver's lines.
+std::vector<std::string> notices_shown(const RunResult &r)
+{
+	std::vector<std::string> shown;
+
+	for (const Snapshot &s : r.snapshots) {
+		if (s.header.rfind("screen", 0) != 0)
+			continue;
+		for (int row = 3; row < 25; row++) {
+			std::string text = s.row_text(row);
+			size_t at = text.find(NOTICE_TAIL);
+
+			if (at != std::string::npos && at > 0 && text.find(' ') == at &&
+			    (row == 24 || s.row_text(row + 1).find_first_not_of(' ') == std::string::npos)) {
+				shown.push_back(text.substr(0, at));
+				break;
+			}
+		}
+	}
+	return shown;
+}
+
 // The disk of the fault runs: one archive, unpacked by the set's LHA.EXE over the machine.
 const std::string ANIM_TXT(1000, 'a');
 
@@ -141,15 +167,17 @@ TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 	for (const char *sub : INSTALLATION_TREE)
 		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
 	auto before = host_tree(dir + "/C");
-	// A yes at each update question and at each failure screen.
-	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(BOOT_FILES, "y");
+	// A yes at each update question and at each failure screen, a key at the archive's notice.
+	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(DISK_STAGE, " ")
+		.at(BOOT_FILES, "y");
 	RunResult r = run_program(INSTALL_BIN, env, keys.all(), dir);
 
-	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.status, 1) << r.err;
 	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
 		SHADERS_FAILED, AUTOEXEC_FAILED}));
+	EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ANIM.LZH"});
 	EXPECT_EQ(host_tree(dir + "/C"), before);
-	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u);
 }
 
 // The archiver gets what room is left, and what it takes is gone for the installer too.
@@ -171,10 +199,14 @@ TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 		SCOPED_TRACE(c.room);
 		std::string dir = scratch_for_current_test();
 		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
-		// A yes at the one failure screen, the boot files'.
-		RunResult r = run_program(INSTALL_BIN, env, Keys(NO_TESTS).at(BOOT_FILES, "y").all(), dir);
+		// A yes at the one failure screen, the boot files', and a key at a notice.
+		RunResult r = run_program(INSTALL_BIN, env,
+					  Keys(NO_TESTS).at(DISK_STAGE, c.unpacked ? "" : " ")
+						  .at(BOOT_FILES, "y").all(),
+					  dir);
 
-		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(r.status, c.unpacked ? 0 : 1) << r.err;
+		EXPECT_EQ(notices_shown(r).size(), c.unpacked ? 0u : 1u);
 		EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT") == ANIM_TXT, c.unpacked);
 		EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));
 		EXPECT_EQ(failures_shown(r), c.failures);
@@ -250,14 +282,27 @@ TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 
 		if (r.err.find("never came") != std::string::npos)
 			break;
-		ASSERT_TRUE(r.status == 0 || r.status == 3) << fault << ": " << r.status << " " << r.err;
+		ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 3)
+			<< fault << ": " << r.status << " " << r.err;
 		ASSERT_FALSE(r.snapshots.empty()) << fault;
+		std::string closing = r.last().row_text(1);
 		if (r.status == 3) {
 			EXPECT_NE(r.err.find("key input ended"), std::string::npos) << fault;
+		} else if (r.status == 1) {
+			// The archive failed, said so below its lines, and the end says so too.
+			EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ANIM.LZH"}) << fault;
+			EXPECT_EQ(closing.rfind(INCOMPLETE_ONE, 0), 0u) << fault << ": " << closing;
 		} else {
-			EXPECT_TRUE(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0) == 0 ||
-				    r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0) == 0)
-				<< fault << ": " << r.last().row_text(1);
+			EXPECT_TRUE(closing.rfind("Morvalon 3D installation complete.", 0) == 0 ||
+				    closing.rfind("Morvalon 3D INSTALL aborted.", 0) == 0)
+				<< fault << ": " << closing;
+		}
+		// Complete means complete: the archive's file is there whole. (The run's first
+		// read is the manifest's: failing, it leaves the stage no entry to unpack.)
+		bool manifest_unread = std::string(c.kind) == "read" && n == 1;
+		if (closing.rfind("Morvalon 3D installation complete.", 0) == 0 && !manifest_unread) {
+			EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT"), ANIM_TXT) << fault;
+			EXPECT_TRUE(notices_shown(r).empty()) << fault;
 		}
 		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT) << fault;
 		std::vector<std::string> shown = failures_shown(r);
@@ -297,12 +342,14 @@ TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
 		   "case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
 		   "esac\nexit 0\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().all(), dir);
+	// A key at the notice for the one that died.
+	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().at(DISK_STAGE, " ").all(), dir);
 
-	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.status, 1) << r.err;
 	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),
 		  "X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
-	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+	EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ONE.LZH"});
+	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u) << r.last().row_text(1);
 }
 
 } // namespace
