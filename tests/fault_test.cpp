@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -212,6 +213,69 @@ TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 		EXPECT_EQ(failures_shown(r), c.failures);
 	}
 }
+
+// An archive that cannot be unpacked: the notice below the archiver's lines, the end that says
+// the installation is incomplete, exit code 1, and the user's AUTOEXEC.BAT as it was.
+struct ArchiveFault {
+	const char *name;
+	std::string faults;	// DOS_FAULTS; "disk-full" takes the room below
+	// Changes to the one-archive disk of pc_for_files; dir is the scratch folder.
+	std::function<void(const std::string &dir, std::map<std::string, std::string> &env)> setup;
+	std::string stage_keys;	// the disk stage's keys
+	const char *failed;	// the archive whose notice comes
+};
+
+const ArchiveFault archive_faults[] = {
+	// DOS finds too little memory to load LHA.EXE.
+	{"too_little_memory_for_the_archiver", "fail=exec:1:on:8", nullptr, " ", "ANIM.LZH"},
+	// Room for the product files and the boot files, not for ANIM.TXT besides.
+	{"the_target_fills_up_during_an_archive", "disk-full", nullptr, " ", "ANIM.LZH"},
+	// Disk 1 unpacks with its LHA.EXE; disk 2 has none in its root.
+	{"the_archiver_missing_from_disk_2", "",
+	 [](const std::string &dir, std::map<std::string, std::string> &env) {
+		 write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nEND\r\n");
+		 write_file(dir + "/disk2/DDISK002.ID", "FONTS.LZH \\FONTS Fonts\r\nLAST\r\n");
+		 write_file(dir + "/disk2/FONTS.LZH", lzh_archive({{"FONT.TXT", "font\r\n", ""}}));
+		 env["DOS_DRIVE_A"] = dir + "/A:" + dir + "/disk2";
+	 },
+	 DISK_CHANGE + "  ", "FONTS.LZH"},
+};
+
+void PrintTo(const ArchiveFault &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class ArchiveFaults : public testing::TestWithParam<ArchiveFault> {};
+
+TEST_P(ArchiveFaults, TheNoticeTheIncompleteEndAndExitOne)
+{
+	const ArchiveFault &c = GetParam();
+	std::string dir = scratch_for_current_test();
+	const size_t room = expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
+			    expected_shaders("C:\\MRV").size() + expected_autoexec_mrv_path_dos().size() +
+			    crlf_lines(MORVDEMO_C_MRV).size() + 50;
+	ASSERT_LT(room, expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
+			expected_shaders("C:\\MRV").size() + ANIM_TXT.size());
+	auto env = pc_for_files(dir, c.faults == "disk-full" ? c.faults + "=" + std::to_string(room)
+							    : c.faults);
+	if (c.faults.empty())
+		env.erase("DOS_FAULTS");
+	if (c.setup)
+		c.setup(dir, env);
+	RunResult r = run_program(INSTALL_BIN, env, Keys(NO_TESTS).at(DISK_STAGE, c.stage_keys).all(), dir);
+
+	EXPECT_EQ(r.status, 1) << r.err;
+	ASSERT_FALSE(r.snapshots.empty());
+	EXPECT_EQ(notices_shown(r), std::vector<std::string>{c.failed});
+	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u) << r.last().row_text(1);
+	EXPECT_EQ(r.last().row_text(2).rfind("Type 'MORVDEMO'", 0), 0u) << r.last().row_text(2);
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+	EXPECT_TRUE(failures_shown(r).empty());
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.MRV"), expected_autoexec_mrv_path_dos());
+}
+
+INSTANTIATE_TEST_SUITE_P(Unpacking, ArchiveFaults, testing::ValuesIn(archive_faults), CaseName());
 
 // The files the installer writes, as they stand whole, and the failure screen of each.
 struct Generated {
