@@ -90,7 +90,7 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 		ADD_FAILURE() << dos_program(program) << " is missing: make dos builds it";
 		return run;
 	}
-	std::string command = "P:\\" + program;
+	std::string command = (m.launcher.empty() ? "" : m.launcher + " ") + "P:\\" + program;
 	if (!opt.typed) {
 		write_file(work + "/KEYS.BIN", keys);
 		command += " <L:\\KEYS.BIN";
@@ -100,6 +100,8 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 
 	sc << "{\n\"files\": [{\"from\": " << json(dos_program(program)) << ", \"to\": "
 	   << json("P/" + program) << "}";
+	for (const std::string &tool : m.tools)
+		sc << ",\n {\"from\": " << json(dos_program(tool)) << ", \"to\": " << json("P/" + tool) << "}";
 	if (!opt.typed)
 		sc << ",\n {\"from\": " << json(work + "/KEYS.BIN") << ", \"to\": \"L/KEYS.BIN\"}";
 	for (char d : m.drives)

@@ -36,8 +36,8 @@ struct TypedKeys {
 TypedKeys typed_keys(const std::string &keys);
 
 // Runs build/dos/PROGRAM on the machine's drives and images, as run_in_dosbox does; the
-// drives' folders hold what the run left on them afterwards. DosboxDrives::console_keys and
-// launcher are DOSBox's; here opt.typed decides.
+// drives' folders hold what the run left on them afterwards. DosboxDrives::console_keys is
+// DOSBox's; here opt.typed decides.
 DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const std::string &keys,
 		       const DosboxXOptions &opt = {});
 

@@ -44,6 +44,9 @@ target_link_libraries(dos_morvtest PRIVATE dos_platform)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 dos_program(dos_record RECORD.COM 65280 tools/record.cpp)
 target_link_libraries(dos_record PRIVATE dos_platform)
+# Little memory left for the program it runs, in the DOSBox tests.
+dos_program(dos_lowmem LOWMEM.COM 65280 tools/lowmem.cpp)
+target_link_libraries(dos_lowmem PRIVATE dos_platform)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
 dos_program(dos_press PRESS.COM 65280 tools/press.cpp)
 target_link_libraries(dos_press PRIVATE dos_platform)
