@@ -643,6 +643,10 @@ TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 	ASSERT_FALSE(r.snapshots.empty());
 	EXPECT_NE(r.snapshots.back().row_text(2).find("Please insert disk #2"), std::string::npos)
 		<< r.snapshots.back().row_text(2);
+	// The disk's MORVTEST.EXE ran: its report on a screen of its own, above the question.
+	const Snapshot *tested = after_system_test(r.snapshots);
+	ASSERT_TRUE(tested) << r.screen_log;
+	EXPECT_EQ(system_test_screen_problem(*tested), "");
 }
 
 TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsEveryArchive)
