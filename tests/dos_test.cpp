@@ -423,6 +423,34 @@ TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
 			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
 
+// On a mono adapter (MDA, Hercules: text mode 7 at B000h) the screen log holds the screen as on
+// the colour card: the whole default installation, snapshot for snapshot, against the emulated PC.
+class MonoAdapter : public testing::TestWithParam<const char *> {};
+
+TEST_P(MonoAdapter, TheScreenLogHoldsTheScreen)
+{
+	NEED_DOSBOX_X();
+	Twins twins(scratch_for_current_test(), "AC");
+	Scenario sc = {"mono", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}};
+
+	furnish(twins, sc);
+	RunResult host = run_program(INSTALL_BIN, twins.host_env, sc.keys, twins.host_dir);
+	DosboxXOptions o;
+	o.machine = GetParam();
+	DosRun real = run_in_dosbox_x(twins.dos, "INSTALL.COM", sc.keys, o);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	ASSERT_FALSE(real.snapshots.empty());
+	EXPECT_NE(real.snapshots[0].row_text(4).find("Morvalon 3D Demonstration Version"),
+		  std::string::npos)
+		<< real.snapshots[0].row_text(4);
+	expect_same_screens(real, host, BIOS_SCROLL_FILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosboxX, MonoAdapter, testing::Values("hercules", "mda"),
+			 [](const testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
 // The children PROBE.COM runs.
 void furnish_probe(Twins &twins)
 {

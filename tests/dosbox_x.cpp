@@ -121,7 +121,10 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 			sc << (i ? ", " : "") << json(drive.second[i]);
 		sc << "]}";
 	}
-	sc << "],\n\"start\": \"" << m.start_drive << "\",\n\"env\": {\"RECORD_LOG\": \"L:\\\\RECORD.LOG\"";
+	sc << "],\n";
+	if (!opt.machine.empty())
+		sc << "\"machine\": " << json(opt.machine) << ",\n";
+	sc << "\"start\": \"" << m.start_drive << "\",\n\"env\": {\"RECORD_LOG\": \"L:\\\\RECORD.LOG\"";
 	for (const auto &kv : m.env)
 		sc << ", " << json(kv.first) << ": " << json(kv.second);
 	sc << "},\n\"command\": " << json(command) << ",\n\"screen_log\": "

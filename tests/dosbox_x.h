@@ -24,6 +24,8 @@ struct DosboxXOptions {
 	std::vector<int> typed_ahead;
 	bool screen_log = true;
 	int seconds = 60;
+	// DOSBox-X's machine setting: empty for its VGA card, "hercules" or "mda" for a mono adapter.
+	std::string machine;
 };
 
 // The emulated PC's keys as DOSBox-X's scenario gets them: each byte one key read, 0 and a scan
