@@ -172,7 +172,7 @@ async function main() {
 
 		expect(after.disabled && after.changes === 2, `Next disk at the end: ${JSON.stringify(after)}`);
 		expect(JSON.stringify(hints) === JSON.stringify([
-			"The installer asks for disk #2; disk 1 is in drive A:. Press Next disk, then a key.",
+			"The installer asks for disk #2 (disk 1 is in A:): press Next disk, then a key.",
 			"Disk 2 is in drive A: press a key."]), `the hints at disk 2: ${JSON.stringify(hints)}`);
 		expect(end.exitCode === 0, `exit code ${end.exitCode}, not 0`);
 		expect(shows(end, "Morvalon 3D installation complete."),

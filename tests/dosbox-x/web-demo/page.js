@@ -47,8 +47,8 @@ function showHint() {
 	else if (demo.asked === null)
 		statusText.textContent = "INSTALL.COM is running.";
 	else if (demo.asked !== demo.disk)
-		statusText.textContent = `The installer asks for disk #${demo.asked}; disk ${demo.disk} is in ` +
-			"drive A:. Press Next disk, then a key.";
+		statusText.textContent = `The installer asks for disk #${demo.asked} (disk ${demo.disk} is in ` +
+			"A:): press Next disk, then a key.";
 	else
 		statusText.textContent = `Disk ${demo.asked} is in drive A: press a key.`;
 }
