@@ -88,8 +88,7 @@ static void install_archive(InstallContext *ctx, const char *archive,
 	if (run_archiver(archive, destination, ctx->source_drive) == 0)
 		return;
 	ctx->failed_archives++;
-	format(message, TEXT_SIZE,
-	       "\n%s could not be unpacked. Press any key to continue ...",
+	format(message, TEXT_SIZE, "\n%s could not be unpacked. Press any key to continue ...",
 	       archive);
 	write_stdout(message);
 	read_whole_key();
