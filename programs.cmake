@@ -27,6 +27,8 @@ kit_program(HOST lha DOS LHA.EXE BUDGET 16384 STATIC SOURCES ${LHA_SOURCES})
 kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 SOURCES tools/morvtest.cpp)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 kit_program(DOS RECORD.COM BUDGET 65280 TEST SOURCES tools/record.cpp)
+# Little memory left for the program it runs, in the DOSBox tests.
+kit_program(DOS LOWMEM.COM BUDGET 65280 TEST SOURCES tools/lowmem.cpp)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
 kit_program(DOS PRESS.COM BUDGET 65280 TEST SOURCES tools/press.cpp)
 # The platform services one by one, on both backends, for the differential test.

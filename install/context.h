@@ -11,6 +11,7 @@ struct InstallContext {
 	char source_drive[3];
 	i16 disk_number;	/* the distribution disk whose manifest is next */
 	u16 saved_drive;	/* current at start, 1 = A: */
+	i16 failed_archives;	/* archives the archiver could not unpack */
 };
 
 /* A drive text ("C:") as the platform numbers drives: 1 = A:. */

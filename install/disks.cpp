@@ -67,7 +67,12 @@ static void create_example_dirs(const InstallContext *ctx)
 	clear_screen();
 }
 
-static void install_archive(const InstallContext *ctx, const char *archive,
+/*
+ * An archive the archiver could not unpack is counted for the closing
+ * screen, and the archiver's lines stay up until a key: the next screen
+ * would clear them before anyone could read why.
+ */
+static void install_archive(InstallContext *ctx, const char *archive,
 			    const char *subdir, const char *title,
 			    char *message)
 {
@@ -80,7 +85,13 @@ static void install_archive(const InstallContext *ctx, const char *archive,
 	write_stdout("\n");
 	format(destination, sizeof(destination), "%s%s%s", ctx->target_drive,
 	       ctx->target_path, subdir);
-	run_archiver(archive, destination, ctx->source_drive);
+	if (run_archiver(archive, destination, ctx->source_drive) == 0)
+		return;
+	ctx->failed_archives++;
+	format(message, TEXT_SIZE, "\n%s could not be unpacked. Press any key to continue ...",
+	       archive);
+	write_stdout(message);
+	read_whole_key();
 }
 
 /*

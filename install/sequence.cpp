@@ -246,12 +246,26 @@ static void __attribute__((noreturn)) close_installation(const InstallContext *c
 	set_background(BLACK);
 	set_foreground(LIGHT_GREY);
 	clear_screen();
-	write_stdout("\nMorvalon 3D installation complete.");
+	if (ctx->failed_archives) {
+		char line[80];
+
+		format(line, sizeof(line),
+		       ctx->failed_archives == 1 ?
+			       "\nMorvalon 3D installation incomplete: %d archive "
+			       "could not be unpacked." :
+			       "\nMorvalon 3D installation incomplete: %d archives "
+			       "could not be unpacked.",
+		       ctx->failed_archives);
+		write_stdout(line);
+	} else {
+		write_stdout("\nMorvalon 3D installation complete.");
+	}
 	write_stdout("\nType 'MORVDEMO' (without quotation marks) to run the "
 		     "program.");
 	select_drive(drive_number(ctx->target_drive));
 	change_dir(ctx->target_path);
-	terminate(0);
+	/* A run that left archives behind is no complete installation. */
+	terminate(ctx->failed_archives ? 1 : 0);
 }
 
 void run_installation(void)
@@ -262,6 +276,7 @@ void run_installation(void)
 	ctx.source_drive[0] = 0;
 	ctx.disk_number = 1;
 	ctx.saved_drive = 0;
+	ctx.failed_archives = 0;
 
 	show_banner();
 	set_foreground(YELLOW);

@@ -67,6 +67,8 @@ void bios_scroll_up(u8 lines, u8 attr, u8 top, u8 left, u8 bottom,
 		    u8 right);			/* 10h/06h */
 /* What the PC has. */
 u16 bios_memory_size(void);			/* 12h */
+/* The largest block DOS can give once the program keeps only itself, in paragraphs. */
+u16 dos_free_memory(void);			/* 4Ah, 48h with BX=FFFFh */
 u16 bios_extended_memory_size(void);		/* 15h/88h */
 /* The extended memory the XMS driver has free, 0 when there is no driver. */
 u16 xms_free_memory(void);			/* 2Fh/4300h, 4310h; XMS 08h */

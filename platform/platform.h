@@ -82,6 +82,7 @@ void write_stdout(const char *text);
 struct PcInfo {
 	u8 virtual_8086;	/* the 386 runs in virtual 8086 mode (under a memory manager) */
 	u16 conventional_kb;	/* INT 12h */
+	u16 conventional_free_kb;	/* the largest block DOS can give (INT 21h 48h) */
 	u16 extended_kb;	/* INT 15h function 88h: 0 once an XMS driver holds it */
 	u16 xms_free_kb;	/* what the XMS driver (HIMEM) has free; 0: no driver */
 	u8 mouse_buttons;	/* 0: no mouse driver (INT 33h) */

@@ -137,6 +137,7 @@ void pc_info(PcInfo *info)
 {
 	info->virtual_8086 = (u8)cpu_virtual_8086();
 	info->conventional_kb = bios_memory_size();
+	info->conventional_free_kb = (u16)(dos_free_memory() / 64);
 	info->extended_kb = bios_extended_memory_size();
 	info->xms_free_kb = xms_free_memory();
 	info->mouse_buttons = mouse_reset();

@@ -16,15 +16,18 @@
 	];
 
 	// mounts: [{drive, folder, floppy}] on folders of the in-memory disk; images: [{drive, files}];
-	// then the commands to run, after which DOSBox-X's shell stays.
-	machine.configuration = function (mounts, images, commands) {
+	// then the commands to run, after which DOSBox-X's shell stays. type: DOSBox-X's machine
+	// setting, the VGA card by default ("hercules" or "mda" for a mono adapter).
+	machine.configuration = function (mounts, images, commands, type) {
 		const autoexec = ["@echo off"];
+		const settings = type ? SETTINGS.map((s) => (s.startsWith("machine=") ? `machine=${type}` : s))
+			: SETTINGS;
 
 		for (const m of mounts)
 			autoexec.push(`mount ${m.drive} ${m.folder}` + (m.floppy ? " -t floppy" : ""));
 		for (const i of images)
 			autoexec.push(`imgmount ${i.drive} ${i.files.join(" ")} -t floppy`);
-		return [...SETTINGS, "[autoexec]", ...autoexec, ...commands, ""].join("\n");
+		return [...settings, "[autoexec]", ...autoexec, ...commands, ""].join("\n");
 	};
 
 	// The batch file that runs the program, its settings before it, and writes its exit code to

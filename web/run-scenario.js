@@ -21,6 +21,7 @@
 // Without screen changes a key whose snapshot does not come within TYPE_AHEAD_MS of the key
 // before is typed all the same, unless a change goes before it; screen changes cannot be
 // foreseen, so there the keys to type ahead are marked.
+//   machine    DOSBox-X's machine setting (default the VGA card, svga_s3): "hercules", "mda"
 //   seconds    the time limit (default 60)
 //   out        the host folder that receives the result
 //
@@ -175,7 +176,8 @@ async function main() {
 
 		ci = await emulators.dosboxXNode([
 			{
-				dosboxConf: machine.configuration(mounts, scenario.images || [], commands),
+				dosboxConf: machine.configuration(mounts, scenario.images || [], commands,
+					scenario.machine),
 				jsdosConf: { version: "8" },
 			},
 			...files,

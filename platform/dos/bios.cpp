@@ -2,7 +2,13 @@
 #include "intr.h"
 #include "dos.h"
 
-enum { TEXT_SCREEN_SEGMENT = 0xb800 };
+enum {
+	COLOUR_TEXT_SEGMENT = 0xb800,
+	MONO_TEXT_SEGMENT = 0xb000,
+	BIOS_DATA_SEGMENT = 0x40,
+	BIOS_VIDEO_MODE = 0x49,
+	MONO_TEXT_MODE = 7,
+};
 
 /* INT 10h with AX, BX, CX and DX; the registers handed back in *r. One call site for all. */
 static void __attribute__((noinline)) video(u16 ax, u16 bx, u16 cx, u16 dx, Regs *r)
@@ -49,7 +55,12 @@ void bios_get_cursor(u8 *row, u8 *col)
 
 void video_read_row(unsigned row, u8 cells[160])
 {
-	far_read(TEXT_SCREEN_SEGMENT, (u16)(row * 160), cells, 160);
+	/* MDA and Hercules keep their text at B000h, in mode 7; the colour adapters at B800h. */
+	u16 segment = far_peek(BIOS_DATA_SEGMENT, BIOS_VIDEO_MODE) == MONO_TEXT_MODE ?
+			      MONO_TEXT_SEGMENT :
+			      COLOUR_TEXT_SEGMENT;
+
+	far_read(segment, (u16)(row * 160), cells, 160);
 }
 
 int bios_store_key(u8 scan, u8 ascii)

@@ -30,6 +30,19 @@ int dos_resize_block(u16 paragraphs)
 	return dos_call(&r);	/* 4Ah: resize memory block at ES */
 }
 
+u16 dos_free_memory(void)
+{
+	Regs r;
+
+	/* DOS gave the program all memory: only what it does not keep is free. */
+	if (dos_resize_block((u16)(__UINTPTR_TYPE__)__program_paragraphs))
+		return 0;
+	dos_regs(&r, 0x4800);
+	r.bx = 0xffff;
+	dos_call(&r);	/* 48h: allocate memory, more than there is: BX the largest block */
+	return r.bx;
+}
+
 int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
 {
 	Regs r;

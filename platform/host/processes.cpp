@@ -192,11 +192,16 @@ void dos_exit(int code)
 	exit(code);
 }
 
+/* No more than a real PC would leave a small program in one block. */
+enum { FREE_PARAGRAPHS = 0x9000 };
+
+u16 dos_free_memory(void)
+{
+	return FREE_PARAGRAPHS;
+}
+
 int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
 {
-	/* No more than a real PC would leave a small program in one block. */
-	enum { FREE_PARAGRAPHS = 0x9000 };
-
 	*largest = FREE_PARAGRAPHS;
 	if (paragraphs > FREE_PARAGRAPHS)
 		return ERROR_INSUFFICIENT_MEMORY;

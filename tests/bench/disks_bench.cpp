@@ -192,8 +192,9 @@ void bench_manifest(int count)
 		fprintf(stderr, "%s\n", why.c_str());
 		exit(1);
 	}
-	machine_feed_keys("");
-	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3};
+	// A key for each entry's notice that its archive could not be unpacked.
+	machine_feed_keys(std::string((size_t)count, ' '));
+	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3, 0};
 	select_drive(1);
 	set_background(0);
 	set_foreground(14);
@@ -210,7 +211,7 @@ void bench_manifest(int count)
 int main()
 {
 	bench_archives();
-	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown and started)\n");
+	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown, started and told)\n");
 	for (int count : {25000, 50000, 100000})
 		bench_manifest(count);
 	return 0;

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "sample_set.h"
 #include "keys.h"
+#include "lzh_archive.h"
 #include "product_files.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,8 @@ struct Scenario {
 	std::string host_faults = "";
 	std::map<char, unsigned> image_free = {};
 	std::string read_only = "";
+	// The archive whose notice comes: the installation then ends incomplete, with exit code 1.
+	std::string failed = "";
 };
 
 const std::string TAB_WRAP_AND_SCROLL =
@@ -178,6 +181,11 @@ const Scenario scenario_rows[] = {
 	// The whole sample set in one folder, unpacked by the kit's own LHA.EXE on both sides.
 	{"sample_set_with_the_real_archiver", "AC", Keys().at(DISK_STAGE, "yy").all(),
 	 {"A/MORVTEST.EXE"}, {}, sample_set_files(), false, false, {"A/LHA.EXE"}},
+	// Disk 2's manifest beside disk 1's (a set copied to one folder), no LHA.EXE in its root.
+	{"archiver_missing_for_disk_2", "AC", Keys().without_tests().at(DISK_STAGE, " ").all(), {}, {},
+	 {{"A/DDISK001.ID", "END\r\n"}, {"A/DDISK002.ID", "FONTS.LZH \\FONTS Fonts\r\nLAST\r\n"},
+	  {"A/FONTS.LZH", lzh_archive({{"FONT.TXT", "font\r\n", ""}})}},
+	 false, false, {}, "", {}, "", "FONTS.LZH"},
 	// The probe keeps no screen log on either side, and gives the same code.
 	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
@@ -222,6 +230,19 @@ std::vector<Scenario> scenarios()
 	full.host_faults = "disk-full=" + std::to_string(product_bytes + 1024);
 	full.image_free['C'] = 512 * (product_clusters + 2);
 	s.push_back(full);
+
+	// The disk fills up inside the one file of an archive: LHA.EXE deletes it again, which
+	// leaves the room for the boot files. Three clusters on the image, as many bytes on the PC.
+	Scenario archive_full = {"disk_fills_up_during_an_archive", "AC",
+				 Keys().without_tests().at(DISK_STAGE, " ").all(), {}, {},
+				 {{"A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n"},
+				  {"A/ANIM.LZH", lzh_archive({{"ANIM.TXT", std::string(3000, 'a'), ""}})},
+				  {"C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT}}};
+	archive_full.archivers = {"A/LHA.EXE"};
+	archive_full.host_faults = "disk-full=" + std::to_string(product_bytes + 1536);
+	archive_full.image_free['C'] = 512 * (product_clusters + 3);
+	archive_full.failed = "ANIM.LZH";
+	s.push_back(archive_full);
 
 	// A target DOS will not write: write-protected on the emulated PC, a CD-ROM drive in DOSBox.
 	Scenario locked = {"update_on_a_write_protected_target", "AC",
@@ -298,6 +319,34 @@ struct Twins {
 	}
 };
 
+// An archive that could not be unpacked: its notice below the archiver's lines, the end that
+// says the installation is incomplete, exit code 1, and the user's AUTOEXEC.BAT as it was.
+void expect_incomplete(const std::string &archive, const DosRun &real, const std::string &dos_c,
+		       const std::string &autoexec)
+{
+	const std::string notice = archive + " could not be unpacked. Press any key to continue ...";
+	bool shown = false;
+
+	EXPECT_EQ(real.status, 1);
+	ASSERT_FALSE(real.snapshots.empty()) << real.dosbox_output;
+	for (const Snapshot &shot : real.snapshots)
+		for (int row = 3; row < 25; row++)
+			shown = shown || shot.row_text(row).rfind(notice, 0) == 0;
+	EXPECT_TRUE(shown) << real.screen_log;
+	EXPECT_EQ(real.snapshots.back().row_text(1).rfind(
+			  "Morvalon 3D installation incomplete: 1 archive could not be unpacked.", 0),
+		  0u)
+		<< real.snapshots.back().row_text(1);
+	EXPECT_EQ(read_file(dos_c + "/AUTOEXEC.BAT"), autoexec);
+}
+
+// The AUTOEXEC.BAT a scenario puts on C:.
+std::string autoexec_of(const Scenario &sc)
+{
+	auto at = sc.files.find("C/AUTOEXEC.BAT");
+	return at != sc.files.end() ? at->second : DRIVE_FILES.at("C/AUTOEXEC.BAT");
+}
+
 class Differential : public testing::TestWithParam<Scenario> {};
 
 // The scenario's drives, files, children and settings on both sides.
@@ -337,6 +386,8 @@ TEST_P(Differential, SameScreensFilesAndTails)
 	EXPECT_EQ(real.status, host.status);
 	expect_same_screens(real, host);
 	twins.expect_same_drives(real);
+	if (!sc.failed.empty())
+		expect_incomplete(sc.failed, real, twins.dos.drive('C'), autoexec_of(sc));
 }
 
 // DOSBox-X as the third machine. The keys are typed at its keyboard, each once the installer
@@ -365,10 +416,40 @@ TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
 	EXPECT_EQ(real.status, host.status);
 	expect_same_screens(real, host, BIOS_SCROLL_FILL);
 	twins.expect_same_drives(real);
+	if (!sc.failed.empty())
+		expect_incomplete(sc.failed, real, twins.dos.drive('C'), autoexec_of(sc));
 }
 
 INSTANTIATE_TEST_SUITE_P(DosAndHost, Differential, testing::ValuesIn(scenarios()),
 			 [](const testing::TestParamInfo<Scenario> &i) { return i.param.name; });
+
+// On a mono adapter (MDA, Hercules: text mode 7 at B000h) the screen log holds the screen as on
+// the colour card: the whole default installation, snapshot for snapshot, against the emulated PC.
+class MonoAdapter : public testing::TestWithParam<const char *> {};
+
+TEST_P(MonoAdapter, TheScreenLogHoldsTheScreen)
+{
+	NEED_DOSBOX_X();
+	Twins twins(scratch_for_current_test(), "AC");
+	Scenario sc = {"mono", "AC", FULL, {"A/MORVTEST.EXE"}, {}, {}};
+
+	furnish(twins, sc);
+	RunResult host = run_program(INSTALL_BIN, twins.host_env, sc.keys, twins.host_dir);
+	DosboxXOptions o;
+	o.machine = GetParam();
+	DosRun real = run_in_dosbox_x(twins.dos, "INSTALL.COM", sc.keys, o);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 0);
+	ASSERT_FALSE(real.snapshots.empty());
+	EXPECT_NE(real.snapshots[0].row_text(4).find("Morvalon 3D Demonstration Version"),
+		  std::string::npos)
+		<< real.snapshots[0].row_text(4);
+	expect_same_screens(real, host, BIOS_SCROLL_FILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosboxX, MonoAdapter, testing::Values("hercules", "mda"),
+			 [](const testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 // The children PROBE.COM runs.
 void furnish_probe(Twins &twins)
@@ -474,6 +555,87 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 	EXPECT_TRUE(tree(dos.drive('C')).empty());
 }
 
+// Too little memory for LHA.EXE: on the emulated PC DOS refuses to load it (error 8); in DOSBox
+// LOWMEM.COM holds all memory but a few KB beyond what the installer keeps for itself, so that
+// DOS finds no room for LHA.EXE either. What the installer keeps comes from RECORD.COM's block,
+// run alone and run by the installer as its archiver.
+class TooLittleMemory : public testing::Test {
+protected:
+	const std::string keys = Keys().without_tests().at(DISK_STAGE, " ").all();
+	const std::string manifest = "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n";
+	const std::string archive = lzh_archive({{"ANIM.TXT", "anim\r\n", ""}});
+
+	// The kilobytes LOWMEM.COM leaves: the installer's own and 4 KB, where LHA.EXE's file
+	// alone needs more.
+	long leave_kb()
+	{
+		std::string dir = scratch_for_current_test() + "/calibration";
+		DosboxDrives alone = dosbox_drives(dir + "/alone", "C");
+		DosRun a = run_in_dosbox(alone, "RECORD.COM", "", false);
+		DosboxDrives by = dosbox_drives(dir + "/by", "AC");
+		write_file(by.drive('A') + "/DDISK001.ID", manifest);
+		write_file(by.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
+		fs::copy_file(dos_program("RECORD.COM"), by.drive('A') + "/LHA.EXE");
+		DosRun b = run_in_dosbox(by, "INSTALL.COM", Keys().without_tests().all(), false);
+		long whole = -1, left = -1;
+
+		EXPECT_EQ(sscanf(a.records.c_str(), "block %ld", &whole), 1) << a.dosbox_output;
+		EXPECT_EQ(sscanf(b.records.c_str(), "block %ld", &left), 1) << b.dosbox_output;
+		EXPECT_GT(fs::file_size(dos_program("LHA.EXE")), 8192u);
+		return (whole - left + 1023) / 1024 + 4;
+	}
+
+	void furnish(Twins &twins)
+	{
+		twins.file("A/DDISK001.ID", manifest);
+		twins.file("A/ANIM.LZH", archive);
+		twins.file("C/AUTOEXEC.BAT", AUTOEXEC);
+		twins.program("A/LHA.EXE", read_file(LHA_BIN), "LHA.EXE");
+		twins.host_env["DOS_FAULTS"] = "fail=exec:1:on:8";
+	}
+};
+
+TEST_F(TooLittleMemory, TheArchiveIsToldAndTheInstallationEndsIncomplete)
+{
+	NEED_DOSBOX();
+	long kb = leave_kb();
+	Twins twins(scratch_for_current_test() + "/run", "AC");
+
+	furnish(twins);
+	twins.dos.launcher = "P:\\LOWMEM.COM " + std::to_string(kb);
+	twins.dos.tools = {"LOWMEM.COM"};
+	RunResult host = run_program(INSTALL_BIN, twins.host_env, keys, twins.host_dir);
+	DosRun real = run_in_dosbox(twins.dos, "INSTALL.COM", keys);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(host.status, 1) << host.err;
+	expect_same_screens(real, host);
+	twins.expect_same_drives(real);
+	expect_incomplete("ANIM.LZH", real, twins.dos.drive('C'), AUTOEXEC);
+	EXPECT_FALSE(path_exists(twins.dos.drive('C') + "/MRV/ANIMATOR/ANIM.TXT"));
+}
+
+TEST_F(TooLittleMemory, TheArchiveIsToldAndTheInstallationEndsIncompleteInDosboxX)
+{
+	NEED_DOSBOX();
+	NEED_DOSBOX_X();
+	// DOSBox-X's DOS and DOSBox's give a program the same block: the measure is taken in DOSBox.
+	long kb = leave_kb();
+	Twins twins(scratch_for_current_test() + "/run", "AC");
+
+	furnish(twins);
+	twins.dos.launcher = "P:\\LOWMEM.COM " + std::to_string(kb);
+	twins.dos.tools = {"LOWMEM.COM"};
+	RunResult host = run_program(INSTALL_BIN, twins.host_env, keys, twins.host_dir);
+	DosRun real = run_in_dosbox_x(twins.dos, "INSTALL.COM", keys);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(host.status, 1) << host.err;
+	expect_same_screens(real, host, BIOS_SCROLL_FILL);
+	twins.expect_same_drives(real);
+	expect_incomplete("ANIM.LZH", real, twins.dos.drive('C'), AUTOEXEC);
+}
+
 // The sample set as the floppy images a vendor ships, with the kit's own LHA.EXE and MORVTEST.EXE.
 class FloppyImages : public testing::Test {
 protected:
@@ -509,6 +671,10 @@ TEST_F(FloppyImages, DiskOneUnpacksItsArchivesAndAsksForDiskTwo)
 	ASSERT_FALSE(r.snapshots.empty());
 	EXPECT_NE(r.snapshots.back().row_text(2).find("Please insert disk #2"), std::string::npos)
 		<< r.snapshots.back().row_text(2);
+	// The disk's MORVTEST.EXE ran: its report on a screen of its own, above the question.
+	const Snapshot *tested = after_system_test(r.snapshots);
+	ASSERT_TRUE(tested) << r.screen_log;
+	EXPECT_EQ(system_test_screen_problem(*tested), "");
 }
 
 TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsEveryArchive)

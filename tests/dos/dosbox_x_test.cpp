@@ -107,6 +107,47 @@ TEST_F(ThreeDisks, ADiskChangeAtEachPromptInstallsTheSetAsOnTheEmulatedPc)
 	expect_installed(real);
 }
 
+// Disk 2 without LHA.EXE in its root: each of its three archives gets its notice below the
+// archiver's (empty) lines, and the installation ends incomplete with exit code 1.
+TEST_F(ThreeDisks, NoArchiverOnDiskTwoEndsTheInstallationIncomplete)
+{
+	ASSERT_EQ(system(("mdel -i '" + m.dir + "/images/disk2.img' ::LHA.EXE").c_str()), 0);
+	fs::remove(dir + "/host/disk2/LHA.EXE");
+	// At disk 2: the change and a key, a key at the renderer's notice, yes at the fonts, a key
+	// at each notice of the fonts and the textures; then disk 3 as always.
+	const std::string keys = TO_DISKS + DISK_CHANGE + " " + " " + "y" + "  " + DISK_CHANGE + " y" +
+				 CLOSING;
+	m.images['A'] = {"images/disk1.img", "images/disk2.img", "images/disk3.img"};
+
+	RunResult host = host_run({"disk1", "disk2", "disk3"}, keys);
+	DosRun real = run_in_dosbox_x(m, "INSTALL.COM", keys);
+
+	ASSERT_EQ(host.status, 1) << host.err;
+	ASSERT_EQ(real.status, 1) << real.dosbox_output;
+	expect_same_screens(real, host);
+	EXPECT_EQ(tree(m.drive('C')), tree(dir + "/host/C"));
+	EXPECT_EQ(read_file(m.drive('C') + "/AUTOEXEC.BAT"), AUTOEXEC);
+	for (const char *archive : {"RENDER.LZH", "FONTS.LZH", "TEXTURES.LZH"}) {
+		bool shown = false;
+
+		for (const Snapshot &s : real.snapshots)
+			for (int row = 3; row < 25; row++)
+				shown = shown || s.row_text(row).rfind(std::string(archive) +
+					" could not be unpacked. Press any key to continue ...", 0) == 0;
+		EXPECT_TRUE(shown) << archive;
+	}
+	ASSERT_FALSE(real.snapshots.empty());
+	EXPECT_EQ(real.snapshots.back().row_text(1).rfind(
+			  "Morvalon 3D installation incomplete: 3 archives could not be unpacked.", 0),
+		  0u)
+		<< real.snapshots.back().row_text(1);
+	// Disks 1 and 3 unpacked all the same.
+	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, m.drive('C') + "/MRV",
+				     {SAMPLE_ARCHIVES[0], SAMPLE_ARCHIVES[1], SAMPLE_ARCHIVES[5],
+				      SAMPLE_ARCHIVES[6], SAMPLE_ARCHIVES[7]}),
+		  "");
+}
+
 // Disk 3 for disk 2: the prompt comes again, the same screen, until disk 2 is in. DOSBox-X
 // changes when the screen asks, the emulated PC at its disk-change keys.
 TEST_F(ThreeDisks, TheWrongDiskKeepsThePromptUntilTheRightOneIsIn)

@@ -1,4 +1,6 @@
 // The web demo in headless Chromium: the prompts answered, Next disk at each disk prompt, the installation completes.
+// The first key goes in while the PC is still starting: the page holds it. At the first disk
+// prompt the hint names both disks; at the end Next disk is disabled.
 //
 //   node web-demo-test.js --out DIR --dos DOS-PROGRAMS [--floppies DIR | --make-floppies TOOL --set SET]
 //                         [--dos DIR]
@@ -124,10 +126,18 @@ async function main() {
 		});
 		page.on("pageerror", (e) => failures.push(`page error: ${e.message}`));
 		await page.goto(url);
+		await page.waitForSelector("#screen");
+		// Before DOSBox-X has started: the page holds the key and says so.
+		await page.keyboard.press(KEYS[0], { delay: 30 });
+		const early = await page.evaluate(() => ({ held: window.demo.held, snapshots: window.demo.snapshots,
+			status: document.getElementById("status").textContent }));
+		const expect = (ok, what) => ok || failures.push(what);
+		expect(early.snapshots === 0 && early.held === 1 && early.status.includes("1 key held"),
+		       `the key typed while the PC starts: ${JSON.stringify(early)}`);
 
-		const prompts = [];
+		const prompts = [], hints = [];
 		let shot = false;
-		for (let i = 0; i < KEYS.length; i++) {
+		for (let i = 1; i < KEYS.length; i++) {
 			let demo;
 			if (TYPED_AHEAD.has(i)) {
 				await sleep(QUIET_MS);
@@ -143,15 +153,27 @@ async function main() {
 					await page.screenshot({ path: path.join(out, "web-demo.png") });
 					shot = true;
 				}
+				if (prompts.length === 1)
+					hints.push(await page.$eval("#status", (e) => e.textContent));
 				await page.click("#next-disk");
 				await sleep(150);
+				if (prompts.length === 1)
+					hints.push(await page.$eval("#status", (e) => e.textContent));
 			}
 			await page.keyboard.press(KEYS[i], { delay: 30 });
 		}
 		const end = await until(page, "the end of INSTALL.COM", (d) => d.exitCode !== null);
 		const status = await page.$eval("#status", (e) => e.textContent);
+		// No program is left to read a disk: the button does nothing now.
+		await page.click("#next-disk").catch(() => {});
+		await sleep(150);
+		const after = await page.evaluate(() => ({ disabled: document.getElementById("next-disk").disabled,
+			changes: window.demo.changes }));
 
-		const expect = (ok, what) => ok || failures.push(what);
+		expect(after.disabled && after.changes === 2, `Next disk at the end: ${JSON.stringify(after)}`);
+		expect(JSON.stringify(hints) === JSON.stringify([
+			"The installer asks for disk #2 (disk 1 is in A:): press Next disk, then a key.",
+			"Disk 2 is in drive A: press a key."]), `the hints at disk 2: ${JSON.stringify(hints)}`);
 		expect(end.exitCode === 0, `exit code ${end.exitCode}, not 0`);
 		expect(shows(end, "Morvalon 3D installation complete."),
 		       "the last screen does not show the completion text:\n" + (end.latest ? end.latest.rows.join("\n") : ""));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -99,6 +100,32 @@ std::vector<std::string> failures_shown(const RunResult &r)
 	return shown;
 }
 
+const char *const NOTICE_TAIL = " could not be unpacked. Press any key to continue ...";
+const char *const INCOMPLETE_ONE = "Morvalon 3D installation incomplete: 1 archive could not be unpacked.";
+
+// The archives whose notice a screen showed, in order, each once: the screen log has a
+// snapshot at the key read that waits below the archiver's lines.
+std::vector<std::string> notices_shown(const RunResult &r)
+{
+	std::vector<std::string> shown;
+
+	for (const Snapshot &s : r.snapshots) {
+		if (s.header.rfind("screen", 0) != 0)
+			continue;
+		for (int row = 3; row < 25; row++) {
+			std::string text = s.row_text(row);
+			size_t at = text.find(NOTICE_TAIL);
+
+			if (at != std::string::npos && at > 0 && text.find(' ') == at &&
+			    (row == 24 || s.row_text(row + 1).find_first_not_of(' ') == std::string::npos)) {
+				shown.push_back(text.substr(0, at));
+				break;
+			}
+		}
+	}
+	return shown;
+}
+
 // The disk of the fault runs: one archive, unpacked by the set's LHA.EXE over the machine.
 const std::string ANIM_TXT(1000, 'a');
 
@@ -141,15 +168,17 @@ TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 	for (const char *sub : INSTALLATION_TREE)
 		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
 	auto before = host_tree(dir + "/C");
-	// A yes at each update question and at each failure screen.
-	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(BOOT_FILES, "y");
+	// A yes at each update question and at each failure screen, a key at the archive's notice.
+	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(DISK_STAGE, " ")
+		.at(BOOT_FILES, "y");
 	RunResult r = run_program(INSTALL_BIN, env, keys.all(), dir);
 
-	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.status, 1) << r.err;
 	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
 		SHADERS_FAILED, AUTOEXEC_FAILED}));
+	EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ANIM.LZH"});
 	EXPECT_EQ(host_tree(dir + "/C"), before);
-	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u);
 }
 
 // The archiver gets what room is left, and what it takes is gone for the installer too.
@@ -171,15 +200,82 @@ TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 		SCOPED_TRACE(c.room);
 		std::string dir = scratch_for_current_test();
 		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
-		// A yes at the one failure screen, the boot files'.
-		RunResult r = run_program(INSTALL_BIN, env, Keys(NO_TESTS).at(BOOT_FILES, "y").all(), dir);
+		// A yes at the one failure screen, the boot files', and a key at a notice.
+		RunResult r = run_program(INSTALL_BIN, env,
+					  Keys(NO_TESTS).at(DISK_STAGE, c.unpacked ? "" : " ")
+						  .at(BOOT_FILES, "y").all(),
+					  dir);
 
-		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(r.status, c.unpacked ? 0 : 1) << r.err;
+		EXPECT_EQ(notices_shown(r).size(), c.unpacked ? 0u : 1u);
 		EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT") == ANIM_TXT, c.unpacked);
 		EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));
 		EXPECT_EQ(failures_shown(r), c.failures);
 	}
 }
+
+// An archive that cannot be unpacked: the notice below the archiver's lines, the end that says
+// the installation is incomplete, exit code 1, and the user's AUTOEXEC.BAT as it was.
+struct ArchiveFault {
+	const char *name;
+	std::string faults;	// DOS_FAULTS; "disk-full" takes the room below
+	// Changes to the one-archive disk of pc_for_files; dir is the scratch folder.
+	std::function<void(const std::string &dir, std::map<std::string, std::string> &env)> setup;
+	std::string stage_keys;	// the disk stage's keys
+	const char *failed;	// the archive whose notice comes
+};
+
+const ArchiveFault archive_faults[] = {
+	// DOS finds too little memory to load LHA.EXE.
+	{"too_little_memory_for_the_archiver", "fail=exec:1:on:8", nullptr, " ", "ANIM.LZH"},
+	// Room for the product files and the boot files, not for ANIM.TXT besides.
+	{"the_target_fills_up_during_an_archive", "disk-full", nullptr, " ", "ANIM.LZH"},
+	// Disk 1 unpacks with its LHA.EXE; disk 2 has none in its root.
+	{"the_archiver_missing_from_disk_2", "",
+	 [](const std::string &dir, std::map<std::string, std::string> &env) {
+		 write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nEND\r\n");
+		 write_file(dir + "/disk2/DDISK002.ID", "FONTS.LZH \\FONTS Fonts\r\nLAST\r\n");
+		 write_file(dir + "/disk2/FONTS.LZH", lzh_archive({{"FONT.TXT", "font\r\n", ""}}));
+		 env["DOS_DRIVE_A"] = dir + "/A:" + dir + "/disk2";
+	 },
+	 DISK_CHANGE + "  ", "FONTS.LZH"},
+};
+
+void PrintTo(const ArchiveFault &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class ArchiveFaults : public testing::TestWithParam<ArchiveFault> {};
+
+TEST_P(ArchiveFaults, TheNoticeTheIncompleteEndAndExitOne)
+{
+	const ArchiveFault &c = GetParam();
+	std::string dir = scratch_for_current_test();
+	const size_t room = expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
+			    expected_shaders("C:\\MRV").size() + expected_autoexec_mrv_path_dos().size() +
+			    crlf_lines(MORVDEMO_C_MRV).size() + 50;
+	ASSERT_LT(room, expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
+			expected_shaders("C:\\MRV").size() + ANIM_TXT.size());
+	auto env = pc_for_files(dir, c.faults == "disk-full" ? c.faults + "=" + std::to_string(room)
+							    : c.faults);
+	if (c.faults.empty())
+		env.erase("DOS_FAULTS");
+	if (c.setup)
+		c.setup(dir, env);
+	RunResult r = run_program(INSTALL_BIN, env, Keys(NO_TESTS).at(DISK_STAGE, c.stage_keys).all(), dir);
+
+	EXPECT_EQ(r.status, 1) << r.err;
+	ASSERT_FALSE(r.snapshots.empty());
+	EXPECT_EQ(notices_shown(r), std::vector<std::string>{c.failed});
+	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u) << r.last().row_text(1);
+	EXPECT_EQ(r.last().row_text(2).rfind("Type 'MORVDEMO'", 0), 0u) << r.last().row_text(2);
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT);
+	EXPECT_TRUE(failures_shown(r).empty());
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.MRV"), expected_autoexec_mrv_path_dos());
+}
+
+INSTANTIATE_TEST_SUITE_P(Unpacking, ArchiveFaults, testing::ValuesIn(archive_faults), CaseName());
 
 // The files the installer writes, as they stand whole, and the failure screen of each.
 struct Generated {
@@ -250,14 +346,27 @@ TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 
 		if (r.err.find("never came") != std::string::npos)
 			break;
-		ASSERT_TRUE(r.status == 0 || r.status == 3) << fault << ": " << r.status << " " << r.err;
+		ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 3)
+			<< fault << ": " << r.status << " " << r.err;
 		ASSERT_FALSE(r.snapshots.empty()) << fault;
+		std::string closing = r.last().row_text(1);
 		if (r.status == 3) {
 			EXPECT_NE(r.err.find("key input ended"), std::string::npos) << fault;
+		} else if (r.status == 1) {
+			// The archive failed, said so below its lines, and the end says so too.
+			EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ANIM.LZH"}) << fault;
+			EXPECT_EQ(closing.rfind(INCOMPLETE_ONE, 0), 0u) << fault << ": " << closing;
 		} else {
-			EXPECT_TRUE(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0) == 0 ||
-				    r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0) == 0)
-				<< fault << ": " << r.last().row_text(1);
+			EXPECT_TRUE(closing.rfind("Morvalon 3D installation complete.", 0) == 0 ||
+				    closing.rfind("Morvalon 3D INSTALL aborted.", 0) == 0)
+				<< fault << ": " << closing;
+		}
+		// Complete means complete: the archive's file is there whole. (The run's first
+		// read is the manifest's: failing, it leaves the stage no entry to unpack.)
+		bool manifest_unread = std::string(c.kind) == "read" && n == 1;
+		if (closing.rfind("Morvalon 3D installation complete.", 0) == 0 && !manifest_unread) {
+			EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT"), ANIM_TXT) << fault;
+			EXPECT_TRUE(notices_shown(r).empty()) << fault;
 		}
 		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), AUTOEXEC_BAT) << fault;
 		std::vector<std::string> shown = failures_shown(r);
@@ -297,12 +406,14 @@ TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
 		   "case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
 		   "esac\nexit 0\n", true);
-	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().all(), dir);
+	// A key at the notice for the one that died.
+	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().at(DISK_STAGE, " ").all(), dir);
 
-	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.status, 1) << r.err;
 	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),
 		  "X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
-	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D installation complete.", 0), 0u);
+	EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ONE.LZH"});
+	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u) << r.last().row_text(1);
 }
 
 } // namespace

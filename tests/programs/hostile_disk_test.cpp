@@ -189,7 +189,11 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 
 	RunResult r = run_program(INSTALL_BIN, env, run_keys(c.update), dir);
 
-	EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << ": " << r.err;
+	// 1: an archive could not be unpacked, and the run said so before it ended.
+	EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << r.status << ": " << r.err;
+	if (r.status != 3) {
+		EXPECT_EQ(r.status == 1, shows(r, "could not be unpacked. Press any key")) << r.status;
+	}
 	EXPECT_EQ(outside_drives(dir), before);
 	if (autoexec_is_file) {
 		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
@@ -199,7 +203,7 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 	for (const std::string &path : c.absent)
 		EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/" + path))) << path;
 	if (c.files_whole) {
-		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_NE(r.status, 3) << r.err;
 		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.MRV"), expected_autoexec_mrv_path_dos());
 		EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), crlf_lines(MORVDEMO_C_MRV));
 		EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));

@@ -114,4 +114,20 @@ TEST(SampleSet, AnUpdateReplacesTheFilesItFindsInAnyCase)
 		  "");
 }
 
+// The sample's system test: a screen of its own, the installer's question clear below it.
+TEST(SampleSet, TheSystemTestShowsItsReportAboveTheQuestion)
+{
+	std::string dir = scratch_for_current_test();
+	fs::create_directories(dir + "/C");
+	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
+	RunResult r = run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"},
+					       {"DOS_DRIVE_A", std::string(SAMPLE_SET) + "/disk1"}},
+				  Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	const Snapshot *s = after_system_test(r.snapshots);
+	ASSERT_TRUE(s);
+	EXPECT_EQ(system_test_screen_problem(*s), "");
+}
+
 }	// namespace

@@ -132,6 +132,8 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 	fs::copy_file(dos_program(program), progs + "/" + program);
 	if (dos.console_keys)
 		fs::copy_file(dos_program("PRESS.COM"), progs + "/PRESS.COM");
+	for (const std::string &tool : dos.tools)
+		fs::copy_file(dos_program(tool), progs + "/" + tool);
 	write_file(logs + "/KEYS.BIN", keys);
 
 	conf << "[sdl]\noutput=surface\n"

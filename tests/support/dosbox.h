@@ -19,6 +19,8 @@ struct DosboxDrives {
 	std::map<std::string, std::string> env;	// set before the program runs
 	// A command that starts the program (e.g. "loadfix -600"); the exit code is then its.
 	std::string launcher;
+	// Programs of build/dos put on P: beside the program, e.g. LOWMEM.COM for the launcher.
+	std::vector<std::string> tools;
 	// The program's command tail.
 	std::string args;
 	// DOSBox's cycles setting: "max", or "fixed 20000" for figures that do not vary.

@@ -90,7 +90,7 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 		ADD_FAILURE() << dos_program(program) << " is missing: make dos builds it";
 		return run;
 	}
-	std::string command = "P:\\" + program;
+	std::string command = (m.launcher.empty() ? "" : m.launcher + " ") + "P:\\" + program;
 	if (!opt.typed) {
 		write_file(work + "/KEYS.BIN", keys);
 		command += " <L:\\KEYS.BIN";
@@ -100,6 +100,8 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 
 	sc << "{\n\"files\": [{\"from\": " << json(dos_program(program)) << ", \"to\": "
 	   << json("P/" + program) << "}";
+	for (const std::string &tool : m.tools)
+		sc << ",\n {\"from\": " << json(dos_program(tool)) << ", \"to\": " << json("P/" + tool) << "}";
 	if (!opt.typed)
 		sc << ",\n {\"from\": " << json(work + "/KEYS.BIN") << ", \"to\": \"L/KEYS.BIN\"}";
 	for (char d : m.drives)
@@ -119,7 +121,10 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 			sc << (i ? ", " : "") << json(drive.second[i]);
 		sc << "]}";
 	}
-	sc << "],\n\"start\": \"" << m.start_drive << "\",\n\"env\": {\"RECORD_LOG\": \"L:\\\\RECORD.LOG\"";
+	sc << "],\n";
+	if (!opt.machine.empty())
+		sc << "\"machine\": " << json(opt.machine) << ",\n";
+	sc << "\"start\": \"" << m.start_drive << "\",\n\"env\": {\"RECORD_LOG\": \"L:\\\\RECORD.LOG\"";
 	for (const auto &kv : m.env)
 		sc << ", " << json(kv.first) << ": " << json(kv.second);
 	sc << "},\n\"command\": " << json(command) << ",\n\"screen_log\": "

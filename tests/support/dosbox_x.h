@@ -24,6 +24,8 @@ struct DosboxXOptions {
 	std::vector<int> typed_ahead;
 	bool screen_log = true;
 	int seconds = 60;
+	// DOSBox-X's machine setting: empty for its VGA card, "hercules" or "mda" for a mono adapter.
+	std::string machine;
 };
 
 // The emulated PC's keys as DOSBox-X's scenario gets them: each byte one key read, 0 and a scan
@@ -36,8 +38,8 @@ struct TypedKeys {
 TypedKeys typed_keys(const std::string &keys);
 
 // Runs build/dos/PROGRAM on the machine's drives and images, as run_in_dosbox does; the
-// drives' folders hold what the run left on them afterwards. DosboxDrives::console_keys and
-// launcher are DOSBox's; here opt.typed decides.
+// drives' folders hold what the run left on them afterwards. DosboxDrives::console_keys is
+// DOSBox's; here opt.typed decides.
 DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const std::string &keys,
 		       const DosboxXOptions &opt = {});
 

@@ -224,18 +224,6 @@ std::string random_bytes(size_t size, unsigned seed)
 	return s;
 }
 
-unsigned reference_crc16(const std::string &data)
-{
-	unsigned crc = 0;
-
-	for (unsigned char b : data) {
-		crc ^= b;
-		for (int i = 0; i < 8; i++)
-			crc = crc & 1 ? (crc >> 1) ^ 0xa001 : crc >> 1;
-	}
-	return crc;
-}
-
 std::vector<LhasaEntry> lhasa_entries(const std::string &bytes, bool with_data)
 {
 	static const LHAInputStreamType type = {lhasa_read_memory, nullptr, nullptr};

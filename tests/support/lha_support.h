@@ -81,6 +81,16 @@ std::string words_text(size_t size, unsigned seed);
 std::string random_bytes(size_t size, unsigned seed);
 
 // CRC-16 bit by bit, as the format defines it, for what the tests build.
-unsigned reference_crc16(const std::string &data);
+inline unsigned reference_crc16(const std::string &data)
+{
+	unsigned crc = 0;
+
+	for (unsigned char b : data) {
+		crc ^= b;
+		for (int i = 0; i < 8; i++)
+			crc = crc & 1 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+	}
+	return crc;
+}
 
 #endif

@@ -23,6 +23,50 @@ const Unpacked SAMPLE_ARCHIVES[] = {
 	{"disk3/EX1", "EX1"},
 };
 
+// The sample's MORVTEST.EXE on a screen of its own, the snapshot at the installer's question after
+// it: its title on row 1 and one line a check below, rows 20 and 21 holding only the question.
+// Empty when so, else what is wrong.
+inline std::string system_test_screen_problem(const Snapshot &s)
+{
+	const std::string question = "Continue with the installation ? [y/n]";
+	auto trimmed = [&](int row) {
+		std::string t = s.row_text(row);
+		size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+		return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+	};
+
+	if (trimmed(20) != question || !trimmed(21).empty())
+		return "rows 20 and 21: [" + s.row_text(20) + "] [" + s.row_text(21) + "]";
+	if (trimmed(1) != "MORVTEST: Morvalon 3D system test")
+		return "row 1: " + s.row_text(1);
+	const char *const checks[] = {"processor", "conventional memory", "extended memory", "mouse",
+				      "SVGA"};
+	for (int i = 0; i < 5; i++)
+		if (trimmed(3 + i).rfind(checks[i], 0) != 0)
+			return "row " + std::to_string(3 + i) + ": " + s.row_text(3 + i);
+	// The free memory beside the BIOS's total: "640 KB, 576 KB free".
+	std::string memory = trimmed(4);
+	size_t comma = memory.find(" KB, ");
+	if (comma == std::string::npos || memory.size() < 8 ||
+	    memory.compare(memory.size() - 8, 8, " KB free") != 0)
+		return "the memory line: " + memory;
+	if (trimmed(9) != "MORVTEST: system test done")
+		return "row 9: " + s.row_text(9);
+	for (int row : {0, 2, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24})
+		if (!trimmed(row).empty())
+			return "row " + std::to_string(row) + " not blank: " + s.row_text(row);
+	return "";
+}
+
+// The snapshot that shows the question after the tests; null when none does.
+inline const Snapshot *after_system_test(const std::vector<Snapshot> &shots)
+{
+	for (const Snapshot &s : shots)
+		if (s.row_text(20).find("Continue with the installation ? [y/n]") != std::string::npos)
+			return &s;
+	return nullptr;
+}
+
 // The host file that DOS calls path under folder: each part looked up without regard to case.
 inline std::string dos_lookup(const std::string &folder, const std::string &path)
 {

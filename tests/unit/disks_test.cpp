@@ -202,7 +202,7 @@ class Stage : public DiskStage, public testing::WithParamInterface<StageCase> {}
 TEST_P(Stage, ManifestsCauseTheirCalls)
 {
 	const StageCase &c = GetParam();
-	InstallContext ctx = {"C:", "\\MRV", "A:", (i16)c.first_disk, 3};
+	InstallContext ctx = {"C:", "\\MRV", "A:", (i16)c.first_disk, 3, 0};
 	int ended = -1;
 
 	boot(c);
@@ -237,7 +237,7 @@ TEST_F(DiskScreens, ThePromptAndTheArchiveScreenInYellowOnBlack)
 {
 	const int YELLOW = 0x0e;
 	StageCase c = {"", {"END", "ANIM.LZH \\ANIMATOR Animator LAST"}, false, DISK_CHANGE + " ", {}, {}, 2};
-	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3};
+	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3, 0};
 
 	boot(c);
 	keys(c.keys);

@@ -4,6 +4,8 @@
 const DISKS = ["disk1.img", "disk2.img", "disk3.img"];
 const AUTOEXEC = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
 const POLL_MS = 200;
+// Keys held while the PC starts go in this far apart, as typed.
+const KEY_GAP_MS = 40;
 
 // js-dos's key codes (GLFW's) by KeyboardEvent.code; letters, digits and F1 .. F12 by rule.
 const KEYS = {
@@ -26,7 +28,7 @@ function keyCode(code) {
 }
 
 // What the page knows of the run, for the eye and for the page's test.
-const demo = { snapshots: 0, latest: null, exitCode: null, disk: 1, changes: 0 };
+const demo = { snapshots: 0, latest: null, exitCode: null, disk: 1, changes: 0, held: 0, asked: null };
 window.demo = demo;
 
 const canvas = document.getElementById("screen");
@@ -36,6 +38,53 @@ const statusText = document.getElementById("status");
 
 function showDisk() {
 	diskText.textContent = `Disk ${demo.disk} of ${DISKS.length} in drive A:`;
+}
+
+// What to do now: the disk asked for beside the disk in the drive, when they differ.
+function showHint() {
+	if (demo.exitCode !== null)
+		statusText.textContent = `INSTALL.COM ended with exit code ${demo.exitCode}.`;
+	else if (demo.asked === null)
+		statusText.textContent = "INSTALL.COM is running.";
+	else if (demo.asked !== demo.disk)
+		statusText.textContent = `The installer asks for disk #${demo.asked} (disk ${demo.disk} is in ` +
+			"A:): press Next disk, then a key.";
+	else
+		statusText.textContent = `Disk ${demo.asked} is in drive A: press a key.`;
+}
+
+// Until the installer reads its first key, keys are held here and typed then, in order.
+const held = [];
+let typeKey = null;
+
+for (const [type, pressed] of [["keydown", true], ["keyup", false]])
+	window.addEventListener(type, (e) => {
+		const code = keyCode(e.code);
+		if (code === undefined)
+			return;
+		// Every key the machine knows goes to it, none to the page (Space would press the button).
+		e.preventDefault();
+		if (e.repeat)
+			return;
+		if (typeKey) {
+			typeKey(code, pressed);
+			return;
+		}
+		held.push([code, pressed]);
+		if (pressed) {
+			demo.held++;
+			statusText.textContent = `Starting DOSBox-X ... ${demo.held} key${demo.held > 1 ? "s" : ""} ` +
+				"held, typed once the installer is ready.";
+		}
+	});
+
+async function releaseHeld(ci) {
+	while (held.length) {
+		const [code, pressed] = held.shift();
+		ci.sendKeyEvent(code, pressed);
+		await new Promise((resolve) => setTimeout(resolve, KEY_GAP_MS));
+	}
+	typeKey = (code, pressed) => ci.sendKeyEvent(code, pressed);
 }
 
 function draw(context, width, height, rgb, rgba) {
@@ -73,16 +122,21 @@ async function follow(ci) {
 			demo.snapshots = shots.length;
 			demo.latest = shots.length ? shots[shots.length - 1] : null;
 			const asked = demo.latest && demo.latest.rows.join("\n").match(/Please insert disk #(\d+)/);
+			demo.asked = asked ? Number(asked[1]) : null;
 			button.classList.toggle("asked", !!asked);
-			statusText.textContent = asked
-				? `The installer asks for disk #${asked[1]}: press Next disk, then a key.`
-				: "INSTALL.COM is running.";
+			showHint();
+			// The installer reads its first key: the keys held meanwhile go in.
+			if (shots.length && !typeKey)
+				await releaseHeld(ci);
 		}
 		const status = dosMachine.findNode(tree, "L/STATUS.TXT");
 		if (status && status.size > 0) {
 			demo.exitCode = parseInt(new TextDecoder().decode(await ci.fsReadFile("L/STATUS.TXT")), 10);
-			statusText.textContent = `INSTALL.COM ended with exit code ${demo.exitCode}.`;
+			demo.asked = null;
+			showHint();
 			button.classList.remove("asked");
+			// No program is left to read a disk.
+			button.disabled = true;
 			return;
 		}
 		await new Promise((resolve) => setTimeout(resolve, POLL_MS));
@@ -121,21 +175,14 @@ async function start() {
 			draw(context, width, height, rgb, rgba);
 	});
 
-	// Every key the machine knows goes to it, none to the page (Space would press the button).
-	for (const [type, pressed] of [["keydown", true], ["keyup", false]])
-		window.addEventListener(type, (e) => {
-			const code = keyCode(e.code);
-			if (code === undefined)
-				return;
-			e.preventDefault();
-			if (!e.repeat)
-				ci.sendKeyEvent(code, pressed);
-		});
 	button.addEventListener("click", () => {
+		if (demo.exitCode !== null)
+			return;
 		ci.sendBackendEvent(dosMachine.DISK_CHANGE_EVENT);
 		demo.disk = demo.disk % DISKS.length + 1;
 		demo.changes++;
 		showDisk();
+		showHint();
 		canvas.focus();
 	});
 	button.disabled = false;
