@@ -1,0 +1,276 @@
+/* The programs run over the emulated PC: started by descriptor, confined by Landlock to the drives. */
+#include "sandbox.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "machine.h"
+
+namespace {
+
+/*
+ * The kernel's Landlock interface, a stable ABI that only grows: Debian's
+ * headers describe its first version, so the later fields and rights are
+ * declared here. A kernel takes the whole attribute as long as the fields it
+ * does not know are 0.
+ */
+struct RulesetAttr {
+	uint64_t handled_access_fs;
+	uint64_t handled_access_net;	/* ABI 4 */
+	uint64_t scoped;		/* ABI 6 */
+};
+
+struct PathBeneathAttr {
+	uint64_t allowed_access;
+	int32_t parent_fd;
+} __attribute__((packed));
+
+enum : uint64_t {
+	FS_EXECUTE = 1ull << 0,
+	FS_WRITE_FILE = 1ull << 1,
+	FS_READ_FILE = 1ull << 2,
+	FS_READ_DIR = 1ull << 3,
+	FS_REMOVE_DIR = 1ull << 4,
+	FS_REMOVE_FILE = 1ull << 5,
+	FS_MAKE_CHAR = 1ull << 6,
+	FS_MAKE_DIR = 1ull << 7,
+	FS_MAKE_REG = 1ull << 8,
+	FS_MAKE_SOCK = 1ull << 9,
+	FS_MAKE_FIFO = 1ull << 10,
+	FS_MAKE_BLOCK = 1ull << 11,
+	FS_MAKE_SYM = 1ull << 12,
+	FS_REFER = 1ull << 13,		/* ABI 2 */
+	FS_TRUNCATE = 1ull << 14,	/* ABI 3 */
+	FS_IOCTL_DEV = 1ull << 15,	/* ABI 5 */
+
+	NET_BIND_TCP = 1ull << 0,	/* ABI 4 */
+	NET_CONNECT_TCP = 1ull << 1,
+
+	SCOPE_ABSTRACT_UNIX_SOCKET = 1ull << 0,	/* ABI 6 */
+	SCOPE_SIGNAL = 1ull << 1,
+};
+
+enum { RULE_PATH_BENEATH = 1, CREATE_RULESET_VERSION = 1u << 0 };
+
+/* The ABI from which every part of the confinement is there. */
+enum { FULL_ABI = 6 };
+
+/* What a file (not a folder) can be granted. */
+const uint64_t FILE_RIGHTS = FS_EXECUTE | FS_WRITE_FILE | FS_READ_FILE | FS_TRUNCATE | FS_IOCTL_DEV;
+
+/*
+ * Beneath a drive folder, what DOS lets a program do there: files and
+ * folders read, written, made, removed and moved. Nothing there is executed
+ * but the program itself, and no link, FIFO, socket or device is made.
+ */
+const uint64_t DRIVE_RIGHTS = FS_READ_FILE | FS_WRITE_FILE | FS_TRUNCATE | FS_READ_DIR |
+			      FS_MAKE_REG | FS_MAKE_DIR | FS_REMOVE_FILE | FS_REMOVE_DIR | FS_REFER;
+
+/* What the system needs to run a program: a script's interpreter, a dynamic program's libraries. */
+const uint64_t SYSTEM_RIGHTS = FS_READ_FILE | FS_READ_DIR | FS_EXECUTE;
+
+const struct {
+	const char *path;
+	uint64_t rights;
+} system_paths[] = {
+	{"/usr", SYSTEM_RIGHTS},
+	{"/bin", SYSTEM_RIGHTS},
+	{"/sbin", SYSTEM_RIGHTS},
+	{"/lib", SYSTEM_RIGHTS},
+	{"/lib32", SYSTEM_RIGHTS},
+	{"/lib64", SYSTEM_RIGHTS},
+	{"/libx32", SYSTEM_RIGHTS},
+	{"/etc/ld.so.cache", FS_READ_FILE},
+	{"/etc/ld.so.preload", FS_READ_FILE},
+	/* DOS file times are local times. */
+	{"/etc/localtime", FS_READ_FILE},
+	{"/dev/null", FS_READ_FILE | FS_WRITE_FILE},
+	{"/dev/zero", FS_READ_FILE},
+	{"/dev/urandom", FS_READ_FILE},
+};
+
+int assumed_abi = -1;
+bool told;
+
+int kernel_abi(void)
+{
+	long abi;
+
+	if (assumed_abi >= 0)
+		return assumed_abi;
+	abi = syscall(SYS_landlock_create_ruleset, (void *)0, 0, CREATE_RULESET_VERSION);
+	return abi < 0 ? 0 : (int)abi;
+}
+
+/* Once a run, at its first child: what the kernel leaves the children free to do. */
+void tell_what_is_missing(int abi)
+{
+	std::string free;
+
+	if (told || abi >= FULL_ABI)
+		return;
+	told = true;
+	if (!abi) {
+		fprintf(stderr, "The kernel has no Landlock: the programs run over the machine are "
+				"not confined to its drives.\n");
+		return;
+	}
+	if (abi < 3)
+		free += ", truncate files outside the drives";
+	if (abi < 4)
+		free += ", use TCP";
+	free += ", signal other processes and reach their abstract sockets";
+	fprintf(stderr, "The kernel's Landlock is of ABI %d: the programs run over the machine "
+			"are confined to its drives, but may still%s.\n",
+		abi, free.c_str() + 1);
+}
+
+/* Lets the ruleset grant rights beneath path (or on the file it names): 0, or -1. */
+int allow(int ruleset, int fd, uint64_t rights)
+{
+	struct stat st;
+	PathBeneathAttr rule;
+
+	if (fstat(fd, &st))
+		return -1;
+	rule.allowed_access = S_ISDIR(st.st_mode) ? rights : rights & FILE_RIGHTS;
+	rule.parent_fd = fd;
+	return (int)syscall(SYS_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
+}
+
+int allow_path(int ruleset, const std::string &path, uint64_t rights)
+{
+	int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+	int err = 0;
+
+	/* What this system does not have, no child needs. */
+	if (fd < 0)
+		return 0;
+	if (allow(ruleset, fd, rights))
+		err = -1;
+	close(fd);
+	return err;
+}
+
+/*
+ * The ruleset for one child: its descriptor, -1 where the kernel has no
+ * Landlock, or -2 with errno when it could not be made (then the child must
+ * not start: it would run free).
+ */
+int make_ruleset(int program, int abi)
+{
+	RulesetAttr attr = {};
+	int ruleset;
+
+	if (!abi)
+		return -1;
+	attr.handled_access_fs = (FS_MAKE_SYM << 1) - 1;
+	if (abi >= 2)
+		attr.handled_access_fs |= FS_REFER;
+	if (abi >= 3)
+		attr.handled_access_fs |= FS_TRUNCATE;
+	if (abi >= 4)
+		attr.handled_access_net = NET_BIND_TCP | NET_CONNECT_TCP;
+	if (abi >= 5)
+		attr.handled_access_fs |= FS_IOCTL_DEV;
+	if (abi >= 6)
+		attr.scoped = SCOPE_ABSTRACT_UNIX_SOCKET | SCOPE_SIGNAL;
+	ruleset = (int)syscall(SYS_landlock_create_ruleset, &attr, sizeof(attr), 0);
+	if (ruleset < 0)
+		return -2;
+
+	uint64_t handled = attr.handled_access_fs;
+	bool failed = allow(ruleset, program, (FS_READ_FILE | FS_EXECUTE) & handled) != 0;
+
+	/* The drives as the child will map them: for a list of disks, the disk in the drive. */
+	for (int d = 0; d < 26 && !failed; d++)
+		if (machine.drives[d].mapped)
+			failed = allow_path(ruleset, machine.drives[d].folder, DRIVE_RIGHTS & handled);
+	for (const auto &p : system_paths)
+		if (!failed)
+			failed = allow_path(ruleset, p.path, p.rights & handled);
+	if (failed) {
+		int err = errno;
+
+		close(ruleset);
+		errno = err;
+		return -2;
+	}
+	return ruleset;
+}
+
+/* In the child: only system calls from here to the start, as after any fork. */
+[[noreturn]] void become_child(const ChildStart &c, int ruleset, int report)
+{
+	/* Not closed at the start: a script's interpreter reads the script as /dev/fd/N. */
+	int program = fcntl(c.program, F_DUPFD, 10);
+	int err;
+
+	if (program < 0 || (c.input >= 0 && dup2(c.input, 0) < 0) || dup2(c.output, 1) < 0 ||
+	    dup2(c.output, 2) < 0 || fchdir(c.cwd))
+		goto failed;
+	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
+		goto failed;
+	if (ruleset >= 0 && syscall(SYS_landlock_restrict_self, ruleset, 0))
+		goto failed;
+	syscall(SYS_execveat, program, "", c.argv, c.envp, AT_EMPTY_PATH);
+failed:
+	err = errno;
+	if (write(report, &err, sizeof(err)) < 0)
+		_exit(127);
+	_exit(127);
+}
+
+}	// namespace
+
+void sandbox_assume_abi(int abi)
+{
+	assumed_abi = abi;
+	told = false;
+}
+
+int start_confined(const ChildStart &child, pid_t *pid)
+{
+	int abi = kernel_abi(), ruleset, report[2], err = 0;
+	ssize_t got;
+
+	tell_what_is_missing(abi);
+	ruleset = make_ruleset(child.program, abi);
+	if (ruleset == -2)
+		return errno;
+	if (pipe2(report, O_CLOEXEC)) {
+		err = errno;
+		if (ruleset >= 0)
+			close(ruleset);
+		return err;
+	}
+	*pid = fork();
+	if (*pid == 0)
+		become_child(child, ruleset, report[1]);
+	if (*pid < 0)
+		err = errno;
+	close(report[1]);
+	if (ruleset >= 0)
+		close(ruleset);
+	/* The report pipe closes at the start; before it, the child writes why it could not. */
+	if (!err) {
+		while ((got = read(report[0], &err, sizeof(err))) < 0 && errno == EINTR)
+			;
+		if (got != (ssize_t)sizeof(err))
+			err = 0;
+		if (err)
+			while (waitpid(*pid, 0, 0) < 0 && errno == EINTR)
+				;
+	}
+	close(report[0]);
+	return err;
+}
