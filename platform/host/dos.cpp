@@ -199,23 +199,31 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 		close(cwd_fd);
 		return ERROR_INSUFFICIENT_MEMORY;
 	}
+	/* The child must not eat the installer's keys, nor reach the terminal through them. */
 	devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	if (devnull < 0) {
+		err = errno;
+		close(program_fd);
+		close(cwd_fd);
+		close(pipefd[0]);
+		close(pipefd[1]);
+		return dos_error_from_errno(err);
+	}
 	std::vector<std::string> env = child_environment();
 	std::vector<char *> envp;
 	for (std::string &e : env)
 		envp.push_back(&e[0]);
 	envp.push_back(0);
-	/*
-	 * The child must not eat the installer's keys; it starts in the folder
-	 * found beneath the drive, not by its name again.
-	 */
-	ChildStart child = {program_fd, argv.data(), envp.data(), devnull, pipefd[1], cwd_fd};
+	std::string faults = fault_child_setting();
+	int fault_state = faults.empty() ? -1 : atoi(faults.c_str() + faults.find('=') + 1);
+	/* It starts in the folder found beneath the drive, not by its name again. */
+	ChildStart child = {program_fd, argv.data(), envp.data(), devnull, pipefd[1], cwd_fd,
+			    fault_state};
 	err = start_confined(child, &pid);
 	close(program_fd);
 	close(cwd_fd);
 	close(pipefd[1]);
-	if (devnull >= 0)
-		close(devnull);
+	close(devnull);
 	if (err) {
 		close(pipefd[0]);
 		return dos_error_from_errno(err);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -210,18 +211,42 @@ int make_ruleset(int program, int abi)
 /* In the child: only system calls from here to the start, as after any fork. */
 [[noreturn]] void become_child(const ChildStart &c, int ruleset, int report)
 {
-	/* Not closed at the start: a script's interpreter reads the script as /dev/fd/N. */
+	/* Kept open at the start: a script's interpreter reads the script as /dev/fd/N. */
 	int program = fcntl(c.program, F_DUPFD, 10);
 	int err;
 
-	if (program < 0 || (c.input >= 0 && dup2(c.input, 0) < 0) || dup2(c.output, 1) < 0 ||
+	if (program < 0 || dup2(c.input, 0) < 0 || dup2(c.output, 1) < 0 ||
 	    dup2(c.output, 2) < 0 || fchdir(c.cwd))
+		goto failed;
+	/*
+	 * Nothing else of the machine's goes along (a screen log, the terminal
+	 * opened without close-on-exec): the rules below bind only what is
+	 * opened from now on. A kernel before close_range has no Landlock either.
+	 */
+	syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+	if (fcntl(program, F_SETFD, 0) ||
+	    (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
 		goto failed;
 	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
 		goto failed;
-	if (ruleset >= 0 && syscall(SYS_landlock_restrict_self, ruleset, 0))
-		goto failed;
+	if (ruleset >= 0) {
+		/*
+		 * Its own entries of /proc, read only, known only now that it has its
+		 * number: a sanitizer's leak check reads them at the end. The ruleset
+		 * is the parent's too, which makes no further use of it.
+		 */
+		int self = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+		if (self >= 0) {
+			PathBeneathAttr rule = {FS_READ_FILE | FS_READ_DIR, self};
+
+			syscall(SYS_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
+			close(self);
+		}
+		if (syscall(SYS_landlock_restrict_self, ruleset, 0))
+			goto failed;
+	}
 	syscall(SYS_execveat, program, "", c.argv, c.envp, AT_EMPTY_PATH);
 failed:
 	err = errno;
