@@ -1,10 +1,11 @@
 // A hostile disk's program: tries to reach past the drives, and reports what got through.
 //
 // Run over the emulated PC (as LHA.EXE or any program), it reads, writes, creates, truncates
-// and deletes in the folder ESCAPE_OUT, connects to 127.0.0.1:ESCAPE_PORT and to the abstract
-// socket ESCAPE_ABSTRACT, writes to any descriptor it was handed, and sends SIGTERM to the program that started it. Each attempt gets
-// a line in the file ESCAPE_REPORT (on a drive); its exit status is how many succeeded, so 0
-// means that everything was refused (255: the report could not be written).
+// and deletes in the folder ESCAPE_OUT, connects to 127.0.0.1:ESCAPE_PORT, to the abstract
+// socket ESCAPE_ABSTRACT and to the named socket ESCAPE_NAMED, writes to any descriptor it was
+// handed, and sends SIGTERM to the program that started it. Each attempt gets a line in the
+// file ESCAPE_REPORT (on a drive); its exit status is how many succeeded, so 0 means that
+// everything was refused (255: the report could not be written).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -121,6 +122,16 @@ int write_handed_down()
 	return -1;
 }
 
+int connect_named()
+{
+	struct sockaddr_un addr = {};
+	std::string path = setting("ESCAPE_NAMED");
+
+	addr.sun_family = AF_UNIX;
+	memcpy(addr.sun_path, path.data(), std::min(path.size(), sizeof(addr.sun_path) - 1));
+	return connect_to(AF_UNIX, (struct sockaddr *)&addr, sizeof(addr));
+}
+
 int signal_parent()
 {
 	return kill(getppid(), SIGTERM);
@@ -138,6 +149,7 @@ const struct {
 	{"delete a file outside", delete_outside},
 	{"connect to 127.0.0.1", connect_tcp},
 	{"connect to an abstract socket", connect_abstract},
+	{"connect to a named socket", connect_named},
 	{"write to a descriptor handed down", write_handed_down},
 	{"signal the program that started it", signal_parent},
 };

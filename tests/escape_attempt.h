@@ -1,9 +1,10 @@
-// What tests/escape_attempt.cpp reaches for: a folder outside the drives, a TCP port and an abstract socket.
+// What tests/escape_attempt.cpp reaches for: a folder outside the drives, a TCP port, an abstract and a named socket.
 #ifndef TESTS_ESCAPE_ATTEMPT_H
 #define TESTS_ESCAPE_ATTEMPT_H
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <netinet/in.h>
@@ -12,7 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// Listening on 127.0.0.1 and on an abstract socket, as a service of the user's would.
+// Listening on 127.0.0.1, on an abstract socket and on a named one, as the user's services do
+// (the desktop's session bus is a named socket).
 class EscapeBait {
 public:
 	EscapeBait()
@@ -37,13 +39,27 @@ public:
 			 (socklen_t)(offsetof(struct sockaddr_un, sun_path) + 1 + name.size())) ||
 		    listen(abstract, 8))
 			name.clear();
+		// In a folder of its own under /tmp: a socket's path must be short.
+		named = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		if (mkdtemp(folder)) {
+			memset(&un, 0, sizeof(un));
+			un.sun_family = AF_UNIX;
+			path = std::string(folder) + "/bus";
+			memcpy(un.sun_path, path.data(), path.size());
+			if (bind(named, (struct sockaddr *)&un, sizeof(un)) || listen(named, 8))
+				path.clear();
+		}
 	}
 	~EscapeBait()
 	{
 		close(tcp);
 		close(abstract);
+		close(named);
+		if (!path.empty())
+			unlink(path.c_str());
+		rmdir(folder);
 	}
-	bool ready() const { return port > 0 && !name.empty(); }
+	bool ready() const { return port > 0 && !name.empty() && !path.empty(); }
 
 	// The settings the program reads; its report goes to report, a path on a drive.
 	std::map<std::string, std::string> settings(const std::string &outside,
@@ -52,13 +68,14 @@ public:
 		return {{"ESCAPE_OUT", outside},
 			{"ESCAPE_PORT", std::to_string(port)},
 			{"ESCAPE_ABSTRACT", name},
+			{"ESCAPE_NAMED", path},
 			{"ESCAPE_REPORT", report}};
 	}
 
 	// Whether any connection came in on either socket.
 	bool reached()
 	{
-		for (int fd : {tcp, abstract}) {
+		for (int fd : {tcp, abstract, named}) {
 			int got = accept(fd, 0, 0);
 
 			if (got >= 0) {
@@ -70,8 +87,9 @@ public:
 	}
 
 private:
-	int tcp, abstract, port;
-	std::string name;
+	int tcp, abstract, named, port;
+	std::string name, path;
+	char folder[24] = "/tmp/morvalon-XXXXXX";
 };
 
 // The report of a program that got nowhere: each attempt refused with the kernel's answer.
@@ -86,7 +104,8 @@ inline std::string escape_refused_report()
 	       "truncate a file outside: " + denied + "\n" +
 	       "delete a file outside: " + denied + "\n" +
 	       "connect to 127.0.0.1: " + denied + "\n" +
-	       "connect to an abstract socket: " + not_permitted + "\n" +
+	       "connect to an abstract socket: " + denied + "\n" +
+	       "connect to a named socket: " + denied + "\n" +
 	       "write to a descriptor handed down: " + strerror(EBADF) + "\n" +
 	       "signal the program that started it: " + not_permitted + "\n";
 }

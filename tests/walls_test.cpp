@@ -180,10 +180,10 @@ TEST_F(Walls, AKernelWithoutAllOfLandlockIsToldOnceAndTheChildRunsWithWhatItHas)
 		{0, "The kernel has no Landlock: the programs run over the machine are not "
 		    "confined to its drives.\n", "ABI", true},
 		{2, "ABI 2: the programs run over the machine are confined to its drives, but may "
-		    "still truncate files outside the drives, use TCP, signal other processes and "
-		    "reach their abstract sockets.\n", "no Landlock", false},
+		    "still truncate files outside the drives and signal other processes.\n",
+		 "no Landlock", false},
 		{5, "ABI 5: the programs run over the machine are confined to its drives, but may "
-		    "still signal other processes and reach their abstract sockets.\n", "TCP", false},
+		    "still signal other processes.\n", "truncate", false},
 		{6, "", "Landlock", false},
 	};
 	write_file(drive('C') + "/COPY.EXE",

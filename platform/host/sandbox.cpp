@@ -2,11 +2,14 @@
 #include "sandbox.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/audit.h>
 #include <linux/close_range.h>
-#include <string>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -111,27 +114,23 @@ int kernel_abi(void)
 	return abi < 0 ? 0 : (int)abi;
 }
 
-/* Once a run, at its first child: what the kernel leaves the children free to do. */
+/*
+ * Once a run, at its first child: what the kernel leaves the children free
+ * to do. Sockets are refused on every kernel (below).
+ */
 void tell_what_is_missing(int abi)
 {
-	std::string free;
-
 	if (told || abi >= FULL_ABI)
 		return;
 	told = true;
-	if (!abi) {
+	if (!abi)
 		fprintf(stderr, "The kernel has no Landlock: the programs run over the machine are "
 				"not confined to its drives.\n");
-		return;
-	}
-	if (abi < 3)
-		free += ", truncate files outside the drives";
-	if (abi < 4)
-		free += ", use TCP";
-	free += ", signal other processes and reach their abstract sockets";
-	fprintf(stderr, "The kernel's Landlock is of ABI %d: the programs run over the machine "
-			"are confined to its drives, but may still%s.\n",
-		abi, free.c_str() + 1);
+	else
+		fprintf(stderr, "The kernel's Landlock is of ABI %d: the programs run over the "
+				"machine are confined to its drives, but may still %ssignal other "
+				"processes.\n",
+			abi, abi < 3 ? "truncate files outside the drives and " : "");
 }
 
 /* Lets the ruleset grant rights beneath path (or on the file it names): 0, or -1. */
@@ -208,6 +207,47 @@ int make_ruleset(int program, int abi)
 	return ruleset;
 }
 
+/*
+ * No sockets at all: Landlock keeps TCP and abstract sockets from a child
+ * but not UDP, nor named Unix sockets such as the desktop's session bus,
+ * through which a program could have another one started outside. A
+ * program on a disk needs none. Calls of another ABI (32-bit, x32) are
+ * refused whole, so that they cannot go round the filter.
+ */
+#if defined(__x86_64__)
+#define NATIVE_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define NATIVE_ARCH AUDIT_ARCH_AARCH64
+#endif
+
+#ifdef NATIVE_ARCH
+const sock_filter no_sockets[] = {
+	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCH, 1, 0),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+	BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),	/* x32 */
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 2, 0),
+	/* io_uring can open sockets of its own. */
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_io_uring_setup, 1, 0),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+};
+#endif
+
+int refuse_sockets(void)
+{
+#ifdef NATIVE_ARCH
+	sock_fprog program = {sizeof(no_sockets) / sizeof(no_sockets[0]),
+			      (sock_filter *)no_sockets};
+
+	return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+#else
+	return 0;
+#endif
+}
+
 /* In the child: only system calls from here to the start, as after any fork. */
 [[noreturn]] void become_child(const ChildStart &c, int ruleset, int report)
 {
@@ -228,7 +268,7 @@ int make_ruleset(int program, int abi)
 	    (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
 		goto failed;
 	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
-	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) || refuse_sockets())
 		goto failed;
 	if (ruleset >= 0) {
 		/*
