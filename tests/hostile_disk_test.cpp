@@ -60,6 +60,7 @@ struct Hostile {
 	std::vector<std::string> shown;	// texts that some screen shows
 	std::vector<std::string> absent;	// paths under dir that must not be there
 	bool files_whole;	// the boot files and config2.mrv written whole
+	std::string autoexec_after = "";	// AUTOEXEC.BAT afterwards, when not as it was
 };
 
 const std::string OUT_FILE = "host file, in no drive\n";
@@ -78,6 +79,10 @@ const Hostile cases[] = {
 	{"AUTOEXEC.MRV stored as a link to AUTOEXEC.BAT, unpacked into the root",
 	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "AUTOEXEC.BAT"}}}},
 	 nullptr, false, {}, {}, true},
+	// The disk is the vendor's, and LHA replaces files by design: as it would on DOS.
+	{"AUTOEXEC.BAT in an archive unpacked into the root replaces it",
+	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.BAT", "@ECHO OFF\r\nREM vendor\r\n", ""}}}},
+	 nullptr, false, {}, {}, false, "@ECHO OFF\r\nREM vendor\r\n"},
 	{"AUTOEXEC.MRV stored as a link to a host file",
 	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "@OUT/HOST.TXT"}}}},
 	 nullptr, false, {}, {}, true},
@@ -193,7 +198,8 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 	EXPECT_TRUE(r.status == 0 || r.status == 3) << r.status << ": " << r.err;
 	EXPECT_EQ(outside_drives(dir), before);
 	if (autoexec_is_file) {
-		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
+		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"),
+			  c.autoexec_after.empty() ? PATH_DOS_AUTOEXEC_BAT : c.autoexec_after);
 	}
 	for (const std::string &text : c.shown)
 		EXPECT_TRUE(shows(r, text)) << text;
