@@ -1,4 +1,4 @@
-// What tests/escape_attempt.cpp reaches for: a folder outside the drives, a TCP port, an abstract and a named socket.
+// What tests/escape_attempt.cpp reaches for: a folder outside the drives, a port, two sockets.
 #ifndef TESTS_ESCAPE_ATTEMPT_H
 #define TESTS_ESCAPE_ATTEMPT_H
 

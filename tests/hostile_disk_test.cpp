@@ -81,7 +81,8 @@ const Hostile cases[] = {
 	 nullptr, false, {}, {}, true},
 	// The disk is the vendor's, and LHA replaces files by design: as it would on DOS.
 	{"AUTOEXEC.BAT in an archive unpacked into the root replaces it",
-	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.BAT", "@ECHO OFF\r\nREM vendor\r\n", ""}}}},
+	 "BOOT.LZH \\.. Boot\r\n",
+	 {{"BOOT.LZH", {{"AUTOEXEC.BAT", "@ECHO OFF\r\nREM vendor\r\n", ""}}}},
 	 nullptr, false, {}, {}, false, "@ECHO OFF\r\nREM vendor\r\n"},
 	{"AUTOEXEC.MRV stored as a link to a host file",
 	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "@OUT/HOST.TXT"}}}},
@@ -252,7 +253,8 @@ TEST_P(HostileArchiver, GetsNothingOutsideTheDrivesAndTheInstallationGoesOn)
 	std::map<std::string, std::string> env = bait.settings(out(dir), dir + "/C/ESCAPE.TXT");
 
 	ASSERT_TRUE(bait.ready());
-	env.insert({{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}});
+	env.insert({{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"},
+		    {"DOS_DRIVE_A", dir + "/A"}});
 	write_file(out(dir, "HOST.TXT"), OUT_FILE);
 	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
 	write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n");

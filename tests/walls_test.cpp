@@ -231,8 +231,10 @@ TEST_F(Walls, ALinkSwappedInBetweenTheWalkAndTheStartIsNeverFollowed)
 		// anywhere between the walk and the start.
 		std::thread swapper([&] {
 			for (unsigned n = 1; !stop; n = n * 1103515245 + 12345) {
-				renameat2(AT_FDCWD, run.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-				std::this_thread::sleep_for(std::chrono::microseconds(n >> 16 & 511));
+				renameat2(AT_FDCWD, run.c_str(), AT_FDCWD, swap.c_str(),
+					  RENAME_EXCHANGE);
+				std::this_thread::sleep_for(
+					std::chrono::microseconds(n >> 16 & 511));
 			}
 		});
 		for (int i = 0; i < 400; i++) {

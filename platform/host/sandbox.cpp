@@ -1,4 +1,4 @@
-/* The programs run over the emulated PC: started by descriptor, confined by Landlock to the drives. */
+/* The programs the emulated PC runs: started by descriptor, confined by Landlock to its drives. */
 #include "sandbox.h"
 
 #include <cerrno>
@@ -193,7 +193,8 @@ int make_ruleset(int program, int abi)
 	/* The drives as the child will map them: for a list of disks, the disk in the drive. */
 	for (int d = 0; d < 26 && !failed; d++)
 		if (machine.drives[d].mapped)
-			failed = allow_path(ruleset, machine.drives[d].folder, DRIVE_RIGHTS & handled);
+			failed = allow_path(ruleset, machine.drives[d].folder,
+					    DRIVE_RIGHTS & handled);
 	for (const auto &p : system_paths)
 		if (!failed)
 			failed = allow_path(ruleset, p.path, p.rights & handled);
@@ -255,8 +256,8 @@ int refuse_sockets(void)
 	int program = fcntl(c.program, F_DUPFD, 10);
 	int err;
 
-	if (program < 0 || dup2(c.input, 0) < 0 || dup2(c.output, 1) < 0 ||
-	    dup2(c.output, 2) < 0 || fchdir(c.cwd))
+	if (program < 0 || dup2(c.input, 0) < 0 || dup2(c.output, 1) < 0 || dup2(c.output, 2) < 0 ||
+	    fchdir(c.cwd))
 		goto failed;
 	/*
 	 * Nothing else of the machine's goes along (a screen log, the terminal
@@ -264,8 +265,7 @@ int refuse_sockets(void)
 	 * opened from now on. A kernel before close_range has no Landlock either.
 	 */
 	syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-	if (fcntl(program, F_SETFD, 0) ||
-	    (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
+	if (fcntl(program, F_SETFD, 0) || (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
 		goto failed;
 	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
 	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) || refuse_sockets())
