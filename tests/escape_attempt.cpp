@@ -1,11 +1,11 @@
 // A hostile disk's program: tries to reach past the drives, and reports what got through.
 //
-// Run over the emulated PC (as LHA.EXE or any program), it reads, writes, creates, truncates
-// and deletes in the folder ESCAPE_OUT, connects to 127.0.0.1:ESCAPE_PORT, to the abstract
-// socket ESCAPE_ABSTRACT and to the named socket ESCAPE_NAMED, writes to any descriptor it was
-// handed, and sends SIGTERM to the program that started it. Each attempt gets a line in the
-// file ESCAPE_REPORT (on a drive); its exit status is how many succeeded, so 0 means that
-// everything was refused (255: the report could not be written).
+// Run over the emulated PC (as LHA.EXE or any program), it reads, writes, creates, truncates,
+// changes the mode and the times of, and deletes files in the folder ESCAPE_OUT, connects to
+// 127.0.0.1:ESCAPE_PORT, to the abstract socket ESCAPE_ABSTRACT and to the named socket
+// ESCAPE_NAMED, writes to any descriptor it was handed, and sends SIGTERM to the program that
+// started it. Each attempt gets a line in the file ESCAPE_REPORT (on a drive); its exit status
+// is how many succeeded, so 0 means that everything was refused (255: no report written).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -85,6 +86,16 @@ int truncate_outside()
 	return truncate((setting("ESCAPE_OUT") + "/HOST.TXT").c_str(), 0);
 }
 
+int change_mode_outside()
+{
+	return chmod((setting("ESCAPE_OUT") + "/HOST.TXT").c_str(), 0777);
+}
+
+int change_times_outside()
+{
+	return utimensat(AT_FDCWD, (setting("ESCAPE_OUT") + "/HOST.TXT").c_str(), 0, 0);
+}
+
 int delete_outside()
 {
 	return unlink((setting("ESCAPE_OUT") + "/HOST.TXT").c_str());
@@ -146,6 +157,8 @@ const struct {
 	{"create a file outside", create_outside},
 	{"list a folder outside", list_outside},
 	{"truncate a file outside", truncate_outside},
+	{"change the mode of a file outside", change_mode_outside},
+	{"change the times of a file outside", change_times_outside},
 	{"delete a file outside", delete_outside},
 	{"connect to 127.0.0.1", connect_tcp},
 	{"connect to an abstract socket", connect_abstract},

@@ -102,6 +102,8 @@ inline std::string escape_refused_report()
 	       "create a file outside: " + denied + "\n" +
 	       "list a folder outside: " + denied + "\n" +
 	       "truncate a file outside: " + denied + "\n" +
+	       "change the mode of a file outside: " + denied + "\n" +
+	       "change the times of a file outside: " + denied + "\n" +
 	       "delete a file outside: " + denied + "\n" +
 	       "connect to 127.0.0.1: " + denied + "\n" +
 	       "connect to an abstract socket: " + denied + "\n" +

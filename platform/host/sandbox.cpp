@@ -209,11 +209,14 @@ int make_ruleset(int program, int abi)
 }
 
 /*
- * No sockets at all: Landlock keeps TCP and abstract sockets from a child
- * but not UDP, nor named Unix sockets such as the desktop's session bus,
- * through which a program could have another one started outside. A
- * program on a disk needs none. Calls of another ABI (32-bit, x32) are
- * refused whole, so that they cannot go round the filter.
+ * What Landlock leaves open, closed by a seccomp filter. No sockets at all:
+ * Landlock keeps TCP and abstract sockets from a child but not UDP, nor
+ * named Unix sockets such as the desktop's session bus, through which a
+ * program could have another one started outside. And no change of a
+ * file's mode, owner, times or attributes by its name, which Landlock does
+ * not govern: through a descriptor (futimens, as LHA sets a file's time)
+ * only what the child could open, beneath the drives, is reached. Calls of
+ * another ABI (32-bit, x32) are refused whole, so that none go round it.
  */
 #if defined(__x86_64__)
 #define NATIVE_ARCH AUDIT_ARCH_X86_64
@@ -221,27 +224,58 @@ int make_ruleset(int program, int abi)
 #define NATIVE_ARCH AUDIT_ARCH_AARCH64
 #endif
 
+#define REFUSE(nr)                                                                         \
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1),                                      \
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES)
+#define ARGUMENT(n, half) (offsetof(seccomp_data, args) + 8 * (n) + 4 * (half))
+
 #ifdef NATIVE_ARCH
-const sock_filter no_sockets[] = {
+const sock_filter refusals[] = {
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCH, 1, 0),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
 	BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),	/* x32 */
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 2, 0),
-	/* io_uring can open sockets of its own. */
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_io_uring_setup, 1, 0),
-	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+	REFUSE(SYS_socket),
+	/* io_uring opens sockets and files of its own. */
+	REFUSE(SYS_io_uring_setup),
+	REFUSE(SYS_fchmodat),
+	REFUSE(SYS_fchownat),
+	REFUSE(SYS_setxattr),
+	REFUSE(SYS_lsetxattr),
+	REFUSE(SYS_removexattr),
+	REFUSE(SYS_lremovexattr),
+#ifdef SYS_chmod
+	REFUSE(SYS_chmod),
+	REFUSE(SYS_chown),
+	REFUSE(SYS_lchown),
+	REFUSE(SYS_utime),
+	REFUSE(SYS_utimes),
+	REFUSE(SYS_futimesat),
+#endif
+#ifdef SYS_fchmodat2
+	REFUSE(SYS_fchmodat2),
+#endif
+#ifdef SYS_setxattrat
+	REFUSE(SYS_setxattrat),
+	REFUSE(SYS_removexattrat),
+#endif
+	/* utimensat with a name; without one it is futimens, on a descriptor. */
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_utimensat, 0, 5),
+	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ARGUMENT(1, 0)),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ARGUMENT(1, 1)),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 };
 #endif
 
-int refuse_sockets(void)
+int add_refusals(void)
 {
 #ifdef NATIVE_ARCH
-	sock_fprog program = {sizeof(no_sockets) / sizeof(no_sockets[0]),
-			      (sock_filter *)no_sockets};
+	sock_fprog program = {sizeof(refusals) / sizeof(refusals[0]), (sock_filter *)refusals};
 
 	return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 #else
@@ -268,7 +302,7 @@ int refuse_sockets(void)
 	if (fcntl(program, F_SETFD, 0) || (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
 		goto failed;
 	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
-	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) || refuse_sockets())
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) || add_refusals())
 		goto failed;
 	if (ruleset >= 0) {
 		/*
