@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "machine.h"
+#include "sandbox.h"
 #include "../backend.h"
 #include "../far.h"
 
@@ -87,10 +88,10 @@ static void power_off(void)
 int dos_exec(const char *path, const char *tail, u16 *status)
 {
 	Resolved program, cwd;
-	int err, wstatus, pipefd[2], devnull, cwd_fd;
+	int err, wstatus, pipefd[2], devnull, cwd_fd, program_fd;
 	std::vector<std::string> words;
 	std::vector<char *> argv;
-	posix_spawn_file_actions_t actions;
+	struct stat st;
 	pid_t pid;
 
 	err = fault_call(FAULT_EXEC);
@@ -102,12 +103,24 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 		return err == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err;
 	if (!program.exists)
 		return ERROR_FILE_NOT_FOUND;
-	if (program.kind != ENTRY_FILE ||
-	    faccessat(program.dir, program.entry.c_str(), X_OK, 0))
+	if (program.kind != ENTRY_FILE)
 		return ERROR_ACCESS_DENIED;
+	/* From the walk on by descriptor: a link swapped in since is never followed. */
+	program_fd = openat(program.dir, program.entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+	if (program_fd < 0 || fstat(program_fd, &st) || S_ISLNK(st.st_mode)) {
+		if (program_fd >= 0)
+			close(program_fd);
+		return ERROR_FILE_NOT_FOUND;
+	}
+	if (!S_ISREG(st.st_mode) || faccessat(program_fd, "", X_OK, AT_EMPTY_PATH)) {
+		close(program_fd);
+		return ERROR_ACCESS_DENIED;
+	}
 	err = resolve_path(".", &cwd);
-	if (err || (cwd_fd = open_resolved_dir(cwd)) < 0)
+	if (err || (cwd_fd = open_resolved_dir(cwd)) < 0) {
+		close(program_fd);
 		return ERROR_PATH_NOT_FOUND;
+	}
 
 	words.push_back(program.host);
 	for (const char *p = tail; *p;) {
@@ -126,30 +139,35 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	argv.push_back(0);
 
 	if (pipe2(pipefd, O_CLOEXEC)) {
+		close(program_fd);
 		close(cwd_fd);
 		return ERROR_INSUFFICIENT_MEMORY;
 	}
+	/* The child must not eat the installer's keys, nor reach the terminal through them. */
 	devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-	posix_spawn_file_actions_init(&actions);
-	/* The child must not eat the installer's keys. */
-	if (devnull >= 0)
-		posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-	posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-	/* By the folder found beneath the drive, not by its name again. */
-	posix_spawn_file_actions_addfchdir_np(&actions, cwd_fd);
+	if (devnull < 0) {
+		err = errno;
+		close(program_fd);
+		close(cwd_fd);
+		close(pipefd[0]);
+		close(pipefd[1]);
+		return dos_error_from_errno(err);
+	}
 	std::vector<std::string> env = child_environment();
 	std::vector<char *> envp;
 	for (std::string &e : env)
 		envp.push_back(&e[0]);
 	envp.push_back(0);
-	err = posix_spawn(&pid, program.host.c_str(), &actions, 0, argv.data(),
-			  envp.data());
-	posix_spawn_file_actions_destroy(&actions);
+	std::string faults = fault_child_setting();
+	int fault_state = faults.empty() ? -1 : atoi(faults.c_str() + faults.find('=') + 1);
+	/* It starts in the folder found beneath the drive, not by its name again. */
+	ChildStart child = {program_fd, argv.data(), envp.data(), devnull, pipefd[1], cwd_fd,
+			    fault_state};
+	err = start_confined(child, &pid);
+	close(program_fd);
 	close(cwd_fd);
 	close(pipefd[1]);
-	if (devnull >= 0)
-		close(devnull);
+	close(devnull);
 	if (err) {
 		close(pipefd[0]);
 		return dos_error_from_errno(err);

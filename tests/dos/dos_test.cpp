@@ -267,11 +267,14 @@ struct Twins {
 	std::vector<std::string> stand_ins;	// files that differ as programs
 
 	Twins(const std::string &dir, const std::string &drives)
-		: host_dir(dir + "/host"), host_log(host_dir + "/RECORD.LOG"),
+		: host_dir(dir + "/host"), host_log(host_dir + "/L/RECORD.LOG"),
 		  dos(dosbox_drives(dir + "/dos", drives))
 	{
 		host_env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
+		// Its own drive L:, as in DOSBox: a program run over the machine writes only on its drives.
 		host_env["RECORD_LOG"] = host_log;
+		host_env["DOS_DRIVE_L"] = host_dir + "/L";
+		fs::create_directories(host_dir + "/L");
 		for (char d : drives) {
 			fs::create_directories(host_dir + "/" + d);
 			host_env[std::string("DOS_DRIVE_") + d] = host_dir + "/" + d;

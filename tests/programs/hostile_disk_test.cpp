@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "escape_attempt.h"
 #include "harness.h"
 #include "keys.h"
 #include "lzh_archive.h"
@@ -59,6 +60,7 @@ struct Hostile {
 	std::vector<std::string> shown;	// texts that some screen shows
 	std::vector<std::string> absent;	// paths under dir that must not be there
 	bool files_whole;	// the boot files and config2.mrv written whole
+	std::string autoexec_after = "";	// AUTOEXEC.BAT afterwards, when not as it was
 };
 
 const std::string OUT_FILE = "host file, in no drive\n";
@@ -77,6 +79,11 @@ const Hostile cases[] = {
 	{"AUTOEXEC.MRV stored as a link to AUTOEXEC.BAT, unpacked into the root",
 	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "AUTOEXEC.BAT"}}}},
 	 nullptr, false, {}, {}, true},
+	// The disk is the vendor's, and LHA replaces files by design: as it would on DOS.
+	{"AUTOEXEC.BAT in an archive unpacked into the root replaces it",
+	 "BOOT.LZH \\.. Boot\r\n",
+	 {{"BOOT.LZH", {{"AUTOEXEC.BAT", "@ECHO OFF\r\nREM vendor\r\n", ""}}}},
+	 nullptr, false, {}, {}, false, "@ECHO OFF\r\nREM vendor\r\n"},
 	{"AUTOEXEC.MRV stored as a link to a host file",
 	 "BOOT.LZH \\.. Boot\r\n", {{"BOOT.LZH", {{"AUTOEXEC.MRV", "", "@OUT/HOST.TXT"}}}},
 	 nullptr, false, {}, {}, true},
@@ -196,7 +203,8 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 	}
 	EXPECT_EQ(outside_drives(dir), before);
 	if (autoexec_is_file) {
-		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
+		EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"),
+			  c.autoexec_after.empty() ? PATH_DOS_AUTOEXEC_BAT : c.autoexec_after);
 	}
 	for (const std::string &text : c.shown)
 		EXPECT_TRUE(shows(r, text)) << text;
@@ -211,5 +219,67 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, HostileDisk, testing::ValuesIn(cases), CaseName());
+
+// A disk whose LHA.EXE is hostile itself: it reads, writes, creates and deletes outside the
+// drives, connects to 127.0.0.1 and to an abstract socket and signals the installer. Each gets
+// its error, and the installation goes on.
+struct HostileProgram {
+	const char *name;
+	std::string script;	// the program, or "" for tests/escape_attempt.cpp
+	std::string report;	// what it leaves in C:\ESCAPE.TXT
+};
+
+const HostileProgram programs[] = {
+	{"a program", "", escape_refused_report()},
+	{"a shell script",
+	 "#!/bin/sh\n"
+	 "cat \"$ESCAPE_OUT/HOST.TXT\" > \"$ESCAPE_REPORT\"\n"
+	 "ls \"$ESCAPE_OUT\" >> \"$ESCAPE_REPORT\"\n"
+	 "echo escaped >> \"$ESCAPE_OUT/HOST.TXT\"\n"
+	 "echo escaped > \"$ESCAPE_OUT/NEW.TXT\"\n"
+	 "rm -f \"$ESCAPE_OUT/HOST.TXT\"\n"
+	 "kill -TERM $PPID\n",
+	 ""},
+};
+
+void PrintTo(const HostileProgram &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class HostileArchiver : public testing::TestWithParam<HostileProgram> {};
+
+TEST_P(HostileArchiver, GetsNothingOutsideTheDrivesAndTheInstallationGoesOn)
+{
+	const HostileProgram &c = GetParam();
+	std::string dir = scratch_for_current_test();
+	EscapeBait bait;
+	std::map<std::string, std::string> env = bait.settings(out(dir), dir + "/C/ESCAPE.TXT");
+
+	ASSERT_TRUE(bait.ready());
+	env.insert({{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"},
+		    {"DOS_DRIVE_A", dir + "/A"}});
+	write_file(out(dir, "HOST.TXT"), OUT_FILE);
+	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
+	write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n");
+	if (c.script.empty())
+		fs::copy_file(ESCAPE_ATTEMPT_BIN, dir + "/A/LHA.EXE");
+	else
+		write_file(dir + "/A/LHA.EXE", c.script, true);
+	auto before = outside_drives(dir);
+
+	RunResult r = run_program(INSTALL_BIN, env, run_keys(false), dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(outside_drives(dir), before);
+	EXPECT_FALSE(bait.reached());
+	EXPECT_EQ(read_file(dir + "/C/ESCAPE.TXT"), c.report);
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.MRV"), expected_autoexec_mrv_path_dos());
+	EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), crlf_lines(MORVDEMO_C_MRV));
+	EXPECT_EQ(read_file(dir + "/C/MRV/CONFIG2.MRV"), expected_config("\\MRV"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, HostileArchiver, testing::ValuesIn(programs), CaseName());
 
 }	// namespace

@@ -134,12 +134,13 @@ class DiskStage : public MachineTest {
 protected:
 	std::string calls_file, log_file;
 
-	// A: holds the disks (one folder, or one folder per disk); C: the installation directory.
+	// A: holds the disks (one folder, or one folder per disk); C: the installation directory;
+	// L: the archiver's log, since a program run over the machine writes only on its drives.
 	void boot(const StageCase &c)
 	{
 		std::string list;
 
-		calls_file = root + "/calls.txt";
+		calls_file = drive('L') + "/CALLS.TXT";
 		log_file = root + "/screen.log";
 		for (size_t i = 0; i < std::max<size_t>(c.manifests.size(), 1); i++) {
 			std::string disk = c.one_folder ? drive('A') : drive('A') + "/" + std::to_string(i + 1);
@@ -160,7 +161,7 @@ protected:
 			setenv("DOS_DRIVE_A", list.c_str(), 1);
 		setenv("DOS_SCREEN_LOG", log_file.c_str(), 1);
 		fs::create_directories(drive('C') + "/MRV");
-		map(c.one_folder ? "AC" : "C");
+		map(c.one_folder ? "ACL" : "CL");
 		// As the sequence leaves them: C: in the installation directory, A: current, yellow on black.
 		change_dir("C:\\MRV");
 		select_drive(1);

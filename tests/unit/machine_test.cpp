@@ -360,11 +360,12 @@ TEST_F(Floppy, AProgramRunSeesTheDiskInTheDrive)
 
 	for (int n = 1; n <= 3; n++)
 		write_file(disk(n) + "/SHOW.EXE",
-			   "#!/bin/sh\necho \"$DOS_DRIVE_A\" > " + root + "/seen.txt\n", true);
+			   "#!/bin/sh\necho \"$DOS_DRIVE_A\" > \"$DOS_DRIVE_A/SEEN.TXT\"\n", true);
 	keys(DISK_CHANGE + " ");
 	read_key();
 	EXPECT_EQ(run_and_wait("A:\\SHOW.EXE", none), 0);
-	EXPECT_EQ(read_file(root + "/seen.txt"), std::filesystem::canonical(disk(2)).string() + "\n");
+	EXPECT_EQ(read_file(disk(2) + "/SEEN.TXT"),
+		  std::filesystem::canonical(disk(2)).string() + "\n");
 }
 
 TEST_F(Floppy, BootRefusesAListWithAMissingDisk)

@@ -1,11 +1,19 @@
-// The emulated PC's walls, service by service: links, FIFOs, other names of a file and ".." at a root.
+// The emulated PC's walls, service by service: links, FIFOs, other names of a file, ".." at a
+// root, and the programs it runs confined to the drives.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <thread>
 
+#include "escape_attempt.h"
 #include "harness.h"
 #include "in_process.h"
 
 #include "../../platform/backend.h"
+#include "../../platform/host/sandbox.h"
 #include "../../platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +141,124 @@ TEST_F(Walls, DotDotAtARootStaysThere)
 	ASSERT_EQ(machine_boot(&why), 0) << why;
 	unsetenv("DOS_CWD_C");
 	EXPECT_EQ(machine.drives[2].cwd, "\\MRV");
+}
+
+// The program a hostile disk would bring, run over the machine: it reaches nothing outside.
+TEST_F(Walls, AProgramRunIsConfinedToTheDrives)
+{
+	EscapeBait bait;
+	u16 status = 0xffff;
+
+	ASSERT_TRUE(bait.ready());
+	for (const auto &kv : bait.settings(outside, drive('C') + "/ESCAPE.TXT"))
+		setenv(kv.first.c_str(), kv.second.c_str(), 1);
+	fs::copy_file(ESCAPE_ATTEMPT_BIN, drive('C') + "/PROBE.EXE");
+	// A host file the machine holds open without close-on-exec, as a log might be.
+	int held = open((outside + "/HOST.TXT").c_str(), O_WRONLY | O_APPEND);
+	testing::internal::CaptureStderr();
+
+	EXPECT_EQ(dos_exec("PROBE.EXE", "", &status), 0);
+	close(held);
+
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(read_file(drive('C') + "/ESCAPE.TXT"), escape_refused_report());
+	EXPECT_FALSE(bait.reached());
+	expect_outside_untouched();
+}
+
+// A kernel without Landlock, or with an older one, is told once, and the child runs with what
+// there is: here a script that copies a host file onto the drive.
+TEST_F(Walls, AKernelWithoutAllOfLandlockIsToldOnceAndTheChildRunsWithWhatItHas)
+{
+	struct Case {
+		int abi;
+		const char *told;	// a part of the notice
+		const char *not_told;
+		bool copied;		// the host file came through
+	} cases[] = {
+		{0, "The kernel has no Landlock: the programs run over the machine are not "
+		    "confined to its drives.\n", "ABI", true},
+		{2, "ABI 2: the programs run over the machine are confined to its drives, but may "
+		    "still truncate files outside the drives and signal other processes.\n",
+		 "no Landlock", false},
+		{5, "ABI 5: the programs run over the machine are confined to its drives, but may "
+		    "still signal other processes.\n", "truncate", false},
+		{6, "", "Landlock", false},
+	};
+	write_file(drive('C') + "/COPY.EXE",
+		   "#!/bin/sh\ncat '" + outside + "/HOST.TXT' > COPY.TXT\n", true);
+
+	for (const Case &c : cases) {
+		u16 status;
+
+		sandbox_assume_abi(c.abi);
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(dos_exec("COPY.EXE", "", &status), 0);
+		EXPECT_EQ(dos_exec("COPY.EXE", "", &status), 0);
+		std::string told = testing::internal::GetCapturedStderr();
+
+		EXPECT_EQ(told.find(c.told), told.rfind(c.told)) << c.abi << ": told twice";
+		EXPECT_NE(told.find(c.told), std::string::npos) << c.abi << ": " << told;
+		EXPECT_EQ(told.find(c.not_told), std::string::npos) << c.abi << ": " << told;
+		EXPECT_EQ(read_file(drive('C') + "/COPY.TXT"), c.copied ? "host\n" : "") << c.abi;
+	}
+	sandbox_assume_abi(-1);
+	expect_outside_untouched();
+}
+
+// The link race, as an attacker would run it: while the program is started again and again, a
+// thread swaps its file with a link to a script outside every drive. The start goes by the
+// descriptor the walk found, so the script outside never runs, with Landlock or without.
+TEST_F(Walls, ALinkSwappedInBetweenTheWalkAndTheStartIsNeverFollowed)
+{
+	const std::string run = drive('C') + "/RUN.EXE", swap = drive('C') + "/SWAP.EXE",
+			  escaped = drive('C') + "/ESCAPED.TXT";
+
+	write_file(outside + "/EVIL.EXE", "#!/bin/sh\necho escaped > '" + escaped + "'\nexit 9\n",
+		   true);
+	fs::remove(drive('C') + "/RUN.EXE");
+	write_file(run, "#!/bin/sh\nexit 7\n", true);
+	fs::create_symlink(outside + "/EVIL.EXE", swap);
+
+	for (int abi : {-1, 0}) {
+		std::atomic<bool> stop(false);
+		int ran = 0, refused = 0, other = 0;
+
+		sandbox_assume_abi(abi);
+		testing::internal::CaptureStderr();
+		// Each state held a while, from nothing up to a start's length, so that swaps fall
+		// anywhere between the walk and the start.
+		std::thread swapper([&] {
+			for (unsigned n = 1; !stop; n = n * 1103515245 + 12345) {
+				renameat2(AT_FDCWD, run.c_str(), AT_FDCWD, swap.c_str(),
+					  RENAME_EXCHANGE);
+				std::this_thread::sleep_for(
+					std::chrono::microseconds(n >> 16 & 511));
+			}
+		});
+		for (int i = 0; i < 400; i++) {
+			u16 status = 0;
+			int err = dos_exec("RUN.EXE", "", &status);
+
+			EXPECT_NE(status, 9) << "the script outside ran";
+			if (!err && status == 7)
+				ran++;
+			else if (err == ERROR_FILE_NOT_FOUND)
+				refused++;
+			else
+				other++;
+		}
+		stop = true;
+		swapper.join();
+		testing::internal::GetCapturedStderr();
+		printf("%s: %d starts ran the file on the drive, %d found the link, %d neither\n",
+		       abi ? "with Landlock" : "without Landlock", ran, refused, other);
+		EXPECT_FALSE(path_exists(escaped)) << (abi ? "with Landlock" : "without Landlock");
+		EXPECT_GT(ran, 0);
+	}
+	sandbox_assume_abi(-1);
+	EXPECT_EQ(read_file(outside + "/EVIL.EXE").substr(0, 9), "#!/bin/sh");
 }
 
 }	// namespace
