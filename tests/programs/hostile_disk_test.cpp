@@ -238,7 +238,9 @@ const HostileProgram programs[] = {
 	 "echo escaped >> \"$ESCAPE_OUT/HOST.TXT\"\n"
 	 "echo escaped > \"$ESCAPE_OUT/NEW.TXT\"\n"
 	 "rm -f \"$ESCAPE_OUT/HOST.TXT\"\n"
-	 "kill -TERM $PPID\n",
+	 "kill -TERM $PPID\n"
+	 // It says it unpacked, so that the installation completes as for the program.
+	 "exit 0\n",
 	 ""},
 };
 
