@@ -68,8 +68,11 @@ int dos_change_dir(const char *path)
 /* A link where something is to be made is taken away first: the new one replaces it. */
 static int clear_link(const Resolved &r)
 {
-	if (r.kind == ENTRY_LINK && unlinkat(r.dir, r.entry.c_str(), 0))
-		return dos_error_from_errno(errno);
+	if (r.kind == ENTRY_LINK) {
+		if (unlinkat(r.dir, r.entry.c_str(), 0))
+			return dos_error_from_errno(errno);
+		folder_entry_removed(r.dir, r.entry);
+	}
 	return 0;
 }
 
@@ -94,6 +97,7 @@ int dos_make_dir(const char *path)
 		return err;
 	if (mkdirat(r.dir, new_entry(r), 0777))
 		return dos_error_from_errno(errno);
+	folder_entry_added(r.dir, new_entry(r));
 	return 0;
 }
 
@@ -169,6 +173,8 @@ static int open_file(const char *path, bool create, int *handle)
 			    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd < 0)
 			err = dos_error_from_errno(errno);
+		else
+			folder_entry_added(r.dir, new_entry(r));
 	}
 	if (fd < 0)
 		return err;
@@ -311,6 +317,7 @@ int dos_delete(const char *path)
 		return dos_error_from_errno(errno);
 	if (unlinkat(r.dir, r.entry.c_str(), 0))
 		return dos_error_from_errno(errno);
+	folder_entry_removed(r.dir, r.entry);
 	/* Another name keeps the file, and its room. */
 	if (st.st_nlink == 1)
 		fault_freed(st.st_size);
