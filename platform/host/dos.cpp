@@ -22,13 +22,27 @@
 extern char **environ;
 
 
+/*
+ * A program without a screen writes its standard output to the host's a
+ * line at a time: what it wrote is out before it reads a key, runs a
+ * program, writes to standard error or ends, and a program killed loses at
+ * most the line it had not finished.
+ */
+static void stdout_flush(void)
+{
+	if (machine.stdout_to_host)
+		fflush(stdout);
+}
+
 int dos_read_key(void)
 {
+	stdout_flush();
 	return keyboard_read();
 }
 
 int dos_key_waiting(void)
 {
+	stdout_flush();
 	return keyboard_waiting();
 }
 
@@ -51,6 +65,7 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	*done = 0;
 	/* The platform's own messages go to the host's standard error as host text. */
 	if (handle == DOS_STDERR) {
+		stdout_flush();
 		for (unsigned i = 0; i < n; i++)
 			if (p[i] != '\r')
 				fputc(p[i], stderr);
@@ -59,7 +74,8 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	}
 	if (handle == DOS_STDOUT && machine.stdout_to_host) {
 		*done = (unsigned)fwrite(buf, 1, n, stdout);
-		fflush(stdout);
+		if (memchr(buf, '\n', n))
+			fflush(stdout);
 		return 0;
 	}
 	if (handle == DOS_STDOUT) {
@@ -154,6 +170,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	posix_spawn_file_actions_t actions;
 	pid_t pid;
 
+	stdout_flush();
 	err = fault_call(FAULT_EXEC);
 	if (err || (err = resolve_path(path, &program)))
 		return err;
@@ -241,6 +258,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 
 void dos_exit(int code)
 {
+	stdout_flush();
 	if (terminal_active())
 		terminal_stop();
 	faults_report();
