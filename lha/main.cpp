@@ -117,7 +117,11 @@ static void say_number(u32 v, unsigned width)
 	say_digits(v, width, ' ');
 }
 
-/* text, then blanks up to width; a longer text is cut at its start, where names differ least. */
+/*
+ * text, then blanks up to width; a longer text is cut at its start, where
+ * names differ least. A stored name's control codes would move the cursor
+ * or ring the bell: each shows as '_'.
+ */
 static void say_padded(const char *text, unsigned width)
 {
 	char out[PATH_SIZE];
@@ -130,7 +134,7 @@ static void say_padded(const char *text, unsigned width)
 		n = width;
 	}
 	for (; i < n && i + 1 < sizeof(out); i++)
-		out[i] = text[i];
+		out[i] = (u8)text[i] < ' ' || text[i] == 0x7f ? '_' : text[i];
 	for (; i < width && i + 1 < sizeof(out); i++)
 		out[i] = ' ';
 	out[i] = 0;
@@ -184,7 +188,7 @@ static void fail(Job *job, const char *why, const char *detail)
 {
 	say(why);
 	if (detail)
-		say(detail);
+		say_padded(detail, 0);
 	say("\n");
 	job->failed++;
 }
@@ -193,17 +197,28 @@ static void fail(Job *job, const char *why, const char *detail)
 static void unpack(Job *job, const LhaHeader *h)
 {
 	char name[PATH_SIZE], path[PATH_SIZE];
-	int flags, err, handle = -1;
+	int flags, err, handle = -1, nameless, directory, kept = 0;
+	unsigned len;
 	Output out;
 
 	flags = safe_path(h->path, job->command == 'E', name, sizeof(name));
+	/* A file entry of directories and no name: how an Amiga archiver kept an empty directory. */
+	len = str_len(h->path);
+	nameless = len && h->path[len - 1] == '\\';
+	directory = (h->flags & LHA_DIRECTORY) || (nameless && !h->original);
+	if (nameless && !directory)
+		flags = NAME_NOTHING_LEFT;
+	/* A directory that comes out as the destination itself leaves nothing to do. */
+	else if (directory && flags == NAME_NOTHING_LEFT)
+		return;
 	if (flags < 0 || join(job->dest, name, path)) {
 		say("  ");
 		say_padded(h->path, 40);
-		fail(job, flags < 0 ? "skipped: no name is left" : "skipped: the path is too long", 0);
+		fail(job, flags == NAME_NOTHING_LEFT ? "skipped: no name is left"
+						     : "skipped: the path is too long", 0);
 		return;
 	}
-	if (h->flags & LHA_DIRECTORY) {
+	if (directory) {
 		if (job->command == 'X') {
 			str_append(path, "\\", sizeof(path));
 			make_dirs(path, str_len(job->dest));
@@ -231,6 +246,12 @@ static void unpack(Job *job, const LhaHeader *h)
 			fail(job, "not written: ", reason(err));
 			return;
 		}
+		/* A name a driver has taken (EMMXXXX0) opens its device, not a file. */
+		if (file_is_device(handle)) {
+			file_close(handle);
+			fail(job, "not written: a device has this name", 0);
+			return;
+		}
 	}
 	out.writer.write = output_write;
 	out.handle = handle;
@@ -248,15 +269,16 @@ static void unpack(Job *job, const LhaHeader *h)
 	if (!err && out.crc != h->crc)
 		err = CRC_MISMATCH;
 	if (err) {
-		/* A file cut short never stays under its good name. */
+		/* A file cut short never stays under its good name, or its line says it did. */
 		if (handle >= 0)
-			file_delete(path);
-		if (err == WRITE_FAILED)
-			fail(job, "not written: ", reason(out.error));
-		else if (err == CRC_MISMATCH)
-			fail(job, "CRC error", handle >= 0 ? ", deleted" : 0);
-		else
-			fail(job, "damaged data", handle >= 0 ? ", deleted" : 0);
+			kept = file_delete(path);
+		if (err == WRITE_FAILED) {
+			say("not written: ");
+			say(reason(out.error));
+		} else {
+			say(err == CRC_MISMATCH ? "CRC error" : "damaged data");
+		}
+		fail(job, "", kept ? ", left behind" : handle >= 0 && err != WRITE_FAILED ? ", deleted" : 0);
 		return;
 	}
 	say("ok");
@@ -308,7 +330,7 @@ static void list(Job *job, const LhaHeader *h)
 	say_number(h->packed, 10);
 	say_ratio(h->packed, h->original);
 	say_date(h->dos_date, h->dos_time);
-	say(h->method);
+	say_padded(h->method, 0);
 	say("\n");
 	job->files++;
 	job->original += h->original;

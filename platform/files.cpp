@@ -51,6 +51,13 @@ int file_delete(const char *path)
 	return result(dos_delete(path));
 }
 
+int file_is_device(int handle)
+{
+	u16 info;
+
+	return !dos_device_info(handle, &info) && (info & DEVICE_INFO_CHARACTER);
+}
+
 void command_tail(char *tail)
 {
 	dos_command_tail(tail);

@@ -56,6 +56,8 @@ int file_seek(int handle, u32 offset);		/* from the start */
 int file_set_time(int handle, u16 time, u16 date);
 int file_close(int handle);
 int file_delete(const char *path);
+/* 1 when handle is a character device (CON, or a driver's such as EMMXXXX0), not a file. */
+int file_is_device(int handle);
 
 /* The program's own command tail, without its CR: 127 bytes. */
 void command_tail(char *tail);

@@ -44,12 +44,9 @@ static int stdin_is_file(void)
 	static u8 known, is_file;
 
 	if (!known) {
-		Regs r;
+		u16 info;
 
-		dos_regs(&r, 0x4400);
-		r.bx = DOS_STDIN;
-		/* Bit 7 is set for a device. */
-		is_file = !dos_call(&r) && !(r.dl & 0x80);	/* 4400h: get device information */
+		is_file = !dos_device_info(DOS_STDIN, &info) && !(info & DEVICE_INFO_CHARACTER);
 		known = 1;
 	}
 	return is_file;
@@ -241,6 +238,18 @@ int dos_delete(const char *path)
 	Regs r;
 
 	return path_call(0x4100, path, &r);	/* 41h: delete file */
+}
+
+int dos_device_info(int handle, u16 *info)
+{
+	Regs r;
+	int err;
+
+	dos_regs(&r, 0x4400);
+	r.bx = (u16)handle;
+	err = dos_call(&r);	/* 4400h: get device information */
+	*info = r.dx;
+	return err;
 }
 
 int dos_resize_block(u16 paragraphs)

@@ -198,6 +198,20 @@ static int file_fd(int handle)
 		       -1;
 }
 
+/*
+ * The standard handles are the console's; every file handle is a file,
+ * since the walls let no device be opened.
+ */
+int dos_device_info(int handle, u16 *info)
+{
+	*info = 0;
+	if (handle >= 0 && handle < FIRST_FILE_HANDLE)
+		*info = DEVICE_INFO_CHARACTER;
+	else if (file_fd(handle) < 0)
+		return ERROR_INVALID_HANDLE;
+	return 0;
+}
+
 int dos_close(int handle)
 {
 	int fd = file_fd(handle), err = fault_call(FAULT_CLOSE);
