@@ -16,7 +16,17 @@ int file_open(const char *path, int *handle)
 
 int file_create(const char *path, int *handle)
 {
-	return result(dos_create(path, handle));
+	int err = dos_create(path, handle);
+
+	/*
+	 * A name a driver has taken (EMMXXXX0) opens its device, not a file:
+	 * refused as the emulated PC refuses a device.
+	 */
+	if (!err && (dos_device_info(*handle) & DEVICE_INFO_CHARACTER)) {
+		dos_close(*handle);
+		err = ERROR_ACCESS_DENIED;
+	}
+	return result(err);
 }
 
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
@@ -49,13 +59,6 @@ int file_close(int handle)
 int file_delete(const char *path)
 {
 	return result(dos_delete(path));
-}
-
-int file_is_device(int handle)
-{
-	u16 info;
-
-	return !dos_device_info(handle, &info) && (info & DEVICE_INFO_CHARACTER);
 }
 
 void command_tail(char *tail)

@@ -46,7 +46,8 @@ int fpu_present(void);
  * an error has met a full disk. Transfers go into and out of far blocks.
  */
 int file_open(const char *path, int *handle);	/* read access */
-int file_create(const char *path, int *handle);	/* created, or emptied */
+/* Created, or emptied; a name that opens a device is refused with access denied. */
+int file_create(const char *path, int *handle);
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done);
 int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
@@ -56,8 +57,6 @@ int file_seek(int handle, u32 offset);		/* from the start */
 int file_set_time(int handle, u16 time, u16 date);
 int file_close(int handle);
 int file_delete(const char *path);
-/* 1 when handle is a character device (CON, or a driver's such as EMMXXXX0), not a file. */
-int file_is_device(int handle);
 
 /* The program's own command tail, without its CR: 127 bytes. */
 void command_tail(char *tail);

@@ -383,7 +383,8 @@ TEST(LhaDevices, ANameADriverHasTakenIsRefusedInDosbox)
 
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, 1) << real.output;
-	EXPECT_NE(real.output.find("  EMMXXXX0                                not written: a device"),
+	// Refused as the emulated PC refuses a device.
+	EXPECT_NE(real.output.find("  EMMXXXX0                                not written: access denied"),
 		  std::string::npos)
 		<< real.output;
 	std::set<std::string> left;

@@ -44,9 +44,7 @@ static int stdin_is_file(void)
 	static u8 known, is_file;
 
 	if (!known) {
-		u16 info;
-
-		is_file = !dos_device_info(DOS_STDIN, &info) && !(info & DEVICE_INFO_CHARACTER);
+		is_file = !(dos_device_info(DOS_STDIN) & DEVICE_INFO_CHARACTER);
 		known = 1;
 	}
 	return is_file;
@@ -240,16 +238,13 @@ int dos_delete(const char *path)
 	return path_call(0x4100, path, &r);	/* 41h: delete file */
 }
 
-int dos_device_info(int handle, u16 *info)
+int dos_device_info(int handle)
 {
 	Regs r;
-	int err;
 
 	dos_regs(&r, 0x4400);
 	r.bx = (u16)handle;
-	err = dos_call(&r);	/* 4400h: get device information */
-	*info = r.dx;
-	return err;
+	return dos_call(&r) ? -1 : r.dx;	/* 4400h: get device information */
 }
 
 int dos_resize_block(u16 paragraphs)

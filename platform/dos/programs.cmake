@@ -11,6 +11,10 @@ add_library(dos_platform STATIC
     platform/dos/regs.cpp
     platform/dos/screen_log.cpp)
 
+# The archiver's file services: each a DOS call and its error, smallest as a call of its own.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/files.cpp TARGET_DIRECTORY dos_platform
+    PROPERTIES COMPILE_OPTIONS "-Oz;-fno-inline")
+
 add_library(dos_stages STATIC ${INSTALL_SOURCES})
 target_link_libraries(dos_stages PUBLIC dos_platform)
 
@@ -43,6 +47,9 @@ target_link_libraries(dos_lha PRIVATE dos_platform)
 # Smaller than -Os alone makes them: GCC's copies of jumps and loops cost here more than they win.
 target_compile_options(dos_lha PRIVATE -fno-tree-loop-optimize -fno-tree-switch-conversion
     -fno-thread-jumps -fno-expensive-optimizations -fno-code-hoisting -fno-shrink-wrap)
+# Its command line and names, run once an entry, at GCC's smallest: not the decoding core's speed.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/lha/main.cpp ${PROJECT_SOURCE_DIR}/lha/names.cpp
+    TARGET_DIRECTORY dos_lha PROPERTIES COMPILE_OPTIONS "-Oz")
 # MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
 dos_program(dos_morvtest MORVTEST.COM 4096 tools/morvtest.cpp)
 target_link_libraries(dos_morvtest PRIVATE dos_platform)

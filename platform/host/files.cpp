@@ -202,14 +202,11 @@ static int file_fd(int handle)
  * The standard handles are the console's; every file handle is a file,
  * since the walls let no device be opened.
  */
-int dos_device_info(int handle, u16 *info)
+int dos_device_info(int handle)
 {
-	*info = 0;
 	if (handle >= 0 && handle < FIRST_FILE_HANDLE)
-		*info = DEVICE_INFO_CHARACTER;
-	else if (file_fd(handle) < 0)
-		return ERROR_INVALID_HANDLE;
-	return 0;
+		return DEVICE_INFO_CHARACTER;
+	return file_fd(handle) < 0 ? -1 : 0;
 }
 
 int dos_close(int handle)
