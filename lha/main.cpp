@@ -201,7 +201,8 @@ static void unpack(Job *job, const LhaHeader *h)
 	say("  ");
 	say_padded(flags < 0 ? h->path : name, 40);
 	if (flags < 0) {
-		fail(job, "skipped: ", flags == NAME_NOTHING_LEFT ? "no name is left" : "the path is too long");
+		fail(job, "skipped: ",
+		     flags == NAME_NOTHING_LEFT ? "no name is left" : "the path is too long");
 		return;
 	}
 	if (h->flags & LHA_SYMLINK) {
@@ -241,12 +242,17 @@ static void unpack(Job *job, const LhaHeader *h)
 	if (!err && out.crc != h->crc)
 		err = CRC_MISMATCH;
 	if (err) {
-		say(err == WRITE_FAILED ? "not written: " : err == CRC_MISMATCH ? "CRC error" : "damaged data");
+		const char *left = 0;
+
 		/* A file cut short never stays under its good name, or its line says it did. */
-		fail(job, err == WRITE_FAILED ? reason(out.error) : "",
-		     handle < 0		    ? 0 :
-		     file_delete(path)	    ? ", left behind" :
-		     err != WRITE_FAILED    ? ", deleted" : 0);
+		if (handle >= 0 && file_delete(path))
+			left = ", left behind";
+		else if (handle >= 0 && err != WRITE_FAILED)
+			left = ", deleted";
+		say(err == WRITE_FAILED	  ? "not written: "
+		    : err == CRC_MISMATCH ? "CRC error"
+					  : "damaged data");
+		fail(job, err == WRITE_FAILED ? reason(out.error) : "", left);
 		return;
 	}
 	say("ok");
