@@ -92,32 +92,27 @@ static const char *reason(int err)
 	}
 }
 
-/* v in decimal, right-aligned in width characters of pad (width 0: as long as it is). */
-static void say_digits(u32 v, unsigned width, char pad)
-{
-	char digits[11], out[24];
-	unsigned n = 0, i = 0;
-
-	do {
-		digits[n++] = (char)('0' + v % 10);
-		v /= 10;
-	} while (v);
-	while (width > n && i < sizeof(out) - 12) {
-		out[i++] = pad;
-		width--;
-	}
-	while (n)
-		out[i++] = digits[--n];
-	out[i] = 0;
-	say(out);
-}
-
+/* v in decimal, right-aligned in width characters (at most 10; 0: as long as it is). */
 static void say_number(u32 v, unsigned width)
 {
-	say_digits(v, width, ' ');
+	char out[11];
+	unsigned i = 10;
+
+	out[10] = 0;
+	do {
+		out[--i] = (char)('0' + v % 10);
+		v /= 10;
+	} while (v);
+	while (i && i + width > 10)
+		out[--i] = ' ';
+	say(out + i);
 }
 
-/* text, then blanks up to width; a longer text is cut at its start, where names differ least. */
+/*
+ * text, then blanks up to width; a longer text is cut at its start, where
+ * names differ least. A stored name's control codes would move the cursor
+ * or ring the bell: each shows as '_'.
+ */
 static void say_padded(const char *text, unsigned width)
 {
 	char out[PATH_SIZE];
@@ -130,7 +125,7 @@ static void say_padded(const char *text, unsigned width)
 		n = width;
 	}
 	for (; i < n && i + 1 < sizeof(out); i++)
-		out[i] = text[i];
+		out[i] = (u8)text[i] < ' ' || text[i] == 0x7f ? '_' : text[i];
 	for (; i < width && i + 1 < sizeof(out); i++)
 		out[i] = ' ';
 	out[i] = 0;
@@ -158,7 +153,8 @@ static int make_dirs(char *path, unsigned from)
 
 struct Job {
 	char command;		/* X, E, L or T */
-	const char *dest;	/* "" for the current directory */
+	const char *dest;	/* "" for the current directory, else ending in '\\' or ':' */
+	unsigned dest_len;
 	int dest_error;		/* why a directory of dest could not be made, or 0 */
 	Archive archive;
 	LhaInput in;
@@ -166,25 +162,11 @@ struct Job {
 	u32 original, packed;	/* the listing's totals */
 };
 
-/* dest and name joined into out: 0, or -1 when the path would not fit. */
-static int join(const char *dest, const char *name, char *out)
-{
-	unsigned n = str_len(dest);
-
-	if (n + 1 + str_len(name) >= PATH_SIZE)
-		return -1;
-	str_copy(out, dest, PATH_SIZE);
-	if (n && dest[n - 1] != '\\' && dest[n - 1] != ':')
-		str_append(out, "\\", PATH_SIZE);
-	str_append(out, name, PATH_SIZE);
-	return 0;
-}
-
 static void fail(Job *job, const char *why, const char *detail)
 {
 	say(why);
 	if (detail)
-		say(detail);
+		say_padded(detail, 0);
 	say("\n");
 	job->failed++;
 }
@@ -192,36 +174,48 @@ static void fail(Job *job, const char *why, const char *detail)
 /* One entry of X, E or T, with its line: the name, then how it went. */
 static void unpack(Job *job, const LhaHeader *h)
 {
-	char name[PATH_SIZE], path[PATH_SIZE];
-	int flags, err, handle = -1;
+	char path[PATH_SIZE], *name = path + job->dest_len;
+	int flags, err, handle = -1, nameless, directory;
+	unsigned len;
 	Output out;
 
-	flags = safe_path(h->path, job->command == 'E', name, sizeof(name));
-	if (flags < 0 || join(job->dest, name, path)) {
-		say("  ");
-		say_padded(h->path, 40);
-		fail(job, flags < 0 ? "skipped: no name is left" : "skipped: the path is too long", 0);
+	/* The name goes straight after the destination. */
+	str_copy(path, job->dest, sizeof(path));
+	flags = safe_path(h->path, job->command == 'E', name, sizeof(path) - job->dest_len);
+	/* A file entry of directories and no name: how an Amiga archiver kept an empty directory. */
+	len = str_len(h->path);
+	nameless = len && h->path[len - 1] == '\\';
+	directory = (h->flags & LHA_DIRECTORY) || (nameless && !h->original);
+	if (nameless && !directory)
+		flags = NAME_NOTHING_LEFT;
+	/* A directory that comes out as the destination itself leaves nothing to do. */
+	else if (directory && flags == NAME_NOTHING_LEFT)
 		return;
-	}
-	if (h->flags & LHA_DIRECTORY) {
+	if (directory && flags >= 0) {
 		if (job->command == 'X') {
 			str_append(path, "\\", sizeof(path));
-			make_dirs(path, str_len(job->dest));
+			make_dirs(path, job->dest_len);
 		}
 		return;
 	}
 	say("  ");
-	say_padded(name, 40);
+	say_padded(flags < 0 ? h->path : name, 40);
+	if (flags < 0) {
+		fail(job, "skipped: ",
+		     flags == NAME_NOTHING_LEFT ? "no name is left" : "the path is too long");
+		return;
+	}
 	if (h->flags & LHA_SYMLINK) {
 		say("skipped: a symbolic link\n");
 		return;
 	}
 	if (!lha_method_known(h->method)) {
-		fail(job, "skipped: unknown method ", h->method);
+		say("skipped: unknown method ");
+		fail(job, "", h->method);
 		return;
 	}
 	if (job->command != 'T') {
-		int dir_err = job->command == 'X' ? make_dirs(path, str_len(job->dest)) : 0;
+		int dir_err = job->command == 'X' ? make_dirs(path, job->dest_len) : 0;
 
 		if (!dir_err)
 			dir_err = job->dest_error;
@@ -248,15 +242,17 @@ static void unpack(Job *job, const LhaHeader *h)
 	if (!err && out.crc != h->crc)
 		err = CRC_MISMATCH;
 	if (err) {
-		/* A file cut short never stays under its good name. */
-		if (handle >= 0)
-			file_delete(path);
-		if (err == WRITE_FAILED)
-			fail(job, "not written: ", reason(out.error));
-		else if (err == CRC_MISMATCH)
-			fail(job, "CRC error", handle >= 0 ? ", deleted" : 0);
-		else
-			fail(job, "damaged data", handle >= 0 ? ", deleted" : 0);
+		const char *left = 0;
+
+		/* A file cut short never stays under its good name, or its line says it did. */
+		if (handle >= 0 && file_delete(path))
+			left = ", left behind";
+		else if (handle >= 0 && err != WRITE_FAILED)
+			left = ", deleted";
+		say(err == WRITE_FAILED	  ? "not written: "
+		    : err == CRC_MISMATCH ? "CRC error"
+					  : "damaged data");
+		fail(job, err == WRITE_FAILED ? reason(out.error) : "", left);
 		return;
 	}
 	say("ok");
@@ -266,19 +262,25 @@ static void unpack(Job *job, const LhaHeader *h)
 	job->files++;
 }
 
+/* " 2024-05-17 10:20 ": each field two digits, the century too. */
 static void say_date(u16 date, u16 time)
 {
-	say(" ");
-	say_digits(1980u + (date >> 9), 4, '0');
-	say("-");
-	say_digits((date >> 5) & 15, 2, '0');
-	say("-");
-	say_digits(date & 31, 2, '0');
-	say(" ");
-	say_digits(time >> 11, 2, '0');
-	say(":");
-	say_digits((time >> 5) & 63, 2, '0');
-	say(" ");
+	char out[] = " 0000-00-00 00:00 ";
+	static const u8 at[] = {1, 3, 6, 9, 12, 15};
+	u8 field[6];
+	unsigned year = 80 + (date >> 9), i;
+
+	field[0] = (u8)(19 + year / 100);
+	field[1] = (u8)(year % 100);
+	field[2] = (date >> 5) & 15;
+	field[3] = date & 31;
+	field[4] = (u8)(time >> 11);
+	field[5] = (time >> 5) & 63;
+	for (i = 0; i < 6; i++) {
+		out[at[i]] = (char)(out[at[i]] + field[i] / 10);
+		out[at[i] + 1] = (char)(out[at[i] + 1] + field[i] % 10);
+	}
+	say(out);
 }
 
 /* Packed as a share of the original, in tenths of a percent, as "  45.9%". */
@@ -294,21 +296,28 @@ static void say_ratio(u32 packed, u32 original)
 		tenths = packed / (original / 1000);
 	if (tenths > 9999)
 		tenths = 9999;
+	char tail[] = ".0%";
+
 	say_number(tenths / 10, 4);
-	say(".");
-	say_digits(tenths % 10, 1, '0');
-	say("%");
+	tail[1] = (char)(tail[1] + tenths % 10);
+	say(tail);
+}
+
+/* The listing's size columns: original, packed, the ratio. */
+static void say_sizes(u32 original, u32 packed)
+{
+	say_number(original, 10);
+	say_number(packed, 10);
+	say_ratio(packed, original);
 }
 
 static void list(Job *job, const LhaHeader *h)
 {
 	say(" ");
 	say_padded(h->path, 24);
-	say_number(h->original, 10);
-	say_number(h->packed, 10);
-	say_ratio(h->packed, h->original);
+	say_sizes(h->original, h->packed);
 	say_date(h->dos_date, h->dos_time);
-	say(h->method);
+	say_padded(h->method, 0);
 	say("\n");
 	job->files++;
 	job->original += h->original;
@@ -370,9 +379,7 @@ static int run(Job *job)
 		say(" ");
 		say_number(job->files, 5);
 		say_padded(job->files == 1 ? " file" : " files", 19);
-		say_number(job->original, 10);
-		say_number(job->packed, 10);
-		say_ratio(job->packed, job->original);
+		say_sizes(job->original, job->packed);
 		say("\n");
 		return job->failed ? EXIT_ENTRY_FAILED : EXIT_OK;
 	}
@@ -438,12 +445,13 @@ int program_main(void)
 
 		str_copy(dest, words[2], sizeof(dest));
 		len = str_len(dest);
+		/* Ending in its separator, the names go straight after it. */
+		if (len && dest[len - 1] != '\\' && dest[len - 1] != ':')
+			str_append(dest, "\\", sizeof(dest));
+		job.dest_len = str_len(dest);
 		/* The destination and every directory above it, as needed. */
-		if (job.command == 'X' || job.command == 'E') {
-			if (len && dest[len - 1] != '\\' && dest[len - 1] != ':')
-				str_append(dest, "\\", sizeof(dest));
+		if (job.command == 'X' || job.command == 'E')
 			job.dest_error = make_dirs(dest, 0);
-		}
 	}
 	job.dest = dest;
 	if (open_archive(words[1], &job.archive.handle)) {

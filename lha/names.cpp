@@ -28,8 +28,12 @@ int safe_path(const char *stored, int without_dirs, char *out, unsigned size)
 		len = (unsigned)(p - start);
 		if (!len || (len == 1 && start[0] == '.'))
 			continue;
+		/* As a path reads: ".." takes back the component before it, and above DEST there is none. */
 		if (len == 2 && start[0] == '.' && start[1] == '.') {
-			flags |= NAME_DROPPED_PARENT;
+			if (!n)
+				flags |= NAME_DROPPED_PARENT;
+			while (n && out[--n] != '\\')
+				;
 			continue;
 		}
 		plen = dos_name_make_safe(start, len, part, &cut);
@@ -40,14 +44,14 @@ int safe_path(const char *stored, int without_dirs, char *out, unsigned size)
 		if (without_dirs)
 			n = 0;
 		if (n + (n ? 1 : 0) + plen + 1 > size)
-			return -1;
+			return NAME_TOO_LONG;
 		if (n)
 			out[n++] = '\\';
 		str_copy(out + n, part, size - n);
 		n += plen;
 	}
 	if (!n)
-		return -1;
+		return NAME_NOTHING_LEFT;
 	out[n] = 0;
 	return flags;
 }

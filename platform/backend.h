@@ -46,6 +46,12 @@ int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
 int dos_seek(int handle, u32 offset);		/* 4200h */
 int dos_set_file_time(int handle, u16 time, u16 date);	/* 5701h */
 int dos_delete(const char *path);		/* 41h */
+/*
+ * The device information word of a handle, or -1 (every bit set) when DOS
+ * refuses the call; DEVICE_INFO_CHARACTER: no file but a device.
+ */
+enum { DEVICE_INFO_CHARACTER = 0x80 };
+int dos_device_info(int handle);		/* 4400h */
 
 /* The command tail the program was started with, without its CR (COMMAND_TAIL_SIZE bytes). */
 void dos_command_tail(char *tail);

@@ -10,7 +10,17 @@ int file_open(const char *path, int *handle)
 
 int file_create(const char *path, int *handle)
 {
-	return service_result(dos_create(path, handle));
+	int err = dos_create(path, handle);
+
+	/*
+	 * A name a driver has taken (EMMXXXX0) opens its device, not a file:
+	 * refused as the emulated PC refuses a device.
+	 */
+	if (!err && (dos_device_info(*handle) & DEVICE_INFO_CHARACTER)) {
+		dos_close(*handle);
+		err = ERROR_ACCESS_DENIED;
+	}
+	return service_result(err);
 }
 
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,

@@ -61,7 +61,8 @@ int fpu_present(void);
  * blocks.
  */
 int file_open(const char *path, int *handle);	/* read access */
-int file_create(const char *path, int *handle);	/* created, or emptied */
+/* Created, or emptied; a name that opens a device is refused with access denied. */
+int file_create(const char *path, int *handle);
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done);
 int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,

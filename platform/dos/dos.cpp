@@ -20,12 +20,7 @@ static int stdin_is_file(void)
 	static u8 known, is_file;
 
 	if (!known) {
-		Regs r;
-
-		dos_regs(&r, 0x4400);
-		r.bx = DOS_STDIN;
-		/* Bit 7 is set for a device. */
-		is_file = !dos_call(&r) && !(r.dl & 0x80);	/* 4400h: get device information */
+		is_file = !(dos_device_info(DOS_STDIN) & DEVICE_INFO_CHARACTER);
 		known = 1;
 	}
 	return is_file;

@@ -144,3 +144,12 @@ int dos_delete(const char *path)
 
 	return path_call(0x4100, path, &r);	/* 41h: delete file */
 }
+
+int dos_device_info(int handle)
+{
+	Regs r;
+
+	dos_regs(&r, 0x4400);
+	r.bx = (u16)handle;
+	return dos_call(&r) ? -1 : r.dx;	/* 4400h: get device information */
+}

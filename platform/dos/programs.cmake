@@ -32,6 +32,10 @@ function(dos_program target file budget)
 	    BYPRODUCTS ${CMAKE_BINARY_DIR}/${file})
 endfunction()
 
+# The archiver's file services: each a DOS call and its error, smallest as a call of its own.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/files.cpp TARGET_DIRECTORY dos_platform
+    PROPERTIES COMPILE_OPTIONS "-Oz;-fno-inline")
+
 set(KIT_PLATFORM dos_platform)
 set(KIT_STAGES dos_stages)
 include(programs.cmake)
@@ -40,3 +44,6 @@ include(programs.cmake)
 # they win.
 target_compile_options(dos_lha PRIVATE -fno-tree-loop-optimize -fno-tree-switch-conversion
     -fno-thread-jumps -fno-expensive-optimizations -fno-code-hoisting -fno-shrink-wrap)
+# Its command line and names, run once an entry, at GCC's smallest: not the decoding core's speed.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/lha/main.cpp ${PROJECT_SOURCE_DIR}/lha/names.cpp
+    TARGET_DIRECTORY dos_lha PROPERTIES COMPILE_OPTIONS "-Oz")

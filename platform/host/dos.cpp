@@ -5,11 +5,13 @@
 
 int dos_read_key(void)
 {
+	stdout_flush();
 	return keyboard_read();
 }
 
 int dos_key_waiting(void)
 {
+	stdout_flush();
 	return keyboard_waiting();
 }
 

@@ -5,6 +5,7 @@
  * Writes to the standard devices go to the screen or the host instead.
  */
 #include <cstdio>
+#include <cstring>
 
 #include "files.h"
 #include "../backend.h"
@@ -106,6 +107,23 @@ static int file_write(int handle, const void *buf, unsigned n, unsigned *done)
 	return err;
 }
 
+/*
+ * A program without a screen writes its standard output to the host's a
+ * line at a time: what it wrote is out before it reads a key, runs a
+ * program, writes to standard error or ends, and a program killed loses at
+ * most the line it had not finished.
+ */
+void stdout_flush(void)
+{
+	if (machine.stdout_to_host)
+		fflush(stdout);
+}
+
+int dos_device_info(int handle)
+{
+	return files_device_info(handle);
+}
+
 int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
 	const u8 *p = (const u8 *)buf;
@@ -113,6 +131,7 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	*done = 0;
 	/* The platform's own messages go to the host's standard error as host text. */
 	if (handle == DOS_STDERR) {
+		stdout_flush();
 		for (unsigned i = 0; i < n; i++)
 			if (p[i] != '\r')
 				fputc(p[i], stderr);
@@ -121,7 +140,8 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	}
 	if (handle == DOS_STDOUT && machine.stdout_to_host) {
 		*done = (unsigned)fwrite(buf, 1, n, stdout);
-		fflush(stdout);
+		if (memchr(buf, '\n', n))
+			fflush(stdout);
 		return 0;
 	}
 	if (handle == DOS_STDOUT) {

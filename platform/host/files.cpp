@@ -69,8 +69,11 @@ int files_change_dir(const char *path)
 /* A link where something is to be made is taken away first: the new one replaces it. */
 static int clear_link(const Resolved &r)
 {
-	if (r.kind == ENTRY_LINK && unlinkat(r.dir, r.entry.c_str(), 0))
-		return dos_error_from_errno(errno);
+	if (r.kind == ENTRY_LINK) {
+		if (unlinkat(r.dir, r.entry.c_str(), 0))
+			return dos_error_from_errno(errno);
+		folder_entry_removed(r.dir, r.entry);
+	}
 	return 0;
 }
 
@@ -97,6 +100,7 @@ int files_make_dir(const Resolved &r)
 		return err;
 	if (mkdirat(r.dir, new_entry(r), 0777))
 		return dos_error_from_errno(errno);
+	folder_entry_added(r.dir, new_entry(r));
 	return 0;
 }
 
@@ -177,6 +181,8 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed)
 			    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd < 0)
 			err = dos_error_from_errno(errno);
+		else
+			folder_entry_added(r.dir, new_entry(r));
 	}
 	if (fd < 0)
 		return err;
@@ -188,6 +194,17 @@ static int file_fd(int handle)
 	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
 		       host_fd[handle] :
 		       -1;
+}
+
+/*
+ * The standard handles are the console's; every file handle is a file,
+ * since the walls let no device be opened.
+ */
+int files_device_info(int handle)
+{
+	if (handle >= 0 && handle < FIRST_FILE_HANDLE)
+		return DEVICE_INFO_CHARACTER;
+	return file_fd(handle) < 0 ? -1 : 0;
 }
 
 int files_close(int handle)
@@ -295,6 +312,7 @@ int files_delete(const Resolved &r, long long *freed)
 		return dos_error_from_errno(errno);
 	if (unlinkat(r.dir, r.entry.c_str(), 0))
 		return dos_error_from_errno(errno);
+	folder_entry_removed(r.dir, r.entry);
 	/* Another name keeps the file, and its room. */
 	if (st.st_nlink == 1)
 		*freed = st.st_size;

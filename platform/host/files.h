@@ -25,6 +25,8 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed);
 int files_find_deletable(const char *path, Resolved *r);
 int files_delete(const Resolved &r, long long *freed);
 
+/* 4400h: DEVICE_INFO_CHARACTER for the console, 0 for a file, -1 for no handle. */
+int files_device_info(int handle);
 int files_close(int handle);
 int files_read(int handle, void *buf, unsigned n, unsigned *done);
 /* A short count without an error is a full disk, as DOS reports it. */

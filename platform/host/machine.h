@@ -114,6 +114,15 @@ struct Resolved {
 int resolve_path(const char *path, Resolved *r);
 /* The resolved directory itself, opened for reading: a descriptor, or -1. */
 int open_resolved_dir(const Resolved &r);
+/*
+ * The machine's own changes to the folder dir that a Resolved holds, after
+ * they are made: its name map (paths.cpp) follows them rather than reading
+ * the folder again.
+ */
+/* Standard output, when it goes to the host's, written out now (fault_layer.cpp). */
+void stdout_flush(void);
+void folder_entry_added(int dir, const std::string &entry);
+void folder_entry_removed(int dir, const std::string &entry);
 /* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
 std::string dos_name(const std::string &component);
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "../backend.h"
@@ -27,39 +29,149 @@ static std::string upper(std::string s)
 }
 
 /*
- * The entry of the open folder dir that DOS would call name: its own name
- * when that is the DOS name already, else the first, in sorted order, that
- * reads so in upper case.
+ * A folder's names by the DOS name each reads as in upper case, from one
+ * read of the folder, so that a new name costs the same in a folder of any
+ * size. The map holds while the folder is as it last saw it (inode, times
+ * to the nanosecond, size, links); the machine's own creates and deletes
+ * keep it so, and any other change makes it read again.
  */
-static bool find_entry(int dir, const std::string &name, std::string *found)
+struct FolderNames {
+	struct stat seen;
+	std::unordered_map<std::string, std::vector<std::string>> by_name;
+};
+
+/* By device and inode; a machine that walks more folders than this starts afresh. */
+enum { FOLDERS_KEPT = 4096 };
+static std::map<std::pair<dev_t, ino_t>, FolderNames> folders;
+
+static bool same_state(const struct stat &a, const struct stat &b)
 {
+	return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+	       a.st_nlink == b.st_nlink && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+	       a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+	       a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+/* The folder's map, read again when it is not as the map saw it: 0 when it cannot be read. */
+static FolderNames *folder_names(int dir, bool read_again)
+{
+	struct stat st;
+
+	if (fstat(dir, &st))
+		return 0;
+	auto key = std::make_pair(st.st_dev, st.st_ino);
+	auto it = folders.find(key);
+	if (it != folders.end() && !read_again && same_state(it->second.seen, st))
+		return &it->second;
+	if (it != folders.end())
+		folders.erase(it);
+
 	int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	DIR *d = fd < 0 ? 0 : fdopendir(fd);
-	std::string best;
 	struct dirent *e;
 
 	if (!d) {
 		if (fd >= 0)
 			close(fd);
-		return false;
+		return 0;
 	}
+	if (folders.size() >= FOLDERS_KEPT)
+		folders.clear();
+	/* The state before the read: a change while it reads is seen at the next lookup. */
+	FolderNames &f = folders[key];
+	f.seen = st;
 	while ((e = readdir(d))) {
 		std::string entry = e->d_name;
 
-		if (entry == "." || entry == "..")
-			continue;
-		if (entry == name) {
-			best = entry;
-			break;
-		}
-		if (upper(entry) == name && (best.empty() || entry < best))
-			best = entry;
+		/* Longer than "FILENAME.EXT", it is no DOS name's. */
+		if (entry.size() < DOS_NAME_SIZE && entry != "." && entry != "..")
+			f.by_name[upper(entry)].push_back(entry);
 	}
 	closedir(d);
-	if (best.empty())
-		return false;
-	*found = best;
-	return true;
+	return &f;
+}
+
+static bool present(int dir, const std::string &entry)
+{
+	struct stat st;
+
+	return !fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+}
+
+/*
+ * The entry of the open folder dir that DOS would call name: its own name
+ * when that is the DOS name already, else the first, in sorted order, that
+ * reads so in upper case. A name the map gives that has gone since makes it
+ * read the folder again.
+ */
+static bool find_entry(int dir, const std::string &name, std::string *found)
+{
+	if (present(dir, name)) {
+		*found = name;
+		return true;
+	}
+	for (int pass = 0; pass < 2; pass++) {
+		FolderNames *f = folder_names(dir, pass > 0);
+
+		if (!f)
+			return false;
+		auto it = f->by_name.find(name);
+		if (it == f->by_name.end())
+			return false;
+		const std::string *best = 0;
+		for (const std::string &entry : it->second)
+			if (entry != name && (!best || entry < *best))
+				best = &entry;
+		if (best && present(dir, *best)) {
+			*found = *best;
+			return true;
+		}
+	}
+	return false;
+}
+
+/* The machine's own change to dir, in its map when it has one: the map stays as good as it was. */
+static void folder_changed(int dir, const std::string &entry, bool added)
+{
+	struct stat st;
+
+	if (fstat(dir, &st))
+		return;
+	auto it = folders.find(std::make_pair(st.st_dev, st.st_ino));
+	if (it == folders.end())
+		return;
+	std::vector<std::string> &names = it->second.by_name[upper(entry)];
+	for (size_t i = 0; i < names.size(); i++)
+		if (names[i] == entry)
+			names.erase(names.begin() + (long)i--);
+	if (added)
+		names.push_back(entry);
+	it->second.seen = st;
+}
+
+void folder_entry_added(int dir, const std::string &entry)
+{
+	folder_changed(dir, entry, true);
+}
+
+void folder_entry_removed(int dir, const std::string &entry)
+{
+	folder_changed(dir, entry, false);
+}
+
+/*
+ * Before the machine changes a folder: a map that no longer agrees with it
+ * goes, so that the change is never laid over one made from outside.
+ */
+static void folder_check(int dir)
+{
+	struct stat st;
+
+	if (fstat(dir, &st))
+		return;
+	auto it = folders.find(std::make_pair(st.st_dev, st.st_ino));
+	if (it != folders.end() && !same_state(it->second.seen, st))
+		folders.erase(it);
 }
 
 /* What the entry is, the entry itself and never what a link points at. */
@@ -145,6 +257,7 @@ int resolve_path(const char *path, Resolved *r)
 		host += "/" + entry;
 	}
 
+	folder_check(dir);
 	if (r->dir >= 0)
 		close(r->dir);
 	r->dir = dir;

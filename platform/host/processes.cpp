@@ -94,6 +94,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	struct stat st;
 	pid_t pid;
 
+	stdout_flush();
 	err = fault_call(FAULT_EXEC);
 	if (err)
 		return err;
@@ -202,6 +203,7 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 
 void dos_exit(int code)
 {
+	stdout_flush();
 	if (terminal_active())
 		terminal_stop();
 	faults_report();

@@ -66,6 +66,33 @@ Entry directory(const std::string &name)
 	return e;
 }
 
+std::string repeat(const std::string &s, int times)
+{
+	std::string r;
+
+	while (times--)
+		r += s;
+	return r;
+}
+
+// A -lh0- entry with directories and no name: level 0 keeps them in its name, 1 and 2 in an extension.
+Entry nameless_file(const std::string &dirs)
+{
+	Entry e = file(dirs, "");
+
+	e.exts = {{1, ""}, {2, dirs}};
+	return e;
+}
+
+// A directory as a Unix archiver's level 0 stores it: its mode after the OS byte.
+Entry unix_directory(const std::string &name)
+{
+	Entry e = directory(name);
+
+	e.level0_extension = std::string("U") + '\0' + le(1234567890, 4) + le(040755, 2) + le(0, 4);
+	return e;
+}
+
 Entry with_crc(Entry e, long crc)
 {
 	e.crc = crc;
@@ -116,7 +143,28 @@ const ProgramCase program_cases[] = {
 	{"climbing names stay inside",
 	 built(level0(file("..\\..\\..\\EVIL.TXT", KEEP)) + level1(file("SUB\\..\\..\\UP.TXT", KEEP)) +
 	       "\0"),
-	 {"EVIL.TXT", "SUB/UP.TXT"}, 0, "kept inside"},
+	 {"EVIL.TXT", "UP.TXT"}, 0, "kept inside"},
+	// Each ".." takes back the component before it, as a path reads and as lhasa unpacks it.
+	{"a climbing name is read as a path",
+	 built(level0(file("FOO/../../EVIL.TXT", KEEP)) + level0(file("A/B/../C.TXT", KEEP)) +
+	       level0(file("X/./../../Y/Z.TXT", KEEP)) + "\0"),
+	 {}, 0, "EVIL.TXT                                ok, kept inside"},
+	// An Amiga archiver kept an empty directory as a -lh0- entry of its path and no name.
+	{"an empty directory stored as a nameless file",
+	 built(level0(nameless_file("EMPTY/")) + level2(nameless_file("DEEP\xff" "EMPTY\xff")) +
+	       level1(file("B.TXT", GOOD)) + "\0"),
+	 {"B.TXT"}, 0, "1 files unpacked, 0 failed", {"DEEP", "DEEP/EMPTY", "EMPTY"}},
+	// A Unix archiver's level 0 names the directory it packed "./": the destination itself.
+	{"a directory entry for the destination itself",
+	 built(level0(unix_directory("./")) + level0(unix_directory("SUB/")) +
+	       level0(file("SUB/A.TXT", GOOD)) + "\0"),
+	 {"SUB/A.TXT"}, 0, "1 files unpacked, 0 failed", {"SUB"}},
+	// Control codes of stored names never reach the screen, in any line.
+	{"control codes of a name are shown as a safe character",
+	 built(level1(with_method(file("BELL\x07.TXT", GOOD), "-l\x1b\x07-")) +
+	       level2(file(repeat("AUX\\", 31) + "\x07" "B", GOOD)) + level1(file("NEXT.TXT", GOOD)) +
+	       "\0"),
+	 {"NEXT.TXT"}, 1, "skipped: unknown method -l__-"},
 	{"an absolute name and a drive letter stay inside",
 	 built(level0(file("\\ROOT.TXT", KEEP)) + level0(file("C:\\AUTOEXEC.BAT", KEEP)) +
 	       level0(file("D:DRIVE.TXT", KEEP)) + "\0"),
@@ -162,6 +210,19 @@ Unpacked unpack_on_host(const std::string &dir, const std::string &faults = "")
 	return u;
 }
 
+// Every line ends in CR LF and holds no other control code.
+void expect_no_control_codes(const std::string &output)
+{
+	for (size_t i = 0; i < output.size(); i++) {
+		unsigned char c = (unsigned char)output[i];
+		bool line_end = (c == '\r' && i + 1 < output.size() && output[i + 1] == '\n') ||
+				(c == '\n' && i > 0 && output[i - 1] == '\r');
+
+		EXPECT_TRUE(line_end || (c >= 0x20 && c != 0x7f))
+			<< "code " << (int)c << " at " << i << " of:\n" << output;
+	}
+}
+
 class Program : public testing::TestWithParam<ProgramCase> {
 protected:
 	std::string dir;
@@ -179,6 +240,7 @@ TEST_P(Program, UnpacksAsLhasaDoesAndNothingOutsideItsDestination)
 
 	EXPECT_EQ(u.status, c.status) << u.output;
 	EXPECT_NE(u.output.find(c.says), std::string::npos) << u.output;
+	expect_no_control_codes(u.output);
 	// Nothing beside the archive and the destination.
 	for (const auto &e : fs::directory_iterator(dir + "/C"))
 		EXPECT_TRUE(e.path().filename() == "ARCH.LZH" || e.path().filename() == "OUT")
@@ -202,6 +264,17 @@ TEST_P(Program, UnpacksAsLhasaDoesAndNothingOutsideItsDestination)
 	if (!c.dirs.empty()) {
 		EXPECT_EQ(got.dirs, std::set<std::string>(c.dirs.begin(), c.dirs.end()));
 	}
+}
+
+// The listing of any archive: a line an entry, its name shown safe.
+TEST_P(Program, ListsWithoutControlCodes)
+{
+	std::string out = dir + "/list.out";
+	std::string cmd = "cd '" + dir + "/C' && DOS_DRIVE_C='" + dir + "/C' '" LHA_BIN
+			  "' L ARCH.LZH >'" + out + "' 2>&1";
+
+	ASSERT_NE(system(cmd.c_str()), -1);
+	expect_no_control_codes(read_file(out));
 }
 
 // The DOS build in DOSBox: the same lines, the same exit code, the same files as the host build.
@@ -236,8 +309,9 @@ struct FaultCase {
 	const char *name;
 	const char *faults;
 	bool dest_exists;
-	std::vector<std::string> files;	// what stays, whole
+	std::vector<std::string> files;	// what stays (FIRST.TXT whole)
 	const char *says;
+	bool second_bad_crc = false;	// SECOND.TXT's CRC does not match its data
 };
 
 const std::string FIRST = words_text(3000, 11), SECOND = words_text(9000, 12);
@@ -248,6 +322,12 @@ const FaultCase fault_cases[] = {
 	 "not written: the disk is write-protected"},
 	{"a disk that fills up in the second file", "disk-full=5000", true, {"FIRST.TXT"},
 	 "SECOND.TXT                              not written: the disk is full"},
+	// A file that cannot be deleted again is never said to be gone.
+	{"a file cut short that cannot be deleted", "disk-full=5000,fail=delete:1:on:5", true,
+	 {"FIRST.TXT", "SECOND.TXT"},
+	 "SECOND.TXT                              not written: the disk is full, left behind\r\n"},
+	{"a bad CRC whose file cannot be deleted", "fail=delete:1:on:5", true, {"FIRST.TXT", "SECOND.TXT"},
+	 "SECOND.TXT                              CRC error, left behind\r\n", true},
 };
 
 void PrintTo(const FaultCase &c, std::ostream *os)
@@ -262,8 +342,11 @@ TEST_P(Faults, LeaveNoFileHalfWritten)
 	const FaultCase &c = GetParam();
 	std::string dir = scratch_for_current_test();
 
-	write_file(dir + "/C/ARCH.LZH", level1(file("FIRST.TXT", FIRST)) +
-					   level1(file("SECOND.TXT", SECOND)) + "\0");
+	Entry second = file("SECOND.TXT", SECOND);
+
+	if (c.second_bad_crc)
+		second.crc = reference_crc16(SECOND) ^ 1;
+	write_file(dir + "/C/ARCH.LZH", level1(file("FIRST.TXT", FIRST)) + level1(second) + "\0");
 	if (c.dest_exists)
 		fs::create_directories(dir + "/C/OUT");
 	Unpacked u = unpack_on_host(dir, c.faults);
@@ -282,5 +365,79 @@ TEST_P(Faults, LeaveNoFileHalfWritten)
 
 INSTANTIATE_TEST_SUITE_P(Lha, Faults, testing::ValuesIn(fault_cases), CaseName());
 
-} // namespace
+// A name that a DOS driver has taken opens the driver's device: LHA.EXE writes nothing to it.
+TEST(LhaDevices, ANameADriverHasTakenIsRefusedInDosbox)
+{
+	std::string missing = dosbox_missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	std::string dir = scratch_for_current_test();
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
 
+	// DOSBox's EMS driver is EMMXXXX0; a name that DOS itself knows (CON) is made "_CON" first.
+	write_file(dos.drive('C') + "/ARCH.LZH", level0(file("EMMXXXX0", GOOD)) +
+						  level0(file("NEXT.TXT", GOOD)) + "\0");
+	dos.args = "X ARCH.LZH C:\\OUT";
+	dos.capture_output = true;
+	DosRun real = run_in_dosbox(dos, "LHA.EXE", "", false);
+
+	ASSERT_NE(real.status, -1) << real.dosbox_output;
+	EXPECT_EQ(real.status, 1) << real.output;
+	// Refused as the emulated PC refuses a device.
+	EXPECT_NE(real.output.find("  EMMXXXX0                                not written: access denied"),
+		  std::string::npos)
+		<< real.output;
+	std::set<std::string> left;
+	for (const auto &e : fs::directory_iterator(dos.drive('C') + "/OUT"))
+		left.insert(e.path().filename().string());
+	EXPECT_EQ(left, std::set<std::string>{"NEXT.TXT"});
+}
+
+// The cost of a file does not grow with the files already in its folder.
+struct ManyCase {
+	const char *name;
+	int folders;	// 0: all in the destination itself
+};
+
+const ManyCase many_cases[] = {
+	{"in one folder", 0},
+	{"spread over 200 folders", 200},
+};
+
+void PrintTo(const ManyCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class ManyFiles : public testing::TestWithParam<ManyCase> {};
+
+TEST_P(ManyFiles, TwentyThousandTinyFilesAllUnpack)
+{
+	enum { FILES = 20000 };
+	const ManyCase &c = GetParam();
+	std::string dir = scratch_for_current_test(), archive;
+
+	for (int i = 0; i < FILES; i++) {
+		char name[32];
+
+		if (c.folders)
+			snprintf(name, sizeof(name), "D%03d\\F%05d.TXT", i % c.folders, i);
+		else
+			snprintf(name, sizeof(name), "F%05d.TXT", i);
+		archive += level0(file(name, name));
+	}
+	write_file(dir + "/C/ARCH.LZH", archive + '\0');
+	Unpacked u = unpack_on_host(dir);
+
+	EXPECT_EQ(u.status, 0);
+	EXPECT_NE(u.output.find("20000 files unpacked, 0 failed"), std::string::npos);
+	Tree got = tree_of_folder(dir + "/C/OUT");
+	EXPECT_EQ(got.files.size(), (size_t)FILES);
+	EXPECT_EQ(got.dirs.size(), (size_t)c.folders);
+	EXPECT_EQ(got.files[c.folders ? "D123/F00323.TXT" : "F00323.TXT"],
+		  c.folders ? "D123\\F00323.TXT" : "F00323.TXT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lha, ManyFiles, testing::ValuesIn(many_cases), CaseName());
+
+} // namespace

@@ -8,6 +8,8 @@
 #include "../../platform/backend.h"
 #include "../../platform/platform.h"
 
+namespace fs = std::filesystem;
+
 TEST_F(MachineTest, DrivesAreSelectedOnlyWhenMapped)
 {
 	map("AD");
@@ -75,6 +77,62 @@ TEST_F(MachineTest, NewNamesAreUpperCase83AndLookupIgnoresCase)
 	stream_close_all();
 	EXPECT_EQ(make_dir("\\mixed\\new"), 0);
 	EXPECT_TRUE(path_exists(drive('C') + "/Mixed/NEW"));
+}
+
+// What a DOS program reads from path, or "(error N)".
+std::string dos_contents(const char *path)
+{
+	char buf[64];
+	unsigned done;
+	int h, err = dos_open(path, &h);
+
+	if (err)
+		return "(error " + std::to_string(err) + ")";
+	err = dos_read(h, buf, sizeof(buf), &done);
+	dos_close(h);
+	return err ? "(error " + std::to_string(err) + ")" : std::string(buf, done);
+}
+
+// The machine keeps a map of each folder's names; what changes behind its back is seen at once.
+TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
+{
+	std::string dir = drive('C') + "/DIR";
+	int h;
+
+	ASSERT_EQ(dos_make_dir("\\DIR"), 0);
+	// New names of its own: the folder is read, and the map follows the machine's creates.
+	for (int i = 0; i < 40; i++) {
+		std::string name = "\\DIR\\NEW" + std::to_string(i) + ".TXT";
+
+		ASSERT_EQ(dos_create(name.c_str(), &h), 0);
+		dos_close(h);
+	}
+	// Added between two DOS calls, by a host process and by the test itself, in lower case.
+	ASSERT_EQ(system(("printf host > '" + dir + "/host.txt'").c_str()), 0);
+	EXPECT_EQ(dos_contents("\\DIR\\HOST.TXT"), "host");
+	write_file(dir + "/Other.Txt", "other");
+	EXPECT_EQ(dos_contents("\\DIR\\OTHER.TXT"), "other");
+	// A create finds the host's file under another case: it is emptied, no second name made.
+	write_file(dir + "/late.txt", "late");
+	ASSERT_EQ(dos_create("\\DIR\\LATE.TXT", &h), 0);
+	dos_close(h);
+	EXPECT_EQ(read_file(dir + "/late.txt"), "");
+	EXPECT_FALSE(path_exists(dir + "/LATE.TXT"));
+	// Of two names that DOS reads as one, the first in sorted order.
+	write_file(dir + "/LATE.txt", "first");
+	EXPECT_EQ(dos_contents("\\DIR\\LATE.TXT"), "first");
+	// Deleted and renamed behind its back.
+	fs::remove(dir + "/host.txt");
+	EXPECT_EQ(dos_contents("\\DIR\\HOST.TXT"), "(error 2)");
+	fs::rename(dir + "/Other.Txt", dir + "/moved.txt");
+	EXPECT_EQ(dos_contents("\\DIR\\OTHER.TXT"), "(error 2)");
+	EXPECT_EQ(dos_contents("\\DIR\\MOVED.TXT"), "other");
+	// The machine's own delete and a name made again.
+	ASSERT_EQ(dos_delete("\\DIR\\NEW7.TXT"), 0);
+	EXPECT_EQ(dos_contents("\\DIR\\NEW7.TXT"), "(error 2)");
+	write_file(dir + "/new7.txt", "again");
+	EXPECT_EQ(dos_contents("\\DIR\\NEW7.TXT"), "again");
+	EXPECT_EQ(dos_contents("\\DIR\\NEW8.TXT"), "");
 }
 
 TEST_F(MachineTest, MakeDirReportsDosErrorCodes)

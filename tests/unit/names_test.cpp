@@ -11,7 +11,7 @@ namespace {
 struct NameCase {
 	const char *stored;
 	int without_dirs;
-	const char *dos;	// nullptr: skipped, nothing is left
+	const char *dos;	// nullptr: nothing is left, the destination itself
 	int flags;
 };
 
@@ -22,7 +22,12 @@ const NameCase name_cases[] = {
 	{"C:\\AUTOEXEC.BAT", 0, "AUTOEXEC.BAT", NAME_DROPPED_DRIVE | NAME_DROPPED_ROOT},
 	{"c:x.txt", 0, "X.TXT", NAME_DROPPED_DRIVE},
 	{"\\..\\..\\TMP\\X", 0, "TMP\\X", NAME_DROPPED_ROOT | NAME_DROPPED_PARENT},
-	{"a\\..\\b", 0, "A\\B", NAME_DROPPED_PARENT},
+	{"a\\..\\b", 0, "B", 0},
+	{"foo\\..\\..\\evil.txt", 0, "EVIL.TXT", NAME_DROPPED_PARENT},
+	{"foo\\..\\..\\evil.txt", 1, "EVIL.TXT", NAME_DROPPED_PARENT},
+	{"a\\b\\..\\c.txt", 0, "A\\C.TXT", 0},
+	{"x\\.\\..\\..\\y\\z.txt", 0, "Y\\Z.TXT", NAME_DROPPED_PARENT},
+	{"a\\b\\..\\..", 0, nullptr, 0},
 	{"a\\.\\\\b", 0, "A\\B", 0},
 	{"..\\..", 0, nullptr, 0},
 	{"\\", 0, nullptr, 0},
@@ -47,7 +52,7 @@ TEST(StoredNames, BecomeDosNamesBeneathTheDestination)
 		int flags = safe_path(c.stored, c.without_dirs, out, sizeof(out));
 
 		if (!c.dos) {
-			EXPECT_EQ(flags, -1) << c.stored;
+			EXPECT_EQ(flags, NAME_NOTHING_LEFT) << c.stored;
 			continue;
 		}
 		EXPECT_EQ(flags, c.flags) << c.stored;
@@ -59,11 +64,11 @@ TEST(StoredNames, APathThatDoesNotFitIsRefusedWhole)
 {
 	char out[12];
 
-	EXPECT_EQ(safe_path("ABCDEFGH.TXT", 0, out, sizeof(out)), -1);
+	EXPECT_EQ(safe_path("ABCDEFGH.TXT", 0, out, sizeof(out)), NAME_TOO_LONG);
 	EXPECT_EQ(safe_path("ABCDEFG.TXT", 0, out, sizeof(out)), 0);
 	EXPECT_STREQ(out, "ABCDEFG.TXT");
 	EXPECT_EQ(safe_path("A\\B\\C\\D\\E\\F", 0, out, sizeof(out)), 0);
-	EXPECT_EQ(safe_path("A\\B\\C\\D\\E\\F\\G", 0, out, sizeof(out)), -1);
+	EXPECT_EQ(safe_path("A\\B\\C\\D\\E\\F\\G", 0, out, sizeof(out)), NAME_TOO_LONG);
 }
 
 // A component as DOS looks it up: cut to 8.3 in upper case, or refused ("").
