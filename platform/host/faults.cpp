@@ -1,5 +1,6 @@
 /* Faults of the emulated PC, switched on by DOS_FAULTS for tests: drives that refuse, a disk that fills up, calls that fail, the power. */
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,11 +106,32 @@ static int make_state(long disk_room)
 	return 0;
 }
 
+/*
+ * A number of a setting: digits alone, from 1 (or 0 where zero_too) up to
+ * max; no blank, sign or other character, and one past max is refused, not
+ * taken as max.
+ */
+static bool parse_number(const std::string &text, unsigned long long max, bool zero_too,
+			 unsigned long long *value)
+{
+	unsigned long long v = 0;
+
+	if (text.empty())
+		return false;
+	for (char c : text) {
+		if (c < '0' || c > '9' || v > (max - (unsigned)(c - '0')) / 10)
+			return false;
+		v = v * 10 + (unsigned)(c - '0');
+	}
+	*value = v;
+	return v || zero_too;
+}
+
 /* One fail= item, "KIND:N:once:ERROR" or "KIND:N:on:ERROR": true when it reads so. */
 static bool parse_countdown(const std::string &text, Countdown *c)
 {
 	std::vector<std::string> f = split_setting(text, ':');
-	char *stop;
+	unsigned long long n;
 	int kind = -1;
 
 	if (f.size() != 4)
@@ -118,9 +140,9 @@ static bool parse_countdown(const std::string &text, Countdown *c)
 		if (f[0] == kind_names[k])
 			kind = k;
 	c->kind = (FaultKind)kind;
-	c->at = strtoul(f[1].c_str(), &stop, 10);
-	if (kind < 0 || *stop || f[1].empty() || f[1][0] == '-' || !c->at)
+	if (kind < 0 || !parse_number(f[1], ULONG_MAX, false, &n))
 		return false;
+	c->at = (unsigned long)n;
 	if (f[2] != "once" && f[2] != "on")
 		return false;
 	c->from_then_on = f[2] == "on";
@@ -128,8 +150,10 @@ static bool parse_countdown(const std::string &text, Countdown *c)
 		c->error = FAULT_FULL;
 		return kind == FAULT_WRITE;
 	}
-	c->error = (int)strtol(f[3].c_str(), &stop, 10);
-	return !*stop && !f[3].empty() && c->error > 0 && c->error < 256;
+	if (!parse_number(f[3], 255, false, &n))
+		return false;
+	c->error = (int)n;
+	return true;
 }
 
 int faults_parse(const char *setting, std::string *why)
@@ -142,7 +166,7 @@ int faults_parse(const char *setting, std::string *why)
 	countdown_count = 0;
 	setting_text = s;
 	for (const std::string &item : split_setting(s, ',')) {
-		char *stop;
+		unsigned long long n;
 
 		if (item.rfind("write-protect=", 0) == 0 && item.size() > 14) {
 			for (char c : item.substr(14)) {
@@ -153,18 +177,18 @@ int faults_parse(const char *setting, std::string *why)
 				machine.drives[d].write_protected = true;
 			}
 		} else if (item.rfind("disk-full=", 0) == 0) {
-			disk_room = strtol(item.c_str() + 10, &stop, 10);
-			if (*stop || item.size() == 10 || disk_room < 0)
+			if (!parse_number(item.substr(10), LONG_MAX, true, &n))
 				goto bad;
+			disk_room = (long)n;
 		} else if (item.rfind("fail=", 0) == 0) {
 			if (countdown_count == MAX_COUNTDOWNS ||
 			    !parse_countdown(item.substr(5), &countdowns[countdown_count]))
 				goto bad;
 			countdown_count++;
 		} else if (item.rfind("power-off=", 0) == 0) {
-			machine.power_off_after = strtol(item.c_str() + 10, &stop, 10);
-			if (*stop || item.size() == 10 || machine.power_off_after < 1)
+			if (!parse_number(item.substr(10), LONG_MAX, false, &n))
 				goto bad;
+			machine.power_off_after = (long)n;
 		} else if (!item.empty()) {
 			goto bad;
 		}

@@ -1,8 +1,11 @@
 /* The emulated PC's settings: the drive map, the start drive, the coprocessor, the screen log. */
 #include "machine.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Machine machine;
 
@@ -149,10 +152,41 @@ static int parse_faults(const std::string &, const char *faults, int, std::strin
 	return faults_parse(faults, why) ? -1 : 0;
 }
 
-static int parse_screen_log(const std::string &, const char *log, int, std::string *)
+/*
+ * The log must be a file that snapshots can be appended to: a FIFO would
+ * hold the open for ever, and a folder or a device would take them unseen.
+ */
+static int parse_screen_log(const std::string &name, const char *log, int, std::string *why)
 {
+	struct stat st;
+	std::string problem;
+
 	machine.screen_log = log ? log : "";
-	return 0;
+	if (machine.screen_log.empty())
+		return 0;
+	if (stat(log, &st) == 0) {
+		if (S_ISDIR(st.st_mode))
+			problem = "a folder, not a file";
+		else if (!S_ISREG(st.st_mode))
+			problem = "not a regular file";
+		else if (access(log, W_OK))
+			problem = strerror(errno);
+	} else if (errno == ENOENT) {
+		size_t cut = machine.screen_log.rfind('/');
+		std::string folder = cut == std::string::npos ? "." :
+				     cut == 0 ? "/" : machine.screen_log.substr(0, cut);
+
+		if (!is_folder(folder))
+			problem = "no such folder";
+		else if (access(folder.c_str(), W_OK | X_OK))
+			problem = "its folder: " + std::string(strerror(errno));
+	} else {
+		problem = strerror(errno);
+	}
+	if (problem.empty())
+		return 0;
+	*why = name + "=" + log + ": " + problem;
+	return -1;
 }
 
 /* The settings, as README.md's table of them reads; a name ending in "_" is one of each drive. */

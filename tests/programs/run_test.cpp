@@ -1,6 +1,7 @@
 // End-to-end runs of the built programs: every way out of the installer, the machine's own refusals, the probe.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "harness.h"
 #include "keys.h"
@@ -212,6 +213,25 @@ TEST(Machine, ABadSettingIsRefusedWith255BeforeEitherProgramRuns)
 		{"current directory not from the root", {{"DOS_CWD_C", "MRV"}}, "DOS_CWD_C"},
 		{"fault state of no parent", {{"DOS_FAULTS", "disk-full=9"}, {"DOS_FAULT_STATE", "0"}},
 		 "DOS_FAULT_STATE"},
+		{"room beyond its range", {{"DOS_FAULTS", "disk-full=99999999999999999999"}},
+		 "DOS_FAULTS"},
+		{"countdown beyond its range", {{"DOS_FAULTS", "fail=write:18446744073709551616:once:5"}},
+		 "DOS_FAULTS"},
+		{"error code beyond its range", {{"DOS_FAULTS", "fail=write:1:once:256"}}, "DOS_FAULTS"},
+		{"power-off beyond its range", {{"DOS_FAULTS", "power-off=99999999999999999999"}},
+		 "DOS_FAULTS"},
+		{"a blank before a number", {{"DOS_FAULTS", "disk-full= 9"}}, "DOS_FAULTS"},
+		{"a blank in a countdown", {{"DOS_FAULTS", "fail=write: 3:once:5"}}, "DOS_FAULTS"},
+		{"a blank after an item", {{"DOS_FAULTS", "power-off=1 "}}, "DOS_FAULTS"},
+		{"a blank between items", {{"DOS_FAULTS", "disk-full=9, power-off=1"}}, "DOS_FAULTS"},
+		// @ stands for the PC's own folder, which holds the FIFO.
+		{"screen log a FIFO", {{"DOS_SCREEN_LOG", "@/screen.fifo"}},
+		 "DOS_SCREEN_LOG=/"},
+		{"screen log in a missing folder", {{"DOS_SCREEN_LOG", "/nonexistent/folder/screen.log"}},
+		 "DOS_SCREEN_LOG=/nonexistent/folder/screen.log: no such folder"},
+		{"screen log a folder", {{"DOS_SCREEN_LOG", "@/C"}}, "a folder, not a file"},
+		{"screen log a device", {{"DOS_SCREEN_LOG", "/dev/full"}},
+		 "DOS_SCREEN_LOG=/dev/full: not a regular file"},
 	};
 
 	for (const Case &c : cases)
@@ -219,8 +239,10 @@ TEST(Machine, ABadSettingIsRefusedWith255BeforeEitherProgramRuns)
 			SCOPED_TRACE(std::string(c.name) + ", " + program);
 			Pc pc = make_pc("C");
 			std::filesystem::create_directories(pc.dir + "/C/MRV");
+			ASSERT_EQ(mkfifo((pc.dir + "/screen.fifo").c_str(), 0644), 0);
 			for (const auto &kv : c.env)
-				pc.env[kv.first] = kv.second;
+				pc.env[kv.first] = kv.second[0] == '@' ? pc.dir + kv.second.substr(1)
+								       : kv.second;
 			RunResult r = run_program(program, pc.env, " cy", pc.dir);
 
 			EXPECT_EQ(r.status, 255);

@@ -193,7 +193,9 @@ RunResult run_program(const std::string &program,
 
 	write_file(keys_file, keys);
 	fs::remove(log_file);
-	vars.push_back("DOS_SCREEN_LOG=" + log_file);
+	// A screen log of the test's own, unless the test sets the machine's.
+	if (!env.count("DOS_SCREEN_LOG"))
+		vars.push_back("DOS_SCREEN_LOG=" + log_file);
 	vars.push_back("PATH=/usr/bin:/bin");
 	for (const auto &kv : env)
 		vars.push_back(kv.first + "=" + kv.second);
