@@ -38,6 +38,9 @@ target_link_libraries(dos_fpuprobe PRIVATE dos_platform)
 # LHA.EXE, the kit's archiver: its decoding window lies outside its segment.
 dos_program(dos_lha LHA.EXE 16384 ${LHA_SOURCES})
 target_link_libraries(dos_lha PRIVATE dos_platform)
+# LHAPACK.EXE, the kit's packer: its window, match tables and buffers lie outside its segment.
+dos_program(dos_lhapack LHAPACK.EXE 32768 ${LHAPACK_SOURCES} ${PACK_CORE_SOURCES})
+target_link_libraries(dos_lhapack PRIVATE dos_platform)
 # MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
 dos_program(dos_morvtest MORVTEST.COM 4096 tools/morvtest.cpp)
 target_link_libraries(dos_morvtest PRIVATE dos_platform)
