@@ -39,7 +39,8 @@ target_link_libraries(dos_fpuprobe PRIVATE dos_platform)
 dos_program(dos_lha LHA.EXE 16384 ${LHA_SOURCES})
 target_link_libraries(dos_lha PRIVATE dos_platform)
 # LHAPACK.EXE, the kit's packer: its window, match tables and buffers lie outside its segment.
-dos_program(dos_lhapack LHAPACK.EXE 32768 ${LHAPACK_SOURCES} ${PACK_CORE_SOURCES})
+# The CRC is the decoding core's, which LHAPACK links no more of.
+dos_program(dos_lhapack LHAPACK.EXE 32768 ${LHAPACK_SOURCES} ${PACK_CORE_SOURCES} lha/crc16.cpp)
 target_link_libraries(dos_lhapack PRIVATE dos_platform)
 # MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
 dos_program(dos_morvtest MORVTEST.COM 4096 tools/morvtest.cpp)
