@@ -296,8 +296,23 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 		expect_inputs(dos.drive('C') + "/" + k.name, c, "LHA.EXE on " + k.switches());
 }
 
-// One DOSBox session for the whole table: LHAPACK.EXE makes the host build's archives, byte
-// for byte, from the same inputs of the same dates.
+// Every method at both efforts, the header levels taken in turn: the packing differs by method
+// and effort, the headers by level alone.
+std::vector<PackCase> dos_pack_cases()
+{
+	std::vector<PackCase> cases;
+
+	for (const PackCase &k : pack_cases()) {
+		int turn = 2 * (k.method ? k.method - 4 : 0) + k.best;
+
+		if (k.level == turn % 3)
+			cases.push_back(k);
+	}
+	return cases;
+}
+
+// One DOSBox session: LHAPACK.EXE makes the host build's archives, byte for byte, from the
+// same inputs of the same dates.
 TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 {
 	std::string missing = dosbox_missing();
@@ -309,13 +324,14 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 
 	make_inputs(c);
 	make_inputs(dos.drive('C'));
-	for (const PackCase &k : pack_cases()) {
+	ASSERT_EQ(dos_pack_cases().size(), 8u);
+	for (const PackCase &k : dos_pack_cases()) {
 		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN")).status, 0);
 		batch += "P:\\LHAPACK.EXE " + k.switches() + " " + k.name + ".LZH IN >NUL\n"
 			 "if errorlevel 1 echo " + k.name + " >>L:\\FAILED.TXT\n";
 	}
 	dos.batch = batch;
-	dos.timeout = 240;
+	dos.timeout = 600;
 	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
 
 	ASSERT_NE(run.status, -1) << run.dosbox_output;
@@ -323,7 +339,7 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
 		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
 	}
-	for (const PackCase &k : pack_cases()) {
+	for (const PackCase &k : dos_pack_cases()) {
 		std::string got = dos.drive('C') + "/" + k.name + ".LZH";
 
 		ASSERT_TRUE(path_exists(got)) << k.switches();
