@@ -145,9 +145,10 @@ bench-lha: build dos
 	build/host/bin/lha_bench
 
 # The packer's sizes and times at both levels against jlha, zopfli and gzip -9, on 4 MB of
-# man pages and 4 MB of shared libraries.
-bench-pack: build
+# man pages and 4 MB of shared libraries; then LHAPACK.EXE's size and speed in DOSBox.
+bench-pack: build dos
 	build/host/bin/pack_bench
+	build/host/bin/lhapack_bench
 
 # The disk stage's figures: 200 archives against LHA.EXE run directly, long manifests.
 bench: build
