@@ -312,7 +312,7 @@ std::vector<PackCase> dos_pack_cases()
 }
 
 // One DOSBox session: LHAPACK.EXE makes the host build's archives, byte for byte, from the
-// same inputs of the same dates.
+// same inputs of the same dates; at the best effort archives that lhasa unpacks as well.
 TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 {
 	std::string missing = dosbox_missing();
@@ -343,6 +343,13 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 		std::string got = dos.drive('C') + "/" + k.name + ".LZH";
 
 		ASSERT_TRUE(path_exists(got)) << k.switches();
+		// The best effort parses in chunks as large as each machine's memory allows: the
+		// DOS build's archive is its own, and must unpack as well.
+		if (k.best) {
+			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + k.name), 0) << k.switches();
+			expect_inputs(dir + "/lhasa/" + k.name, c, "lhasa on LHAPACK.EXE " + k.switches());
+			continue;
+		}
 		EXPECT_TRUE(read_file(got) == read_file(c + "/" + k.name + ".LZH"))
 			<< k.switches() << ": the DOS build's archive differs from the host build's";
 	}
