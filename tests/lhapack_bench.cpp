@@ -8,7 +8,8 @@
 #include "harness.h"
 #include "lha_support.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -44,7 +45,9 @@ double run(const std::string &dir, const std::string &args, std::string *archive
 		exit(1);
 	}
 	if (archive)
-		*archive = path_exists(dos.drive('C') + "/OUT.LZH") ? read_file(dos.drive('C') + "/OUT.LZH") : "";
+		*archive = path_exists(dos.drive('C') + "/OUT.LZH")
+				   ? read_file(dos.drive('C') + "/OUT.LZH")
+				   : "";
 	return seconds;
 }
 

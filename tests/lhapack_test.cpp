@@ -11,7 +11,8 @@
 #include "harness.h"
 #include "lha_support.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -107,7 +108,7 @@ void make_inputs(const std::string &folder)
 }
 
 struct PackCase {
-	const char *name;	// also the archive's name, without .LZH
+	const char *name; // also the archive's name, without .LZH
 	int method, level;
 	bool best;
 	std::string switches() const
@@ -121,8 +122,9 @@ struct PackCase {
 std::vector<PackCase> pack_cases()
 {
 	static const char *const names[] = {
-		"A00D", "A00B", "A01D", "A01B", "A02D", "A02B", "A50D", "A50B", "A51D", "A51B", "A52D", "A52B",
-		"A60D", "A60B", "A61D", "A61B", "A62D", "A62B", "A70D", "A70B", "A71D", "A71B", "A72D", "A72B",
+		"A00D", "A00B", "A01D", "A01B", "A02D", "A02B", "A50D", "A50B",
+		"A51D", "A51B", "A52D", "A52B", "A60D", "A60B", "A61D", "A61B",
+		"A62D", "A62B", "A70D", "A70B", "A71D", "A71B", "A72D", "A72B",
 	};
 	std::vector<PackCase> cases;
 
@@ -187,7 +189,8 @@ void expect_inputs(const std::string &folder, const std::string &inputs, const s
 	EXPECT_EQ(got.files.size(), want.files.size()) << who;
 }
 
-class Pack : public testing::TestWithParam<PackCase> {
+class Pack : public testing::TestWithParam<PackCase>
+{
 protected:
 	std::string dir, c;
 	void SetUp() override
@@ -240,7 +243,7 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 		if (e.path == "in/noise.bin" || e.path == "in/empty.txt" || e.path == "in/one.bin")
 			EXPECT_EQ(e.method, "-lh0-") << e.path;
 		else if (e.path == "in/bytes.bin")
-			// Each byte value a few times over: whether a code can shrink it is the coder's.
+			// Each byte value a few times over: whether it shrinks is the coder's.
 			EXPECT_TRUE(e.method == lh || e.method == "-lh0-") << e.method;
 		else
 			EXPECT_EQ(e.method, lh) << e.path;
@@ -251,10 +254,10 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 		paths.push_back(e.path);
 	EXPECT_EQ(paths, (std::vector<std::string>{
 				 "in/", "in/binary.bin", "in/bytes.bin", "in/empty.txt",
-				 "in/noise.bin", "in/one.bin", "in/runs.bin", "in/text.txt", "in/tree/",
-				 "in/tree/empty/", "in/tree/sub/", "in/tree/sub/deep/",
-				 "in/tree/sub/deep/leaf.txt", "in/tree/sub/note.txt", "in/win32k.txt",
-				 "in/win64k.bin", "in/win8k.txt"}));
+				 "in/noise.bin", "in/one.bin", "in/runs.bin", "in/text.txt",
+				 "in/tree/", "in/tree/empty/", "in/tree/sub/", "in/tree/sub/deep/",
+				 "in/tree/sub/deep/leaf.txt", "in/tree/sub/note.txt",
+				 "in/win32k.txt", "in/win64k.bin", "in/win8k.txt"}));
 	// The kit's own decoder takes the DOS date and time back from every level.
 	for (const DecodedEntry &d : decode_archive(read_file(c + "/" + k.name + ".LZH")).entries) {
 		EXPECT_EQ(d.header.dos_date, DOS_DATE) << d.header.path;
@@ -280,15 +283,17 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 
 		ASSERT_EQ(p.status, 0) << p.output;
 		fs::copy_file(c + "/" + k.name + ".LZH", dos.drive('C') + "/" + k.name + ".LZH");
-		batch += "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" + k.name + " >NUL\n"
-			 "if errorlevel 1 echo " + k.name + " >>L:\\FAILED.TXT\n";
+		batch += "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" + k.name +
+			 " >NUL\n"
+			 "if errorlevel 1 echo " +
+			 k.name + " >>L:\\FAILED.TXT\n";
 	}
 	dos.batch = batch;
 	dos.timeout = 120;
 	DosRun run = run_in_dosbox(dos, "LHA.EXE", "", false);
 
 	ASSERT_NE(run.status, -1) << run.dosbox_output;
-	// DOSBox's shell makes the file of a redirection even where the IF is false: its text tells.
+	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
 	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
 		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
 	}
@@ -326,16 +331,20 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 	make_inputs(dos.drive('C'));
 	ASSERT_EQ(dos_pack_cases().size(), 8u);
 	for (const PackCase &k : dos_pack_cases()) {
-		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN")).status, 0);
-		batch += "P:\\LHAPACK.EXE " + k.switches() + " " + k.name + ".LZH IN >NUL\n"
-			 "if errorlevel 1 echo " + k.name + " >>L:\\FAILED.TXT\n";
+		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN"))
+				  .status,
+			  0);
+		batch += "P:\\LHAPACK.EXE " + k.switches() + " " + k.name +
+			 ".LZH IN >NUL\n"
+			 "if errorlevel 1 echo " +
+			 k.name + " >>L:\\FAILED.TXT\n";
 	}
 	dos.batch = batch;
 	dos.timeout = 600;
 	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
 
 	ASSERT_NE(run.status, -1) << run.dosbox_output;
-	// DOSBox's shell makes the file of a redirection even where the IF is false: its text tells.
+	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
 	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
 		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
 	}
@@ -347,11 +356,13 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 		// DOS build's archive is its own, and must unpack as well.
 		if (k.best) {
 			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + k.name), 0) << k.switches();
-			expect_inputs(dir + "/lhasa/" + k.name, c, "lhasa on LHAPACK.EXE " + k.switches());
+			expect_inputs(dir + "/lhasa/" + k.name, c,
+				      "lhasa on LHAPACK.EXE " + k.switches());
 			continue;
 		}
 		EXPECT_TRUE(read_file(got) == read_file(c + "/" + k.name + ".LZH"))
-			<< k.switches() << ": the DOS build's archive differs from the host build's";
+			<< k.switches()
+			<< ": the DOS build's archive differs from the host build's";
 	}
 }
 
@@ -385,7 +396,9 @@ void PrintTo(const FailCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-class PackFailure : public testing::TestWithParam<FailCase> {};
+class PackFailure : public testing::TestWithParam<FailCase>
+{
+};
 
 TEST_P(PackFailure, SaysWhyAndLeavesNoArchive)
 {
