@@ -430,3 +430,33 @@ TEST(Lhapack, NeverPacksTheArchiveIntoItself)
 }
 
 } // namespace
+
+namespace {
+
+// LHAPACK.EXE on a floppy that fills up, in DOSBox: it says so, ends with 3 and deletes what it
+// had written, as the host build does over the machine's fault layer.
+TEST(LhapackInDosbox, AFullDiskLeavesNoArchive)
+{
+	std::string missing = dosbox_missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	std::string dir = scratch_for_current_test();
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "AC");
+
+	make_inputs(dos.drive('C'));
+	write_file(dos.drive('A') + "/KEEP.TXT", "what was on the disk stays\r\n");
+	dos.start_drive = 'C';
+	dos.image_free['A'] = 20480;
+	dos.args = "A:\\OUT.LZH IN";
+	dos.capture_output = true;
+	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
+
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+	EXPECT_EQ(run.status, 3) << run.output;
+	EXPECT_NE(run.output.find("cannot write A:\\OUT.LZH: the disk is full"), std::string::npos)
+		<< run.output;
+	EXPECT_FALSE(path_exists(dos.drive('A') + "/OUT.LZH"));
+	EXPECT_EQ(read_file(dos.drive('A') + "/KEEP.TXT"), "what was on the disk stays\r\n");
+}
+
+} // namespace
