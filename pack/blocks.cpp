@@ -213,7 +213,7 @@ void write_block(const BlockStats *s, NextCode next, void *source)
 	huffman_codes(k.c_len, NC, k.c_code);
 	huffman_codes(k.p_len, enc.np, k.p_code);
 	huffman_codes(k.t_len, NT, k.t_code);
-	put_bits(16, s->codes);
+	put_bits(16, (u16)s->codes);
 	put_t_table();
 	if (k.c_used < 2) {
 		put_bits(CBIT, 0);
@@ -230,7 +230,7 @@ void write_block(const BlockStats *s, NextCode next, void *source)
 		for (i = 0; i < k.p_n; i++)
 			put_small_length(k.p_len[i]);
 	}
-	for (i = 0; i < s->codes && !enc.error; i++) {
+	for (u32 n = 0; n < s->codes && !enc.error; n++) {
 		u16 c, d;
 
 		next(source, &c, &d);

@@ -53,18 +53,20 @@ enum {
 	BLOCK_CODES = 16384,
 };
 
-/* The best level's steps per chunk: what four planes of the chunk's positions leave on DOS. */
+/*
+ * The best level's chunk: each position's byte, the step chosen to reach
+ * it (its length less one, 0 for a literal) and the step's distance less
+ * one (two planes), in four planes of PLANE_SEGS 64 KB blocks each. On DOS
+ * each plane is 32 KB of the work block after the links; on the host the
+ * planes take the first of the work's far blocks, the match cache the rest.
+ */
 #if PLATFORM_DOS
-enum { CHUNK = 32768 };
+enum { PLANE_SEGS = 1, CHUNK = 32768L, FIRST_CACHE_BLOCK = 0 };
+enum { BEST_PARAGRAPHS = CODES_AT + 4 * 32768L / 16 };
 #else
-enum { CHUNK = 65520 };
+enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
+enum { BEST_PARAGRAPHS = DEFAULT_PARAGRAPHS };
 #endif
-enum {
-	BYTES_AT = CODES_AT,			/* each position's byte */
-	STEPS_AT = BYTES_AT + CHUNK / 16,	/* the step's length less one (0: a literal) */
-	DIST_AT = STEPS_AT + CHUNK / 16,	/* two planes: the step's distance less one */
-	BEST_PARAGRAPHS = DIST_AT + 2 * CHUNK / 16,
-};
 
 struct Encoder {
 	PackWork *work;
@@ -159,7 +161,7 @@ inline u8 position_symbol(u16 d)
 struct BlockStats {
 	u32 c[NC];
 	u32 p[NP_MAX];
-	u16 codes;
+	u32 codes;
 };
 
 void stats_clear(BlockStats *s);

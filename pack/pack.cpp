@@ -1,12 +1,6 @@
 /* The core's entry: the work memory taken for a level, a file packed by a method. */
 #include "encode.h"
 
-/* The best level's cache wants this many 64 KB blocks; it works with one. */
-#if PLATFORM_DOS
-enum { CACHE_WANTED = 4 };
-#else
-enum { CACHE_WANTED = PACK_CACHE_BLOCKS };
-#endif
 
 int pack_work_alloc(PackWork *work, u8 level)
 {
@@ -19,11 +13,12 @@ int pack_work_alloc(PackWork *work, u8 level)
 		return PACK_NO_MEMORY;
 	if (level != PACK_BEST)
 		return PACK_OK;
-	while (work->cache_blocks < CACHE_WANTED &&
+	/* As many blocks as there are, up to the most it can use; it needs one for its matches. */
+	while (work->cache_blocks < PACK_CACHE_BLOCKS &&
 	       !far_alloc(4096, &work->cache[work->cache_blocks], &largest))
 		work->cache_blocks++;
-	if (!work->cache_blocks) {
-		far_free(work->base);
+	if (work->cache_blocks <= FIRST_CACHE_BLOCK) {
+		pack_work_free(work);
 		return PACK_NO_MEMORY;
 	}
 	return PACK_OK;

@@ -38,9 +38,9 @@ static void end_block(void)
 
 static void put_code(u16 c, u16 d)
 {
-	far16_put(buf.c, stats.codes, c);
+	far16_put(buf.c, (u16)stats.codes, c);
 	if (c >= 256)
-		far16_put(buf.d, stats.codes, d);
+		far16_put(buf.d, (u16)stats.codes, d);
 	stats_add(&stats, c, d);
 	if (stats.codes == BLOCK_CODES)
 		end_block();
