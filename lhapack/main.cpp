@@ -232,7 +232,7 @@ static void say_entry(const EntryHeader *h)
 	say("\n");
 }
 
-/* The header of h at the archive's end; where it began in *at, for writing it again. */
+/* The header of h where the archive's next bytes go; where that is in *at, to write it again. */
 static int put_header(const EntryHeader *h, u32 *at, unsigned *length)
 {
 	u8 bytes[HEADER_MAX];

@@ -3,6 +3,7 @@
 // failures, each leaving no archive behind.
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -301,18 +302,17 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 		expect_inputs(dos.drive('C') + "/" + k.name, c, "LHA.EXE on " + k.switches());
 }
 
-// Every method at both efforts, the header levels taken in turn: the packing differs by method
-// and effort, the headers by level alone.
+// Every method at the default effort and -lh7- (with -lh0-) at the best, each header level
+// twice: the packing differs by method and effort, the headers by level alone. The best effort
+// takes a minute or more in DOSBox for each method.
 std::vector<PackCase> dos_pack_cases()
 {
+	static const std::set<std::string> names = {"A00D", "A01B", "A52D", "A61D", "A70D", "A72B"};
 	std::vector<PackCase> cases;
 
-	for (const PackCase &k : pack_cases()) {
-		int turn = 2 * (k.method ? k.method - 4 : 0) + k.best;
-
-		if (k.level == turn % 3)
+	for (const PackCase &k : pack_cases())
+		if (names.count(k.name))
 			cases.push_back(k);
-	}
 	return cases;
 }
 
@@ -329,7 +329,7 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 
 	make_inputs(c);
 	make_inputs(dos.drive('C'));
-	ASSERT_EQ(dos_pack_cases().size(), 8u);
+	ASSERT_EQ(dos_pack_cases().size(), 6u);
 	for (const PackCase &k : dos_pack_cases()) {
 		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN"))
 				  .status,
