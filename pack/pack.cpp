@@ -31,6 +31,8 @@ void pack_work_free(PackWork *work)
 	far_free(work->base);
 }
 
+BlockStats shared_stats[SHARED_STATS];
+
 void stats_clear(BlockStats *s)
 {
 	u16 i;

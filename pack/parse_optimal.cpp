@@ -65,7 +65,8 @@ static inline void dist_put(u32 i, u16 d)
 static u32 cost[RING];
 static u16 c_price[NC], p_price[NP_MAX];
 static u16 best_c_price[NC], best_p_price[NP_MAX];
-static BlockStats stats, left, right, total;
+static BlockStats &stats = shared_stats[0], &left = shared_stats[1], &right = shared_stats[2],
+		  &total = shared_stats[3];
 static u32 bounds[MAX_BLOCKS + 1];
 static u8 settled[MAX_BLOCKS];
 static u8 nb;			/* blocks: bounds[0..nb] */
