@@ -355,6 +355,9 @@ static u32 best_split(u32 a, u32 b)
 	u32 whole, best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
 	u8 must;
 
+	/* No closer than a short block apart: finer costs time and gains nothing. */
+	if (step < MIN_BLOCK)
+		step = MIN_BLOCK;
 	if (b - a < 2 * MIN_BLOCK)
 		return 0;
 	count_path(a, b, &total);

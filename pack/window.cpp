@@ -6,7 +6,6 @@ Encoder enc;
 
 void window_start(void)
 {
-	u32 i;
 	FarBlock base = enc.work->base;
 
 	enc.window = far_advance(base, WINDOW_AT);
@@ -17,9 +16,17 @@ void window_start(void)
 	enc.pos = enc.filled = enc.hashed = 0;
 	enc.at_end = 0;
 	enc.crc = 0;
-	/* Heads from an earlier file only cost a look: matches are checked byte by byte. */
-	for (i = 0; i < HASH_SIZE; i++)
-		far16_put(enc.head, (u16)i, 0);
+	/*
+	 * Heads from an earlier file would only cost a look (matches are checked
+	 * byte by byte), but a file packs the same whatever came before it. The
+	 * two planes are one 64 KB, cleared sixteen bytes a round.
+	 */
+	u16 i = 0;
+
+	do {
+		for (u8 k = 0; k < 16; k++)
+			far_put(enc.head.lo, i++, 0);
+	} while (i);
 }
 
 void window_fill(void)
