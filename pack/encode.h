@@ -94,6 +94,7 @@ extern Encoder enc;
 
 /* The window: bytes read ahead to the coding position's needs, hashed, compared. */
 void window_start(void);
+void window_end(void);		/* what the next file's start must clear */
 void window_fill(void);		/* at least LOOKAHEAD bytes from pos, or all there are */
 void hash_insert(u32 p);	/* p + 2 must have been read */
 void hash_insert_upto(u32 end);
