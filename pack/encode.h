@@ -94,6 +94,7 @@ extern Encoder enc;
 
 /* The window: bytes read ahead to the coding position's needs, hashed, compared. */
 void window_start(void);
+void window_end(void);		/* what the next file's start must clear */
 void window_fill(void);		/* at least LOOKAHEAD bytes from pos, or all there are */
 void hash_insert(u32 p);	/* p + 2 must have been read */
 void hash_insert_upto(u32 end);
@@ -164,6 +165,10 @@ struct BlockStats {
 	u32 codes;
 };
 
+/* The counts the levels keep while they work: only one level works at a time. */
+enum { SHARED_STATS = 6 };
+extern BlockStats shared_stats[SHARED_STATS];
+
 void stats_clear(BlockStats *s);
 inline void stats_add(BlockStats *s, u16 c, u16 d)
 {
@@ -175,6 +180,10 @@ inline void stats_add(BlockStats *s, u16 c, u16 d)
 
 /* The bits the block would take with its own codes, tables included. */
 u32 block_bits(const BlockStats *s);
+
+/* The bits a code took in the last block written (a guess for what it left out). */
+u16 last_block_bits(u16 c, u16 d);
+void last_block_forget(void);
 
 typedef void (*NextCode)(void *source, u16 *c, u16 *d);
 void write_block(const BlockStats *s, NextCode next, void *source);

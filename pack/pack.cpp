@@ -8,6 +8,7 @@ int pack_work_alloc(PackWork *work, u8 level)
 
 	work->level = level;
 	work->cache_blocks = 0;
+	work->heads_known = 0;
 	if (far_alloc(level == PACK_BEST ? (u16)BEST_PARAGRAPHS : (u16)DEFAULT_PARAGRAPHS, &work->base,
 		      &largest))
 		return PACK_NO_MEMORY;
@@ -30,6 +31,8 @@ void pack_work_free(PackWork *work)
 		far_free(work->cache[--work->cache_blocks]);
 	far_free(work->base);
 }
+
+BlockStats shared_stats[SHARED_STATS];
 
 void stats_clear(BlockStats *s)
 {
@@ -82,6 +85,7 @@ int pack_data(PackWork *work, u8 method, PackReader *in, PackWriter *out, u32 li
 		parse_lazy();
 	if (!enc.error)
 		bits_flush();
+	window_end();
 	result->original = enc.filled;
 	result->packed = enc.packed;
 	result->crc = enc.crc;

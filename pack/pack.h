@@ -52,6 +52,8 @@ struct PackWork {
 	FarBlock cache[PACK_CACHE_BLOCKS];	/* the best level's parse and matches, 64 KB each */
 	u8 cache_blocks;
 	u8 level;
+	u32 last_hashed;	/* positions of the last file in the hash heads */
+	u8 heads_known;		/* the heads hold only the last file's */
 };
 
 /*

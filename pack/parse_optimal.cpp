@@ -65,7 +65,8 @@ static inline void dist_put(u32 i, u16 d)
 static u32 cost[RING];
 static u16 c_price[NC], p_price[NP_MAX];
 static u16 best_c_price[NC], best_p_price[NP_MAX];
-static BlockStats stats, left, right, total;
+static BlockStats &stats = shared_stats[0], &left = shared_stats[1], &right = shared_stats[2],
+		  &total = shared_stats[3];
 static u32 bounds[MAX_BLOCKS + 1];
 static u8 settled[MAX_BLOCKS];
 static u8 nb;			/* blocks: bounds[0..nb] */
@@ -354,6 +355,9 @@ static u32 best_split(u32 a, u32 b)
 	u32 whole, best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
 	u8 must;
 
+	/* No closer than a short block apart: finer costs time and gains nothing. */
+	if (step < MIN_BLOCK)
+		step = MIN_BLOCK;
 	if (b - a < 2 * MIN_BLOCK)
 		return 0;
 	count_path(a, b, &total);
