@@ -23,6 +23,9 @@ kit_program(HOST fpuprobe DOS FPUPROBE.COM BUDGET 1024 SOURCES fpuprobe/fpuprobe
 # format() (some 700 bytes with its helpers) and prints with its own few number and column
 # writers: its sizes are 32-bit and unsigned, which format's %d (an int) does not promise.
 kit_program(HOST lha DOS LHA.EXE BUDGET 16384 STATIC SOURCES ${LHA_SOURCES})
+# The kit's packer: files and folders into LZH archives, for a set's author. On DOS its window,
+# match tables and buffers lie outside its segment; on the host it is linked statically, as LHA.
+kit_program(HOST lhapack DOS LHAPACK.EXE BUDGET 32768 STATIC SOURCES ${LHAPACK_SOURCES})
 # MORVTEST.EXE of the sample set: on DOS a .COM program, which DOS runs whatever its extension.
 kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 SOURCES tools/morvtest.cpp)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.

@@ -10,6 +10,7 @@ enum {
 	ERROR_INVALID_HANDLE = 6,
 	ERROR_INSUFFICIENT_MEMORY = 8,
 	ERROR_BAD_FORMAT = 11,
+	ERROR_NO_MORE_FILES = 18,
 	ERROR_WRITE_PROTECTED = 19,
 	ERROR_GENERAL_FAILURE = 31,
 	/* What a caller reports for a write the disk took only part of; DOS gives no error then. */

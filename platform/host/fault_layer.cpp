@@ -172,3 +172,24 @@ int dos_set_file_time(int handle, u16 time, u16 date)
 
 	return err ? err : files_set_time(handle, time, date);
 }
+
+int dos_get_file_time(int handle, u16 *time, u16 *date)
+{
+	return files_get_time(handle, time, date);
+}
+
+/* Searches change no disk: nothing to refuse in front of them. */
+void dos_set_dta(u8 *dta)
+{
+	files_set_dta(dta);
+}
+
+int dos_find_first(const char *pattern, u8 attributes)
+{
+	return files_find_first(pattern, attributes);
+}
+
+int dos_find_next(void)
+{
+	return files_find_next();
+}

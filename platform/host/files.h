@@ -33,5 +33,11 @@ int files_read(int handle, void *buf, unsigned n, unsigned *done);
 int files_write(int handle, const void *buf, unsigned n, unsigned *done);
 int files_seek(int handle, u32 offset);
 int files_set_time(int handle, u16 time, u16 date);
+int files_get_time(int handle, u16 *time, u16 *date);
+
+/* Directory searches, into the disk transfer area that files_set_dta names. */
+void files_set_dta(u8 *area);
+int files_find_first(const char *pattern, u8 attributes);
+int files_find_next(void);
 
 #endif
