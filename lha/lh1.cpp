@@ -137,7 +137,7 @@ void decode_lh1(void)
 	t.pos.lookup = t.pos_lookup;
 	t.pos.sorted = t.pos_sorted;
 	huffman_build(&t.pos, t.pos_len, s, P_BITS);
-	while (dec.left && !dec.error) {
+	while (decoder.left && !decoder.error) {
 		u16 c = decode_symbol();
 
 		if (c < 256) {

@@ -6,6 +6,14 @@
 #include "../platform/far.h"
 
 /*
+ * One archive at a time: the core keeps the state of the entry being
+ * decoded, and the methods' code tables, in static storage of its own (a
+ * DOS program reaches them without a pointer), so lha_decode is not to be
+ * entered again while it runs, nor from two threads. Between calls nothing
+ * is kept there: each archive's own state is its LhaInput.
+ */
+
+/*
  * What the operations give back. Negative values are the core's own; a
  * positive value is the code with which the writer refused a range of
  * output, passed back unchanged.

@@ -13,14 +13,14 @@ enum { LZ5_RING = 4096, LZ5_START = LZ5_RING - 18, LZ5_THRESHOLD = 3 };
 /* Ring position p as a distance back from the next byte. */
 static u16 back_to(u16 p, u16 start, u16 ring)
 {
-	u16 r = (u16)((start + dec.pos) & (ring - 1));
+	u16 r = (u16)((start + decoder.window_pos) & (ring - 1));
 
 	return (u16)((r - p - 1) & (ring - 1));
 }
 
 void decode_lzs(void)
 {
-	while (dec.left && !dec.error) {
+	while (decoder.left && !decoder.error) {
 		if (bits_get(1)) {
 			put_literal((u8)bits_get(8));
 		} else {
@@ -56,8 +56,8 @@ void decode_lz5(void)
 {
 	u8 flags = 0, flag_bits = 0;
 
-	dec.history = lz5_history;
-	while (dec.left && !dec.error) {
+	decoder.history = lz5_history;
+	while (decoder.left && !decoder.error) {
 		if (!flag_bits) {
 			flags = data_byte();
 			flag_bits = 8;

@@ -33,4 +33,22 @@ static inline void far_put(FarBlock block, u16 offset, u8 v)
 		     : "memory");
 }
 
+/*
+ * count bytes from offset from to offset to, one at a time in order, both
+ * wrapping round at 64 KB: a source that overlaps its destination repeats
+ * itself, as a match of LZ77 does. One string move through ES, which the
+ * compiler's code takes to equal DS: saved round it.
+ */
+static inline void far_copy(FarBlock block, u16 to, u16 from, u16 count)
+{
+	asm volatile("pushw %%es\n\t"
+		     "movw %w3, %%es\n\t"
+		     "movw %w3, %%fs\n\t"
+		     "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
+		     "popw %%es"
+		     : "+S"(from), "+D"(to), "+c"(count)
+		     : "r"(block)
+		     : "memory");
+}
+
 #endif
