@@ -67,7 +67,7 @@ u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 	}
 #endif
 	for (; count >= 2; count = (u16)(count - 2)) {
-		u16 x = (u16)(crc ^ far_get(block, offset) ^ far_get(block, (u16)(offset + 1)) << 8);
+		u16 x = (u16)(crc ^ far_get_word(block, offset));
 
 		crc = (u16)(one[x >> 8] ^ two[x & 0xff]);
 		offset = (u16)(offset + 2);

@@ -123,7 +123,7 @@ static void decode_one(void)
  * The inner loop's own copy of the bit input, in locals that stay in
  * registers (decoder's fields would be read again after every byte written
  * to the window), taken only while the buffer holds the most that one code
- * and its position can take: 48 bits, 8 bytes as the refills go.
+ * and its position can take: 48 bits, at most 8 bytes as the refills go.
  */
 enum { MOST_BYTES_PER_CODE = 8 };
 
@@ -134,20 +134,19 @@ struct Bits {
 };
 
 #if PLATFORM_DOS
-/* At least 25 bits: before each code, each position and its further bits. */
+/*
+ * At least 17 bits, before each code, each position and its further bits,
+ * none of which takes more than 16: two bytes in one move when 16 or fewer
+ * are left.
+ */
 static inline void fill(Bits &b, FarBlock buffer)
 {
-	/* Two bytes at a time where they fit: half the steps of one at a time. */
 	if (b.count <= 16) {
-		u16 two = (u16)(far_get(buffer, b.pos) << 8 | far_get(buffer, (u16)(b.pos + 1)));
+		u16 two = far_get_word(buffer, b.pos);
 
-		b.bits |= (u32)two << (16 - b.count);
+		b.bits |= (u32)(u16)(two << 8 | two >> 8) << (16 - b.count);
 		b.pos = (u16)(b.pos + 2);
 		b.count = (u8)(b.count + 16);
-	}
-	if (b.count <= 24) {
-		b.bits |= (u32)far_get(buffer, b.pos++) << (24 - b.count);
-		b.count = (u8)(b.count + 8);
 	}
 }
 #else

@@ -24,6 +24,18 @@ static inline u8 far_get(FarBlock block, u16 offset)
 	return v;
 }
 
+/* Two bytes at offset (at most 0xfffe), the first in the low half, in one move. */
+static inline u16 far_get_word(FarBlock block, u16 offset)
+{
+	u16 v;
+
+	asm volatile("movw %w1, %%fs\n\t"
+		     "movw %%fs:(%k2), %0"
+		     : "=r"(v)
+		     : "r"(block), "r"((u32)offset));
+	return v;
+}
+
 static inline void far_put(FarBlock block, u16 offset, u8 v)
 {
 	asm volatile("movw %w0, %%fs\n\t"

@@ -16,6 +16,12 @@ static inline u8 far_get(FarBlock block, u16 offset)
 	return block[offset];
 }
 
+/* Two bytes at offset (at most 0xfffe), the first in the low half, in one move. */
+static inline u16 far_get_word(FarBlock block, u16 offset)
+{
+	return (u16)(block[offset] | block[offset + 1] << 8);
+}
+
 static inline void far_put(FarBlock block, u16 offset, u8 v)
 {
 	block[offset] = v;
