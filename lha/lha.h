@@ -30,14 +30,22 @@ enum {
 /*
  * The work block, from far_alloc(LHA_BLOCK_PARAGRAPHS): its first 64 KB
  * are the dictionary window, a ring that the 16-bit offsets wrap round
- * (every method's window is 64 KB or a divisor of it); the 8 KB after it
- * buffer the archive as it is read. Decoded output is handed on straight
- * from the window.
+ * (every method's window is 64 KB or a divisor of it); the buffer after
+ * it holds the archive as it is read, 8 KB on DOS. The emulated PC's
+ * buffer is four times that: each read and each stored range written
+ * there costs a system call. Decoded output is handed on straight from
+ * the window.
  */
 enum {
 	LHA_WINDOW_PARAGRAPHS = 4096,
-	LHA_BUFFER_SIZE = 8192,
+	LHA_DOS_BUFFER_SIZE = 8192,
+#if PLATFORM_DOS
+	LHA_BUFFER_SIZE = LHA_DOS_BUFFER_SIZE,
+#else
+	LHA_BUFFER_SIZE = 4 * LHA_DOS_BUFFER_SIZE,
+#endif
 	LHA_BLOCK_PARAGRAPHS = LHA_WINDOW_PARAGRAPHS + LHA_BUFFER_SIZE / 16,
+	LHA_DOS_BLOCK_PARAGRAPHS = LHA_WINDOW_PARAGRAPHS + LHA_DOS_BUFFER_SIZE / 16,
 };
 
 /*

@@ -48,7 +48,7 @@ std::string model_text(size_t size)
 /*
  * A model file's kind of bytes: vertices as floats on smooth curves with a
  * little noise, triangles as 16-bit indices that mostly climb, and texture
- * rows of palette indices with runs. It packs to about half its size.
+ * rows of palette indices with runs. It packs to about three quarters of its size.
  */
 std::string model_binary(size_t size)
 {
@@ -189,8 +189,9 @@ void big_file(const char *kind, const std::string &data, const char *method, con
 	Race race = {race_dir(name, archive)};
 
 	race.run(PASSES);
+	// lhasa writes the upper-case name of an MS-DOS archiver in lower case.
 	if (read_file(race.dir + "/C/OUT/MODEL.DAT") != data ||
-	    read_file(race.dir + "/lhasa/MODEL.DAT") != data) {
+	    read_file(race.dir + "/lhasa/model.dat") != data) {
 		fprintf(stderr, "%s %s: what was unpacked differs from the data\n", kind, method);
 		exit(1);
 	}
@@ -345,13 +346,15 @@ bool wanted(const char *part)
 int main()
 {
 	long size = (long)fs::file_size(dos_program("LHA.EXE"));
+
+	setvbuf(stdout, 0, _IOLBF, 0);	// each figure as soon as it is had
 	long image = image_bytes(std::string(DOS_PROGRAMS_DIR) + "/bin/LHA.elf");
 
 	printf("LHA.EXE %ld bytes (goal at most %d, its budget: %ld left)%s\n", size, LHA_BUDGET,
 	       LHA_BUDGET - size, size > LHA_BUDGET ? "  OVER" : "");
 	printf("memory: the program keeps %ld bytes (image, data, stack); beyond it %d bytes, the "
 	       "64 KB window and %d bytes of buffers (goal: window plus 8 KB)\n",
-	       image, LHA_BLOCK_PARAGRAPHS * 16, LHA_BUFFER_SIZE);
+	       image, LHA_DOS_BLOCK_PARAGRAPHS * 16, LHA_DOS_BUFFER_SIZE);
 	printf("LHA (host build, on the emulated PC) against lhasa, best of %d passes, the order "
 	       "alternating:\n",
 	       PASSES);
