@@ -32,7 +32,8 @@ static void make_tables(void)
 	}
 	for (k = 1; k < CRC16_TABLES; k++)
 		for (i = 0; i < 256; i++)
-			crc_tables[k][i] = (u16)((crc_tables[k - 1][i] >> 8) ^ one[crc_tables[k - 1][i] & 0xff]);
+			crc_tables[k][i] = (u16)((crc_tables[k - 1][i] >> 8) ^
+						 one[crc_tables[k - 1][i] & 0xff]);
 }
 
 /* Entry 1 is never 0 once the tables are made. */
@@ -61,8 +62,8 @@ u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 		const u8 *b = block + offset;
 
 		crc = (u16)(crc_tables[7][(u8)(b[0] ^ crc)] ^ crc_tables[6][(u8)(b[1] ^ crc >> 8)] ^
-			    crc_tables[5][b[2]] ^ crc_tables[4][b[3]] ^ crc_tables[3][b[4]] ^ crc_tables[2][b[5]] ^
-			    crc_tables[1][b[6]] ^ crc_tables[0][b[7]]);
+			    crc_tables[5][b[2]] ^ crc_tables[4][b[3]] ^ crc_tables[3][b[4]] ^
+			    crc_tables[2][b[5]] ^ crc_tables[1][b[6]] ^ crc_tables[0][b[7]]);
 		offset = (u16)(offset + 8);
 	}
 #endif

@@ -205,7 +205,7 @@ union Tables {
 
 extern Tables tables;
 
-/* The methods: each decodes until the writer has had the file (decoder.left 0) or decoder.error is set. */
+/* The methods: each decodes until the writer has had the file (left 0) or error is set. */
 void decode_lh1(void);
 void decode_lh5(u8 np, u8 pbit);
 void decode_lzs(void);

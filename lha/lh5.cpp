@@ -101,7 +101,7 @@ static void read_c_lengths(void)
 		decoder.error = LHA_CORRUPT;
 }
 
-/* One code through decoder's own state, wherever the data is: at the buffer's end, past the data's. */
+/* One code through the decoder's own state, wherever the data is: at the buffer's end, past it. */
 static void decode_one(void)
 {
 	u16 c = huffman_decode(&t.symbol);
@@ -194,7 +194,8 @@ static void make_pairs(void)
 			    len + (second & ENTRY_LENGTH) <= C_BITS)
 				pair = (u32)(first >> ENTRY_SYMBOL_SHIFT) |
 				       (u32)(second >> ENTRY_SYMBOL_SHIFT) << 8 |
-				       (u32)(len + (second & ENTRY_LENGTH)) << PAIR_LENGTH_SHIFT | PAIR_FOUND;
+				       (u32)(len + (second & ENTRY_LENGTH)) << PAIR_LENGTH_SHIFT |
+				       PAIR_FOUND;
 		}
 		t.pair_lookup[i] = pair;
 	}
@@ -314,7 +315,7 @@ written:
 		leave_loop(b, pos);
 		hand_on();
 handed:
-		/* The general steps may have handed on; after the file's last byte, or an error, no more. */
+		/* The general steps may have handed on; after the last byte, or an error, no more. */
 		if (!decoder.left || decoder.error)
 			break;
 		handed_on = decoder.handed_on;

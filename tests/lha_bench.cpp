@@ -32,7 +32,7 @@ const int SMALL_FILE_COUNTS[] = {1000, 10000, 100000};
 std::string model_text(size_t size)
 {
 	static const char *const words[] = {"MODEL", "FRAME", "LIGHT", "CAMERA", "SPLINE",
-					    "KEY", "TWEEN", "SHADE", "MESH", "VERTEX"};
+					    "KEY",   "TWEEN", "SHADE", "MESH",	 "VERTEX"};
 	unsigned seed = 1;
 	std::string text;
 
@@ -128,8 +128,8 @@ struct Race {
 
 	double run_ours()
 	{
-		std::vector<std::string> env = {"DOS_DRIVE_A=" + dir + "/A", "DOS_DRIVE_C=" + dir + "/C",
-						"DOS_START_DRIVE=A"};
+		std::vector<std::string> env = {"DOS_DRIVE_A=" + dir + "/A",
+						"DOS_DRIVE_C=" + dir + "/C", "DOS_START_DRIVE=A"};
 
 		fs::remove_all(dir + "/C");
 		fs::create_directories(dir + "/C");
@@ -142,7 +142,8 @@ struct Race {
 	{
 		fs::remove_all(dir + "/lhasa");
 		fs::create_directories(dir + "/lhasa");
-		return timed_run({"lhasa", list ? "l" : "xqf", dir + "/A/ARC.LZH"}, dir + "/lhasa", 0);
+		return timed_run({"lhasa", list ? "l" : "xqf", dir + "/A/ARC.LZH"}, dir + "/lhasa",
+				 0);
 	}
 
 	void run(int passes)
@@ -169,11 +170,13 @@ std::string race_dir(const std::string &name, const std::string &archive)
 }
 
 // One file of data packed by jlha with options ("a1o5" and the like, "a1z" stores it).
-std::string jlha_archive(const std::string &dir, const std::string &options, const std::string &data)
+std::string jlha_archive(const std::string &dir, const std::string &options,
+			 const std::string &data)
 {
 	write_file(dir + "/src/MODEL.DAT", data);
 	fs::remove(dir + "/packed.lzh");
-	if (std::system(("cd '" + dir + "/src' && lha " + options + "q ../packed.lzh MODEL.DAT").c_str())) {
+	if (std::system(("cd '" + dir + "/src' && lha " + options + "q ../packed.lzh MODEL.DAT")
+				.c_str())) {
 		fprintf(stderr, "cannot pack with lha (Debian package jlha-utils)\n");
 		exit(1);
 	}
@@ -241,7 +244,8 @@ void small_files()
 			if (foretold > max_seconds()) {
 				printf("%6d small files: skipped: the passes would take about %.0f s at "
 				       "%.0f us a file (LHA_BENCH_MAX_SECONDS=%.0f; set it higher to run them)\n",
-				       count, foretold, per_file[c - 1] * growth * 1e6, max_seconds());
+				       count, foretold, per_file[c - 1] * growth * 1e6,
+				       max_seconds());
 				continue;
 			}
 		}
@@ -261,9 +265,10 @@ void small_files()
 		       count, race.ours, race.theirs, race.ours / race.theirs,
 		       race.ours / race.theirs > 1.0 ? "  OVER" : "", per_file[c] * 1e6,
 		       race.theirs / count * 1e6,
-		       c ? (" (goal flat: " + std::to_string((int)(per_file[c] / per_file[0] * 100)) +
+		       c ? (" (goal flat: " +
+			    std::to_string((int)(per_file[c] / per_file[0] * 100)) +
 			    "% of the 1,000 files' cost)")
-				   .c_str()
+				       .c_str()
 			 : "");
 	}
 }
@@ -274,8 +279,9 @@ void listing()
 	Race race = {race_dir("list", small_files_archive(count)), true};
 
 	race.run(PASSES);
-	printf("L of %d entries: LHA %.3f s  lhasa %.3f s  ratio %.3f (goal at most 1.0)%s\n", count,
-	       race.ours, race.theirs, race.ours / race.theirs, race.ours / race.theirs > 1.0 ? "  OVER" : "");
+	printf("L of %d entries: LHA %.3f s  lhasa %.3f s  ratio %.3f (goal at most 1.0)%s\n",
+	       count, race.ours, race.theirs, race.ours / race.theirs,
+	       race.ours / race.theirs > 1.0 ? "  OVER" : "");
 }
 
 // The paragraphs the program keeps of its block, from the linker's mark in its ELF twin.
@@ -347,7 +353,7 @@ int main()
 {
 	long size = (long)fs::file_size(dos_program("LHA.EXE"));
 
-	setvbuf(stdout, 0, _IOLBF, 0);	// each figure as soon as it is had
+	setvbuf(stdout, 0, _IOLBF, 0); // each figure as soon as it is had
 	long image = image_bytes(std::string(DOS_PROGRAMS_DIR) + "/bin/LHA.elf");
 
 	printf("LHA.EXE %ld bytes (goal at most %d, its budget: %ld left)%s\n", size, LHA_BUDGET,
