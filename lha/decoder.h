@@ -174,7 +174,7 @@ enum { NC = 256 + 256 - 2, NT = 19, C_BITS = 12, P_BITS = 8 };
 struct Lh5Tables {
 	u16 symbol_lookup[1 << C_BITS];
 #if !PLATFORM_DOS
-	u32 pair_lookup[1 << C_BITS];	/* two literals at once: see make_pairs */
+	u32 fast_lookup[1 << C_BITS];	/* one lookup, two literals at once: see lh5.cpp */
 #endif
 	u16 small_lookup[1 << P_BITS];	/* first the code lengths' code, then the positions' */
 	u16 symbol_sorted[NC];

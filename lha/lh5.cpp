@@ -172,32 +172,43 @@ static inline BitBuffer bits_taken(const Bits &b)
 }
 
 /*
- * Two literals whose codes fit in C_BITS together, for every C_BITS bits
- * that begin so: the first, the second, their length, and PAIR_FOUND; 0
- * where the bits begin otherwise. Text is mostly literals of short codes.
+ * The literal and length code's lookup again, one 32-bit entry for each
+ * C_BITS bits: the symbol and its length where the code fits, and where it
+ * is a literal whose code leaves room for a second literal's, that one and
+ * both codes' length too (text is mostly literals of short codes). 0 for a
+ * longer code or none: the 16-bit lookup then decides.
  */
-enum { PAIR_LENGTH_SHIFT = 16, PAIR_FOUND = 1ul << 24 };
+enum {
+	FAST_SECOND_SHIFT = 9,
+	FAST_LENGTH_SHIFT = 17,
+	FAST_BOTH_SHIFT = 22,
+	FAST_PAIR = 1ul << 27,
+	FAST_FOUND = 1ul << 28,
+	FAST_SYMBOL = 0x1ff,
+	FAST_LENGTH = 0x1f,
+};
 
-static void make_pairs(void)
+static void make_fast_lookup(void)
 {
 	u16 i, mask = (1u << C_BITS) - 1;
 
 	for (i = 0; i <= mask; i++) {
 		u16 first = t.symbol_lookup[i], second;
-		u8 len;
-		u32 pair = 0;
+		u8 len = (u8)(first & ENTRY_LENGTH);
+		u32 fast = 0;
 
+		if (first < ENTRY_LONG)
+			fast = (u32)(first >> ENTRY_SYMBOL_SHIFT) | (u32)len << FAST_LENGTH_SHIFT |
+			       FAST_FOUND;
 		if (first < 256u << ENTRY_SYMBOL_SHIFT) {
-			len = (u8)(first & ENTRY_LENGTH);
 			second = t.symbol_lookup[(u16)(i << len) & mask];
 			if (second < 256u << ENTRY_SYMBOL_SHIFT &&
 			    len + (second & ENTRY_LENGTH) <= C_BITS)
-				pair = (u32)(first >> ENTRY_SYMBOL_SHIFT) |
-				       (u32)(second >> ENTRY_SYMBOL_SHIFT) << 8 |
-				       (u32)(len + (second & ENTRY_LENGTH)) << PAIR_LENGTH_SHIFT |
-				       PAIR_FOUND;
+				fast |= (u32)(second >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
+					(u32)(len + (second & ENTRY_LENGTH)) << FAST_BOTH_SHIFT |
+					FAST_PAIR;
 		}
-		t.pair_lookup[i] = pair;
+		t.fast_lookup[i] = fast;
 	}
 }
 #endif
@@ -244,6 +255,10 @@ static void decode_codes(u16 n)
 
 	for (; n; n--) {
 		u16 e, position, len;
+#if !PLATFORM_DOS
+		u32 fast;
+		u8 taken;
+#endif
 
 		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
 			leave_loop(b, pos);
@@ -256,26 +271,34 @@ static void decode_codes(u16 n)
 			goto handed;
 		}
 		fill(b, buffer);
-#if !PLATFORM_DOS
-		if (n >= 2) {
-			u32 pair = t.pair_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
-
-			if (pair) {
-				u8 pair_len = (u8)(pair >> PAIR_LENGTH_SHIFT);
-
-				far_put(w, pos++, (u8)pair);
-				far_put(w, pos++, (u8)(pair >> 8));
-				b.bits <<= pair_len;
-				b.count = (u8)(b.count - pair_len);
-				n--;
-				goto written;
-			}
-		}
-#endif
+#if PLATFORM_DOS
 		e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
 		if (e == ENTRY_BAD)
 			break;
 		e >>= ENTRY_SYMBOL_SHIFT;
+#else
+		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
+		if (fast & FAST_PAIR && n >= 2) {
+			taken = (u8)(fast >> FAST_BOTH_SHIFT & FAST_LENGTH);
+			far_put(w, pos++, (u8)fast);
+			far_put(w, pos++, (u8)(fast >> FAST_SECOND_SHIFT));
+			b.bits <<= taken;
+			b.count = (u8)(b.count - taken);
+			n--;
+			goto written;
+		}
+		if (fast) {
+			taken = (u8)(fast >> FAST_LENGTH_SHIFT & FAST_LENGTH);
+			b.bits <<= taken;
+			b.count = (u8)(b.count - taken);
+			e = (u16)(fast & FAST_SYMBOL);
+		} else {
+			e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
+			if (e == ENTRY_BAD)
+				break;
+			e >>= ENTRY_SYMBOL_SHIFT;
+		}
+#endif
 		if (e < 256) {
 			far_put(w, pos++, (u8)e);
 		} else {
@@ -344,7 +367,7 @@ void decode_lh5(u8 np, u8 pbit)
 			read_small_lengths(np, pbit, 0);
 		if (!decoder.error && codes) {
 #if !PLATFORM_DOS
-			make_pairs();
+			make_fast_lookup();
 #endif
 			decode_codes(codes);
 		}
