@@ -338,7 +338,7 @@ written:
 		leave_loop(b, pos);
 		hand_on();
 handed:
-		/* The general steps may have handed on; after the last byte, or an error, no more. */
+		/* The general steps may have handed on; stop after the last byte or an error. */
 		if (!decoder.left || decoder.error)
 			break;
 		handed_on = decoder.handed_on;
