@@ -143,10 +143,10 @@ void decode_lh1(void)
 		if (c < 256) {
 			put_literal((u8)c);
 		} else {
-			u16 p = huffman_decode(&t.pos);
+			u16 position = huffman_decode(&t.pos);
 
-			p = (u16)(p << POSITION_LOW_BITS | bits_get(POSITION_LOW_BITS));
-			put_match(p, (u16)(c - 256 + THRESHOLD));
+			position = (u16)(position << POSITION_LOW_BITS | bits_get(POSITION_LOW_BITS));
+			put_match(position, (u16)(c - 256 + THRESHOLD));
 		}
 	}
 }
