@@ -144,8 +144,8 @@ WEB_DEMO_PORT ?= 8086
 web-demo: floppies node-packages
 	node web/serve.js --port $(WEB_DEMO_PORT)
 
-# The archiver's figures: against lhasa on 200 archives of each method, its size and
-# memory, its speed in DOSBox.
+# The archiver's figures: against lhasa on 8 MB of text and of binary for each method, on
+# 1,000 to 100,000 small files and a listing; its size and memory, its speed in DOSBox.
 bench-lha: build dos
 	build/host/bin/lha_bench
 

@@ -2,7 +2,7 @@
 #include "decoder.h"
 #include "input.h"
 
-Decoder dec;
+EntryDecoder decoder;
 Tables tables;
 
 /* The methods the core decodes, and what each needs of the window and the bit input. */
@@ -30,63 +30,63 @@ static const Method methods[] = {
 
 u8 data_refill(void)
 {
-	LhaInput *in = dec.in;
+	LhaInput *in = decoder.in;
 	u16 n;
 
-	in->data_left -= (u16)(in->pos - dec.taken_from);
+	in->data_left -= (u16)(in->pos - decoder.taken_from);
 	if (in->data_left && in->pos == in->end)
 		input_fill(in);
 	n = (u16)(in->end - in->pos);
 	if (n > in->data_left)
 		n = (u16)in->data_left;
-	dec.taken_from = in->pos;
-	dec.stop = (u16)(in->pos + n);
+	decoder.taken_from = in->pos;
+	decoder.data_stop = (u16)(in->pos + n);
 	if (!n) {
-		if (++dec.padding > PADDING_LIMIT)
-			dec.error = LHA_CORRUPT;
+		if (++decoder.padding > PADDING_LIMIT)
+			decoder.error = LHA_CORRUPT;
 		return 0;
 	}
 	return far_get(in->buffer, in->pos++);
 }
 
-void flush(void)
+void hand_on(void)
 {
-	u16 from = dec.flushed, n = (u16)(dec.pos - from);
+	u16 from = decoder.handed_on, n = (u16)(decoder.window_pos - from);
 	u16 to_end = (u16)(0 - from);
 	int err = 0;
 
 	/* Bits of the padding taken: the data was cut short. */
-	if (dec.padding * 8 > dec.count && !dec.error)
-		dec.error = LHA_CORRUPT;
+	if (decoder.padding * 8 > decoder.bit_count && !decoder.error)
+		decoder.error = LHA_CORRUPT;
 	/* What a last match decoded past the file's end stays in the window. */
-	if (n > dec.left)
-		n = (u16)dec.left;
+	if (n > decoder.left)
+		n = (u16)decoder.left;
 	/*
 	 * A writer that has refused is not called again, and bytes decoded from
 	 * data found corrupt are not handed on: they may come of the padding.
 	 */
-	if (!n || dec.error)
+	if (!n || decoder.error)
 		return;
-	dec.flushed = (u16)(from + n);
-	dec.left -= n;
-	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
+	decoder.handed_on = (u16)(from + n);
+	decoder.left -= n;
+	decoder.hand_on_after = decoder.left < HAND_ON_AT ? (u16)decoder.left : (u16)HAND_ON_AT;
 	/* A range never runs across the end of the window: split where it wraps. */
 	if (from && n > to_end) {
-		err = dec.out->write(dec.out, dec.window, from, to_end);
+		err = decoder.out->write(decoder.out, decoder.window, from, to_end);
 		from = 0;
 		n = (u16)(n - to_end);
 	}
 	if (!err)
-		err = dec.out->write(dec.out, dec.window, from, n);
+		err = decoder.out->write(decoder.out, decoder.window, from, n);
 	if (err)
-		dec.error = err;
+		decoder.error = err;
 }
 
 void put_match(u16 dist_minus_1, u16 len)
 {
-	FarBlock w = dec.window;
-	u16 to = dec.pos, from = (u16)(to - dist_minus_1 - 1);
-	u32 done = dec.original - dec.left + (u16)(to - dec.flushed);
+	FarBlock w = decoder.window;
+	u16 to = decoder.window_pos, from = (u16)(to - dist_minus_1 - 1);
+	u32 done = decoder.original - decoder.left + (u16)(to - decoder.handed_on);
 
 	/*
 	 * A match that reaches back before the first byte copies the method's
@@ -97,13 +97,15 @@ void put_match(u16 dist_minus_1, u16 len)
 		u32 before = (u32)dist_minus_1 + 1 - done;
 
 		for (; len && before; len--, before--)
-			far_put(w, to++, dec.history(from++));
+			far_put(w, to++, decoder.history(from++));
 	}
-	while (len--)
-		far_put(w, to++, far_get(w, from++));
-	dec.pos = to;
-	if ((u16)(to - dec.flushed) >= dec.room)
-		flush();
+	if (len) {
+		far_copy(w, to, from, len);
+		to = (u16)(to + len);
+	}
+	decoder.window_pos = to;
+	if ((u16)(to - decoder.handed_on) >= decoder.hand_on_after)
+		hand_on();
 }
 
 u8 history_spaces(u16)
@@ -114,24 +116,24 @@ u8 history_spaces(u16)
 /* -lh0- and -lz4-: the data is the file, handed on straight from the input buffer. */
 static void copy_stored(void)
 {
-	LhaInput *in = dec.in;
+	LhaInput *in = decoder.in;
 
-	while (dec.left && !dec.error) {
+	while (decoder.left && !decoder.error) {
 		u16 n;
 
 		if (!in->data_left || (in->pos == in->end && !input_fill(in))) {
-			dec.error = LHA_CORRUPT;
+			decoder.error = LHA_CORRUPT;
 			break;
 		}
 		n = (u16)(in->end - in->pos);
-		if (n > dec.left)
-			n = (u16)dec.left;
+		if (n > decoder.left)
+			n = (u16)decoder.left;
 		if (n > in->data_left)
 			n = (u16)in->data_left;
-		dec.error = dec.out->write(dec.out, in->buffer, in->pos, n);
+		decoder.error = decoder.out->write(decoder.out, in->buffer, in->pos, n);
 		in->pos = (u16)(in->pos + n);
 		in->data_left -= n;
-		dec.left -= n;
+		decoder.left -= n;
 	}
 }
 
@@ -164,26 +166,26 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	m = find_method(h->method);
 	if (!m)
 		return LHA_UNKNOWN_METHOD;
-	dec.in = in;
-	dec.out = out;
-	dec.window = in->window;
-	dec.pos = 0;
-	dec.flushed = 0;
-	dec.left = h->original;
-	dec.original = h->original;
-	dec.room = dec.left < FLUSH_AT ? (u16)dec.left : (u16)FLUSH_AT;
-	dec.history = history_spaces;
-	dec.bits = 0;
-	dec.count = 0;
-	dec.padding = 0;
-	dec.error = 0;
-	dec.taken_from = in->pos;
-	dec.stop = in->pos;
+	decoder.in = in;
+	decoder.out = out;
+	decoder.window = in->window;
+	decoder.window_pos = 0;
+	decoder.handed_on = 0;
+	decoder.left = h->original;
+	decoder.original = h->original;
+	decoder.hand_on_after = decoder.left < HAND_ON_AT ? (u16)decoder.left : (u16)HAND_ON_AT;
+	decoder.history = history_spaces;
+	decoder.bits = 0;
+	decoder.bit_count = 0;
+	decoder.padding = 0;
+	decoder.error = 0;
+	decoder.taken_from = in->pos;
+	decoder.data_stop = in->pos;
 	if (m->kind == STORED) {
 		copy_stored();
-		return dec.error;
+		return decoder.error;
 	}
-	if (!dec.left)
+	if (!decoder.left)
 		return LHA_OK;
 	switch (m->kind) {
 	case LH1:
@@ -199,8 +201,8 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 		decode_lz5();
 		break;
 	}
-	flush();
+	hand_on();
 	/* Taken from the buffer since the last refill: the rest of the data is left to skip. */
-	in->data_left -= (u16)(in->pos - dec.taken_from);
-	return dec.error;
+	in->data_left -= (u16)(in->pos - decoder.taken_from);
+	return decoder.error;
 }

@@ -11,30 +11,49 @@
  * the file is complete; what a last match decodes past the end stays in the
  * window, so that no decoding step needs to check for the file's size.
  */
-enum { FLUSH_AT = 0x8000 };
+enum { HAND_ON_AT = 0x8000 };
 
 /* Zero bytes fed in beyond the entry's data before decoding is given up as cut short. */
 enum { PADDING_LIMIT = 4 };
 
-struct Decoder {
+/*
+ * The bits of input not yet taken, the first at the top. The host's is 64
+ * bits wide, so that one refill of whole bytes serves a code, its position
+ * and the position's further bits; the DOS build's 32, which a 16-bit
+ * machine already shifts in two registers.
+ */
+#if PLATFORM_DOS
+typedef u32 BitBuffer;
+#else
+typedef unsigned long long BitBuffer;
+#endif
+enum { BIT_BUFFER_BITS = sizeof(BitBuffer) * 8 };
+
+/*
+ * The state of the entry being decoded, from lha_decode's start to its
+ * return. The core keeps it, and the methods' tables, in one static place
+ * (see lha.h: one entry of one archive is decoded at a time), where the DOS
+ * build reaches each field without a pointer.
+ */
+struct EntryDecoder {
 	LhaInput *in;
 	LhaWriter *out;
 	FarBlock window;
-	u16 pos;		/* where the next byte goes in the window */
-	u16 flushed;		/* the first byte the writer has not had */
-	u16 room;		/* flush once pos is this far past flushed */
+	u16 window_pos;		/* where the next byte goes in the window */
+	u16 handed_on;		/* the first byte of the window the writer has not had */
+	u16 hand_on_after;	/* hand on once window_pos is this far past handed_on */
 	u32 left;		/* original bytes the writer has still to have */
 	u32 original;		/* the entry's size */
 	u8 (*history)(u16 offset);	/* what the window holds before the first byte */
-	u16 stop;		/* the entry's data in the buffer ends here */
-	u16 taken_from;		/* pos of the buffer when stop was set */
-	u32 bits;		/* the next bits of input, the first in bit 31 */
-	u8 count;		/* how many of them are there */
+	u16 data_stop;		/* the entry's data in the input buffer ends here */
+	u16 taken_from;		/* the input buffer's pos when data_stop was set */
+	BitBuffer bits;		/* the next bits of input, the first at the top */
+	u8 bit_count;		/* how many of them are there */
 	u8 padding;		/* zero bytes fed in beyond the entry's data */
 	int error;		/* LHA_CORRUPT or the writer's code: decoding stops */
 };
 
-extern Decoder dec;
+extern EntryDecoder decoder;
 
 /*
  * The small steps below are inline rather than static inline: the host
@@ -47,9 +66,9 @@ u8 data_refill(void);
 /* The entry's next byte of data; past its end, zeros, counted in padding. */
 inline u8 data_byte(void)
 {
-	LhaInput *in = dec.in;
+	LhaInput *in = decoder.in;
 
-	if (in->pos == dec.stop)
+	if (in->pos == decoder.data_stop)
 		return data_refill();
 	return far_get(in->buffer, in->pos++);
 }
@@ -57,9 +76,9 @@ inline u8 data_byte(void)
 /* At least n bits (n <= 25) in the bit buffer. */
 inline void bits_need(u8 n)
 {
-	while (dec.count < n) {
-		dec.bits |= (u32)data_byte() << (24 - dec.count);
-		dec.count = (u8)(dec.count + 8);
+	while (decoder.bit_count < n) {
+		decoder.bits |= (BitBuffer)data_byte() << (BIT_BUFFER_BITS - 8 - decoder.bit_count);
+		decoder.bit_count = (u8)(decoder.bit_count + 8);
 	}
 }
 
@@ -67,13 +86,13 @@ inline void bits_need(u8 n)
 inline u16 bits_peek(u8 n)
 {
 	bits_need(n);
-	return (u16)(dec.bits >> (32 - n));
+	return (u16)(decoder.bits >> (BIT_BUFFER_BITS - n));
 }
 
 inline void bits_drop(u8 n)
 {
-	dec.bits <<= n;
-	dec.count = (u8)(dec.count - n);
+	decoder.bits <<= n;
+	decoder.bit_count = (u8)(decoder.bit_count - n);
 }
 
 /* The next n bits (1 <= n <= 16), taken. */
@@ -85,14 +104,15 @@ inline u16 bits_get(u8 n)
 	return v;
 }
 
-void flush(void);
+/* Hands the window's decoded bytes on to the writer, up to the file's end. */
+void hand_on(void);
 
 /* One decoded byte into the window. */
 inline void put_literal(u8 c)
 {
-	far_put(dec.window, dec.pos++, c);
-	if ((u16)(dec.pos - dec.flushed) >= dec.room)
-		flush();
+	far_put(decoder.window, decoder.window_pos++, c);
+	if ((u16)(decoder.window_pos - decoder.handed_on) >= decoder.hand_on_after)
+		hand_on();
 }
 
 /* len bytes from distance back (1 to 65536, as 0 to 65535 in dist - 1). */
@@ -126,22 +146,22 @@ void huffman_single(Huffman *t, u16 symbol, u8 bits);
 u16 huffman_long(const Huffman *t, u16 next);
 
 /* The lookup's entry for the code at the top of next. */
-inline u16 huffman_entry(const u16 *lookup, u8 bits, u32 next)
+inline u16 huffman_entry(const u16 *lookup, u8 bits, BitBuffer next)
 {
-	return lookup[next >> (32 - bits)];
+	return lookup[next >> (BIT_BUFFER_BITS - bits)];
 }
 
-/* The next symbol; an unused code of an incomplete code sets dec.error. */
+/* The next symbol; an unused code of an incomplete code sets decoder.error. */
 inline u16 huffman_decode(const Huffman *t)
 {
 	u16 e;
 
 	bits_need(MAX_CODE_BITS);
-	e = huffman_entry(t->lookup, t->bits, dec.bits);
+	e = huffman_entry(t->lookup, t->bits, decoder.bits);
 	if (e >= ENTRY_LONG)
-		e = huffman_long(t, (u16)(dec.bits >> 16));
+		e = huffman_long(t, (u16)(decoder.bits >> (BIT_BUFFER_BITS - 16)));
 	if (e == ENTRY_BAD) {
-		dec.error = LHA_CORRUPT;
+		decoder.error = LHA_CORRUPT;
 		return 0;
 	}
 	bits_drop((u8)(e & ENTRY_LENGTH));
@@ -152,13 +172,16 @@ inline u16 huffman_decode(const Huffman *t)
 enum { NC = 256 + 256 - 2, NT = 19, C_BITS = 12, P_BITS = 8 };
 
 struct Lh5Tables {
-	u16 c_lookup[1 << C_BITS];
-	u16 p_lookup[1 << P_BITS];	/* first the code lengths' code, then the positions' */
-	u16 c_sorted[NC];
-	u16 p_sorted[NT];
-	u8 c_len[NC];
-	u8 p_len[NT];
-	Huffman c, p;
+	u16 symbol_lookup[1 << C_BITS];
+#if !PLATFORM_DOS
+	u32 fast_lookup[1 << C_BITS];	/* one lookup, two literals at once: see lh5.cpp */
+#endif
+	u16 small_lookup[1 << P_BITS];	/* first the code lengths' code, then the positions' */
+	u16 symbol_sorted[NC];
+	u16 small_sorted[NT];
+	u8 symbol_len[NC];
+	u8 small_len[NT];
+	Huffman symbol, small;
 };
 
 /* -lh1-: the adaptive code's tree of 314 leaves, and the positions' fixed code. */
@@ -182,7 +205,7 @@ union Tables {
 
 extern Tables tables;
 
-/* The methods: each decodes until the writer has had the file (dec.left 0) or dec.error is set. */
+/* The methods: each decodes until the writer has had the file (left 0) or error is set. */
 void decode_lh1(void);
 void decode_lh5(u8 np, u8 pbit);
 void decode_lzs(void);

@@ -68,7 +68,7 @@ u16 huffman_long(const Huffman *t, u16 next)
 	u32 v = next;
 	u8 len;
 
-	if (huffman_entry(t->lookup, t->bits, v << 16) == ENTRY_LONG)
+	if (t->lookup[next >> (MAX_CODE_BITS - t->bits)] == ENTRY_LONG)
 		for (len = (u8)(t->bits + 1); len <= MAX_CODE_BITS; len++)
 			if (v < t->first[len + 1]) {
 				u8 shift = (u8)(MAX_CODE_BITS - len);

@@ -137,16 +137,16 @@ void decode_lh1(void)
 	t.pos.lookup = t.pos_lookup;
 	t.pos.sorted = t.pos_sorted;
 	huffman_build(&t.pos, t.pos_len, s, P_BITS);
-	while (dec.left && !dec.error) {
+	while (decoder.left && !decoder.error) {
 		u16 c = decode_symbol();
 
 		if (c < 256) {
 			put_literal((u8)c);
 		} else {
-			u16 p = huffman_decode(&t.pos);
+			u16 position = huffman_decode(&t.pos);
 
-			p = (u16)(p << POSITION_LOW_BITS | bits_get(POSITION_LOW_BITS));
-			put_match(p, (u16)(c - 256 + THRESHOLD));
+			position = (u16)(position << POSITION_LOW_BITS | bits_get(POSITION_LOW_BITS));
+			put_match(position, (u16)(c - 256 + THRESHOLD));
 		}
 	}
 }

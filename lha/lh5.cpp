@@ -23,17 +23,17 @@ static void read_small_lengths(u16 nsym, u8 nbit, u8 skip_after)
 {
 	u16 n = bits_get(nbit), i = 0;
 
-	clear_lengths(t.p_len, NT);
+	clear_lengths(t.small_len, NT);
 	if (!n) {
 		u16 symbol = bits_get(nbit);
 
 		if (symbol >= nsym)
-			dec.error = LHA_CORRUPT;
-		huffman_single(&t.p, symbol, P_BITS);
+			decoder.error = LHA_CORRUPT;
+		huffman_single(&t.small, symbol, P_BITS);
 		return;
 	}
 	if (n > nsym) {
-		dec.error = LHA_CORRUPT;
+		decoder.error = LHA_CORRUPT;
 		return;
 	}
 	while (i < n) {
@@ -48,19 +48,19 @@ static void read_small_lengths(u16 nsym, u8 nbit, u8 skip_after)
 				mask >>= 1;
 			}
 			if (len > MAX_CODE_BITS) {
-				dec.error = LHA_CORRUPT;
+				decoder.error = LHA_CORRUPT;
 				return;
 			}
 			bits_drop((u8)(len - 3));
 		} else {
 			bits_drop(3);
 		}
-		t.p_len[i++] = len;
+		t.small_len[i++] = len;
 		if (i == skip_after)
 			i = (u16)(i + bits_get(2));
 	}
-	if (huffman_build(&t.p, t.p_len, nsym, P_BITS))
-		dec.error = LHA_CORRUPT;
+	if (huffman_build(&t.small, t.small_len, nsym, P_BITS))
+		decoder.error = LHA_CORRUPT;
 }
 
 /* The literal and length code's lengths, through the code-length code. */
@@ -68,21 +68,21 @@ static void read_c_lengths(void)
 {
 	u16 n = bits_get(CBIT), i = 0;
 
-	clear_lengths(t.c_len, NC);
+	clear_lengths(t.symbol_len, NC);
 	if (!n) {
 		/* Symbols past NC would be matches of 257 and 258 bytes: lhasa takes them so. */
-		huffman_single(&t.c, bits_get(CBIT), C_BITS);
+		huffman_single(&t.symbol, bits_get(CBIT), C_BITS);
 		return;
 	}
 	if (n > NC) {
-		dec.error = LHA_CORRUPT;
+		decoder.error = LHA_CORRUPT;
 		return;
 	}
-	while (i < n && !dec.error) {
-		u16 c = huffman_decode(&t.p), zeros;
+	while (i < n && !decoder.error) {
+		u16 c = huffman_decode(&t.small), zeros;
 
 		if (c > 2) {
-			t.c_len[i++] = (u8)(c - 2);
+			t.symbol_len[i++] = (u8)(c - 2);
 			continue;
 		}
 		if (c == 0)
@@ -92,62 +92,126 @@ static void read_c_lengths(void)
 		else
 			zeros = (u16)(bits_get(CBIT) + 20);
 		if (zeros > n - i) {
-			dec.error = LHA_CORRUPT;
+			decoder.error = LHA_CORRUPT;
 			return;
 		}
 		i = (u16)(i + zeros);
 	}
-	if (!dec.error && huffman_build(&t.c, t.c_len, NC, C_BITS))
-		dec.error = LHA_CORRUPT;
+	if (!decoder.error && huffman_build(&t.symbol, t.symbol_len, NC, C_BITS))
+		decoder.error = LHA_CORRUPT;
 }
 
-/* One code through dec's own state, wherever the data is: at the buffer's end, past the data's. */
+/* One code through the decoder's own state, wherever the data is: at the buffer's end, past it. */
 static void decode_one(void)
 {
-	u16 c = huffman_decode(&t.c);
+	u16 c = huffman_decode(&t.symbol);
 
 	if (c < 256) {
 		put_literal((u8)c);
 	} else {
-		u16 p = huffman_decode(&t.p);
+		u16 position = huffman_decode(&t.small);
 
 		/* Position code p > 1 stands for p - 1 further bits under a leading one. */
-		if (p > 1)
-			p = (u16)((1u << (p - 1)) | bits_get((u8)(p - 1)));
-		if (!dec.error)
-			put_match(p, (u16)(c - 256 + THRESHOLD));
+		if (position > 1)
+			position = (u16)((1u << (position - 1)) | bits_get((u8)(position - 1)));
+		if (!decoder.error)
+			put_match(position, (u16)(c - 256 + THRESHOLD));
 	}
 }
 
 /*
  * The inner loop's own copy of the bit input, in locals that stay in
- * registers (dec's fields would be read again after every byte written to
- * the window), taken only while the buffer holds the most that one code
- * and its position can take: 47 bits, 8 bytes as the refills go.
+ * registers (decoder's fields would be read again after every byte written
+ * to the window), taken only while the buffer holds the most that one code
+ * and its position can take: 48 bits, at most 8 bytes as the refills go.
  */
 enum { MOST_BYTES_PER_CODE = 8 };
 
 struct Bits {
-	u32 bits;
+	BitBuffer bits;
 	u16 pos;
 	u8 count;
 };
 
+#if PLATFORM_DOS
+/*
+ * At least 17 bits, before each code, each position and its further bits,
+ * none of which takes more than 16: two bytes in one move when 16 or fewer
+ * are left.
+ */
 static inline void fill(Bits &b, FarBlock buffer)
 {
-	/* Two bytes at a time where they fit: half the steps of one at a time. */
 	if (b.count <= 16) {
-		u16 two = (u16)(far_get(buffer, b.pos) << 8 | far_get(buffer, (u16)(b.pos + 1)));
+		u16 two = far_get_word(buffer, b.pos);
 
-		b.bits |= (u32)two << (16 - b.count);
+		b.bits |= (u32)(u16)(two << 8 | two >> 8) << (16 - b.count);
 		b.pos = (u16)(b.pos + 2);
 		b.count = (u8)(b.count + 16);
 	}
-	if (b.count <= 24) {
-		b.bits |= (u32)far_get(buffer, b.pos++) << (24 - b.count);
-		b.count = (u8)(b.count + 8);
+}
+#else
+/*
+ * At least 56 bits, once before each code: the next 8 bytes in one load,
+ * the whole ones among them counted in. The bits below count then hold the
+ * top of the byte at pos, which the next refill puts in the same place again.
+ */
+static inline void fill(Bits &b, FarBlock buffer)
+{
+	BitBuffer next;
+
+	__builtin_memcpy(&next, buffer + b.pos, sizeof(next));
+	b.bits |= __builtin_bswap64(next) >> b.count;
+	b.pos = (u16)(b.pos + ((63 - b.count) >> 3));
+	b.count |= 56;
+}
+
+/* Leaves the bit buffer as the general steps keep it: nothing below count. */
+static inline BitBuffer bits_taken(const Bits &b)
+{
+	return b.bits & ~(~(BitBuffer)0 >> b.count);
+}
+
+/*
+ * The literal and length code's lookup again, one 32-bit entry for each
+ * C_BITS bits: the symbol and its length where the code fits, and where it
+ * is a literal whose code leaves room for a second literal's, that one and
+ * both codes' length too (text is mostly literals of short codes). 0 for a
+ * longer code or none: the 16-bit lookup then decides.
+ */
+enum {
+	FAST_SECOND_SHIFT = 9,
+	FAST_LENGTH_SHIFT = 17,
+	FAST_BOTH_SHIFT = 22,
+	FAST_PAIR = 1ul << 27,
+	FAST_FOUND = 1ul << 28,
+	FAST_SYMBOL = 0x1ff,
+	FAST_LENGTH = 0x1f,
+};
+
+static void make_fast_lookup(void)
+{
+	u16 i, mask = (1u << C_BITS) - 1;
+
+	for (i = 0; i <= mask; i++) {
+		u16 first = t.symbol_lookup[i], second;
+		u8 len = (u8)(first & ENTRY_LENGTH);
+		u32 fast = 0;
+
+		if (first < ENTRY_LONG)
+			fast = (u32)(first >> ENTRY_SYMBOL_SHIFT) | (u32)len << FAST_LENGTH_SHIFT |
+			       FAST_FOUND;
+		if (first < 256u << ENTRY_SYMBOL_SHIFT) {
+			second = t.symbol_lookup[(u16)(i << len) & mask];
+			if (second < 256u << ENTRY_SYMBOL_SHIFT &&
+			    len + (second & ENTRY_LENGTH) <= C_BITS)
+				fast |= (u32)(second >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
+					(u32)(len + (second & ENTRY_LENGTH)) << FAST_BOTH_SHIFT |
+					FAST_PAIR;
+		}
+		t.fast_lookup[i] = fast;
 	}
 }
+#endif
 
 /* The entry of the next code, its bits taken; ENTRY_BAD for a code that the code leaves unused. */
 static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bits)
@@ -155,7 +219,7 @@ static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bi
 	u16 e = huffman_entry(lookup, bits, b.bits);
 
 	if (e >= ENTRY_LONG) {
-		e = huffman_long(h, (u16)(b.bits >> 16));
+		e = huffman_long(h, (u16)(b.bits >> (BIT_BUFFER_BITS - 16)));
 		if (e == ENTRY_BAD)
 			return e;
 	}
@@ -164,108 +228,148 @@ static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bi
 	return e;
 }
 
+/* The bit input and the window back in decoder, for the general steps. */
+static inline void leave_loop(const Bits &b, u16 pos)
+{
+	decoder.window_pos = pos;
+#if PLATFORM_DOS
+	decoder.bits = b.bits;
+#else
+	decoder.bits = bits_taken(b);
+#endif
+	decoder.bit_count = b.count;
+	decoder.in->pos = b.pos;
+}
+
 /*
  * The n codes of a block, or as many as the file has bytes for. Between
- * flushes the loop checks one count: how far pos has gone past flushed.
+ * hand-ons the loop checks one count: how far pos has gone past handed_on.
  */
 static void decode_codes(u16 n)
 {
-	FarBlock w = dec.window, buffer = dec.in->buffer;
-	u16 pos = dec.pos, flushed = dec.flushed, room = dec.room;
-	u16 stop = dec.stop;
-	u32 done = dec.original - dec.left;	/* at flushed */
-	Bits b = { dec.bits, dec.in->pos, dec.count };
+	FarBlock w = decoder.window, buffer = decoder.in->buffer;
+	u16 pos = decoder.window_pos, handed_on = decoder.handed_on, room = decoder.hand_on_after;
+	u16 stop = decoder.data_stop;
+	u32 done = decoder.original - decoder.left;	/* at handed_on */
+	Bits b = { decoder.bits, decoder.in->pos, decoder.bit_count };
 
 	for (; n; n--) {
-		u16 e, p, len;
+		u16 e, position, len;
+#if !PLATFORM_DOS
+		u32 fast;
+		u8 taken;
+#endif
 
 		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
-			dec.pos = pos;
-			dec.bits = b.bits;
-			dec.count = b.count;
-			dec.in->pos = b.pos;
+			leave_loop(b, pos);
 			decode_one();
-			b.bits = dec.bits;
-			b.count = dec.count;
-			b.pos = dec.in->pos;
-			stop = dec.stop;
-			pos = dec.pos;
-			goto flushed;
+			b.bits = decoder.bits;
+			b.count = decoder.bit_count;
+			b.pos = decoder.in->pos;
+			stop = decoder.data_stop;
+			pos = decoder.window_pos;
+			goto handed;
 		}
 		fill(b, buffer);
-		e = next_entry(b, &t.c, t.c_lookup, C_BITS);
+#if PLATFORM_DOS
+		e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
 		if (e == ENTRY_BAD)
 			break;
 		e >>= ENTRY_SYMBOL_SHIFT;
+#else
+		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
+		if (fast & FAST_PAIR && n >= 2) {
+			taken = (u8)(fast >> FAST_BOTH_SHIFT & FAST_LENGTH);
+			far_put(w, pos++, (u8)fast);
+			far_put(w, pos++, (u8)(fast >> FAST_SECOND_SHIFT));
+			b.bits <<= taken;
+			b.count = (u8)(b.count - taken);
+			n--;
+			goto written;
+		}
+		if (fast) {
+			taken = (u8)(fast >> FAST_LENGTH_SHIFT & FAST_LENGTH);
+			b.bits <<= taken;
+			b.count = (u8)(b.count - taken);
+			e = (u16)(fast & FAST_SYMBOL);
+		} else {
+			e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
+			if (e == ENTRY_BAD)
+				break;
+			e >>= ENTRY_SYMBOL_SHIFT;
+		}
+#endif
 		if (e < 256) {
 			far_put(w, pos++, (u8)e);
 		} else {
+#if PLATFORM_DOS
 			fill(b, buffer);
-			p = next_entry(b, &t.p, t.p_lookup, P_BITS);
-			if (p == ENTRY_BAD)
+#endif
+			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
+			if (position == ENTRY_BAD)
 				break;
-			p >>= ENTRY_SYMBOL_SHIFT;
-			if (p > 1) {
-				u8 extra = (u8)(p - 1);
+			position >>= ENTRY_SYMBOL_SHIFT;
+			if (position > 1) {
+				u8 extra = (u8)(position - 1);
 
+#if PLATFORM_DOS
 				fill(b, buffer);
-				p = (u16)(1u << extra | b.bits >> (32 - extra));
+#endif
+				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
 				b.bits <<= extra;
 				b.count = (u8)(b.count - extra);
 			}
 			len = (u16)(e - 256 + THRESHOLD);
-			if (p >= done + (u16)(pos - flushed)) {
+			if (position >= done + (u16)(pos - handed_on)) {
 				/* Before the first byte: the general copy knows the history. */
-				dec.pos = pos;
-				dec.bits = b.bits;
-				dec.count = b.count;
-				put_match(p, len);
-				pos = dec.pos;
-				goto flushed;
+				leave_loop(b, pos);
+				put_match(position, len);
+				pos = decoder.window_pos;
+				goto handed;
 			}
-			p = (u16)(pos - p - 1);
-			do
-				far_put(w, pos++, far_get(w, p++));
-			while (--len);
+			far_copy(w, pos, (u16)(pos - position - 1), len);
+			pos = (u16)(pos + len);
 		}
-		if ((u16)(pos - flushed) < room)
+#if !PLATFORM_DOS
+written:
+#endif
+		if ((u16)(pos - handed_on) < room)
 			continue;
-		dec.pos = pos;
-		dec.bits = b.bits;
-		dec.count = b.count;
-		flush();
-flushed:
-		/* The general steps may have flushed; after the file's last byte, or an error, no more. */
-		if (!dec.left || dec.error)
+		leave_loop(b, pos);
+		hand_on();
+handed:
+		/* The general steps may have handed on; stop after the last byte or an error. */
+		if (!decoder.left || decoder.error)
 			break;
-		flushed = dec.flushed;
-		room = dec.room;
-		done = dec.original - dec.left;
+		handed_on = decoder.handed_on;
+		room = decoder.hand_on_after;
+		done = decoder.original - decoder.left;
 	}
-	if (n && dec.left && !dec.error)
-		dec.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
-	dec.pos = pos;
-	dec.bits = b.bits;
-	dec.count = b.count;
-	dec.in->pos = b.pos;
+	if (n && decoder.left && !decoder.error)
+		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
+	leave_loop(b, pos);
 }
 
 void decode_lh5(u8 np, u8 pbit)
 {
-	t.c.lookup = t.c_lookup;
-	t.c.sorted = t.c_sorted;
-	t.p.lookup = t.p_lookup;
-	t.p.sorted = t.p_sorted;
-	while (dec.left && !dec.error) {
+	t.symbol.lookup = t.symbol_lookup;
+	t.symbol.sorted = t.symbol_sorted;
+	t.small.lookup = t.small_lookup;
+	t.small.sorted = t.small_sorted;
+	while (decoder.left && !decoder.error) {
 		/* A block of no codes holds only its tables: the next block follows. */
 		u16 codes = bits_get(16);
 
 		read_small_lengths(NT, TBIT, LENGTHS_SKIP_AFTER);
-		if (!dec.error)
+		if (!decoder.error)
 			read_c_lengths();
-		if (!dec.error)
+		if (!decoder.error)
 			read_small_lengths(np, pbit, 0);
-		if (!dec.error && codes)
+		if (!decoder.error && codes) {
+#if !PLATFORM_DOS
+			make_fast_lookup();
+#endif
 			decode_codes(codes);
+		}
 	}
 }

@@ -6,6 +6,14 @@
 #include "../platform/far.h"
 
 /*
+ * One archive at a time: the core keeps the state of the entry being
+ * decoded, and the methods' code tables, in static storage of its own (a
+ * DOS program reaches them without a pointer), so lha_decode is not to be
+ * entered again while it runs, nor from two threads. Between calls nothing
+ * is kept there: each archive's own state is its LhaInput.
+ */
+
+/*
  * What the operations give back. Negative values are the core's own; a
  * positive value is the code with which the writer refused a range of
  * output, passed back unchanged.
@@ -22,14 +30,22 @@ enum {
 /*
  * The work block, from far_alloc(LHA_BLOCK_PARAGRAPHS): its first 64 KB
  * are the dictionary window, a ring that the 16-bit offsets wrap round
- * (every method's window is 64 KB or a divisor of it); the 8 KB after it
- * buffer the archive as it is read. Decoded output is handed on straight
- * from the window.
+ * (every method's window is 64 KB or a divisor of it); the buffer after
+ * it holds the archive as it is read, 8 KB on DOS. The emulated PC's
+ * buffer is four times that: each read and each stored range written
+ * there costs a system call. Decoded output is handed on straight from
+ * the window.
  */
 enum {
 	LHA_WINDOW_PARAGRAPHS = 4096,
-	LHA_BUFFER_SIZE = 8192,
+	LHA_DOS_BUFFER_SIZE = 8192,
+#if PLATFORM_DOS
+	LHA_BUFFER_SIZE = LHA_DOS_BUFFER_SIZE,
+#else
+	LHA_BUFFER_SIZE = 4 * LHA_DOS_BUFFER_SIZE,
+#endif
 	LHA_BLOCK_PARAGRAPHS = LHA_WINDOW_PARAGRAPHS + LHA_BUFFER_SIZE / 16,
+	LHA_DOS_BLOCK_PARAGRAPHS = LHA_WINDOW_PARAGRAPHS + LHA_DOS_BUFFER_SIZE / 16,
 };
 
 /*

@@ -10,23 +10,23 @@
 enum { LZS_RING = 2048, LZS_START = LZS_RING - 17, LZS_THRESHOLD = 2 };
 enum { LZ5_RING = 4096, LZ5_START = LZ5_RING - 18, LZ5_THRESHOLD = 3 };
 
-/* Ring position p as a distance back from the next byte. */
-static u16 back_to(u16 p, u16 start, u16 ring)
+/* The ring position at, as a distance back from the next byte. */
+static u16 back_to(u16 at, u16 start, u16 ring)
 {
-	u16 r = (u16)((start + dec.pos) & (ring - 1));
+	u16 r = (u16)((start + decoder.window_pos) & (ring - 1));
 
-	return (u16)((r - p - 1) & (ring - 1));
+	return (u16)((r - at - 1) & (ring - 1));
 }
 
 void decode_lzs(void)
 {
-	while (dec.left && !dec.error) {
+	while (decoder.left && !decoder.error) {
 		if (bits_get(1)) {
 			put_literal((u8)bits_get(8));
 		} else {
-			u16 p = bits_get(11);
+			u16 at = bits_get(11);
 
-			put_match(back_to(p, LZS_START, LZS_RING), (u16)(bits_get(4) + LZS_THRESHOLD));
+			put_match(back_to(at, LZS_START, LZS_RING), (u16)(bits_get(4) + LZS_THRESHOLD));
 		}
 	}
 }
@@ -56,8 +56,8 @@ void decode_lz5(void)
 {
 	u8 flags = 0, flag_bits = 0;
 
-	dec.history = lz5_history;
-	while (dec.left && !dec.error) {
+	decoder.history = lz5_history;
+	while (decoder.left && !decoder.error) {
 		if (!flag_bits) {
 			flags = data_byte();
 			flag_bits = 8;
@@ -67,9 +67,9 @@ void decode_lz5(void)
 			put_literal(data_byte());
 		} else {
 			u8 lo = data_byte(), hi = data_byte();
-			u16 p = (u16)(lo | (hi & 0xf0) << 4);
+			u16 at = (u16)(lo | (hi & 0xf0) << 4);
 
-			put_match(back_to(p, LZ5_START, LZ5_RING), (u16)((hi & 0x0f) + LZ5_THRESHOLD));
+			put_match(back_to(at, LZ5_START, LZ5_RING), (u16)((hi & 0x0f) + LZ5_THRESHOLD));
 		}
 		flags >>= 1;
 	}

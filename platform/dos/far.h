@@ -24,12 +24,42 @@ static inline u8 far_get(FarBlock block, u16 offset)
 	return v;
 }
 
+/* Two bytes at offset (at most 0xfffe), the first in the low half, in one move. */
+static inline u16 far_get_word(FarBlock block, u16 offset)
+{
+	u16 v;
+
+	asm volatile("movw %w1, %%fs\n\t"
+		     "movw %%fs:(%k2), %0"
+		     : "=r"(v)
+		     : "r"(block), "r"((u32)offset));
+	return v;
+}
+
 static inline void far_put(FarBlock block, u16 offset, u8 v)
 {
 	asm volatile("movw %w0, %%fs\n\t"
 		     "movb %b1, %%fs:(%k2)"
 		     :
 		     : "r"(block), "q"(v), "r"((u32)offset)
+		     : "memory");
+}
+
+/*
+ * count bytes from offset from to offset to, one at a time in order, both
+ * wrapping round at 64 KB: a source that overlaps its destination repeats
+ * itself, as a match of LZ77 does. One string move through ES, which the
+ * compiler's code takes to equal DS: saved round it.
+ */
+static inline void far_copy(FarBlock block, u16 to, u16 from, u16 count)
+{
+	asm volatile("pushw %%es\n\t"
+		     "movw %w3, %%es\n\t"
+		     "movw %w3, %%fs\n\t"
+		     "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
+		     "popw %%es"
+		     : "+S"(from), "+D"(to), "+c"(count)
+		     : "r"(block)
 		     : "memory");
 }
 

@@ -512,7 +512,8 @@ int refuse(LhaWriter *, FarBlock, u16, u16)
 // Entries not decoded, or decoded in part, are passed over: by the reader's skip where it has one.
 TEST(LhaInput, DataNotDecodedIsPassedOver)
 {
-	std::string big = random_bytes(30000, 11), archive;
+	// Each large entry several buffers long, whatever the build's buffer.
+	std::string big = random_bytes(3 * LHA_BUFFER_SIZE + 5000, 11), archive;
 
 	archive = level2(file("FIRST", big)) + level0(file("SECOND", big)) + level1(file("THIRD", "x")) +
 		  level2(file("FOURTH", big)) + level3(file("FIFTH", "last")) + std::string(1, '\0');
