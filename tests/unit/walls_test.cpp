@@ -237,7 +237,9 @@ TEST_F(Walls, ALinkSwappedInBetweenTheWalkAndTheStartIsNeverFollowed)
 					std::chrono::microseconds(n >> 16 & 511));
 			}
 		});
-		for (int i = 0; i < 400; i++) {
+		// 400 starts at least, and on until one has found the file in its place: a race
+		// that never lets the file run would try nothing.
+		for (int i = 0; i < 400 || (!ran && i < 4000); i++) {
 			u16 status = 0;
 			int err = dos_exec("RUN.EXE", "", &status);
 
