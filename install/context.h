@@ -4,6 +4,9 @@
 
 #include "../platform/types.h"
 
+/* The installation directory that the path entry offers first. */
+#define DEFAULT_TARGET_PATH "\\MRV"
+
 struct InstallContext {
 	char target_drive[3];	/* "C:": letter in upper case, then a colon */
 	char target_path[64];	/* from the drive's root: "\MRV" */

@@ -44,10 +44,14 @@ void read_manifest_entry(Stream *manifest, ManifestEntry *entry)
 	entry->question[0] = 0;
 	entry->question_length = 0;
 	entry->word[1][0] = entry->word[2][0] = 0;
+	entry->line = 0;
 	if (read_word(manifest, entry, 0)) {
 		entry->word[0][0] = 0;
 		entry->kind = MANIFEST_ENDED;
-	} else if (!str_compare(entry->word[0], "LAST")) {
+		return;
+	}
+	entry->line = stream_line(manifest);
+	if (!str_compare(entry->word[0], "LAST")) {
 		entry->kind = MANIFEST_LAST;
 	} else if (!str_compare(entry->word[0], "END")) {
 		entry->kind = MANIFEST_END;

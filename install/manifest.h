@@ -23,6 +23,7 @@ enum ManifestKind {
 
 struct ManifestEntry {
 	ManifestKind kind;
+	unsigned line;		/* where its first word stands, from 1 */
 	/* The archive, its subdirectory and its title; word 1 is the keyword too. */
 	char word[3][MANIFEST_WORD_SIZE];
 	/* Bit n: word n + 1 ran over 63 characters and was cut. */
