@@ -1,6 +1,7 @@
 /* Directory creation: one directory of the installation, with its dialogues. */
 #include "console.h"
 #include "stages.h"
+#include "tree.h"
 #include "../platform/platform.h"
 
 enum {
@@ -12,8 +13,7 @@ enum {
 	QUESTION_FRAME = 33,
 	/* The part of the row that the update question normally blanks. */
 	BLANKED_COLUMNS = 73,
-	/* "\GIF\TEXTURES", the longest sub-path of the installation. */
-	LONGEST_SUB_PATH = 13,
+	LONGEST_SUB_PATH = longest_sub_path(),
 };
 
 #define ELLIPSIS "..."

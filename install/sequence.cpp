@@ -1,6 +1,7 @@
 /* The installation sequence: eleven stages, run once from the banner to the closing notes. */
 #include "console.h"
 #include "stages.h"
+#include "tree.h"
 #include "../platform/platform.h"
 
 struct ScreenLine {
@@ -62,28 +63,6 @@ static const ScreenLine no_coprocessor[] = {
 	{17, "A math co-processor has << NOT >> been found "},
 	{18, "Morvalon 3D will NOT run on this machine "},
 	{20, "Press any key to terminate the installation"},
-};
-
-/* Each filled with target_drive and target_path, one row each from row 7. */
-static const char *const plan_formats[] = {
-	"%s%s\\                 ",
-	"  %s%s\\MODELER\\      ",
-	"  %s%s\\ANIMATOR\\     ",
-	"  %s%s\\RENDER\\       ",
-	"  %s%s\\EFFECTS\\      ",
-	"  %s%s\\TOOLS\\        ",
-	"  %s%s\\DXF\\          ",
-	"  %s%s\\GIF\\          ",
-	"  %s%s\\GIF\\TEXTURES\\ ",
-	"  %s%s\\FONTS\\        ",
-	"  %s%s\\OBJECTS\\      ",
-	"  %s%s\\FLICS\\        ",
-};
-
-/* The order of creation: GIF before GIF\TEXTURES, which lies inside it. */
-static const char *const tree[] = {
-	"", "\\MODELER", "\\ANIMATOR", "\\RENDER", "\\EFFECTS", "\\TOOLS",
-	"\\GIF", "\\DXF", "\\GIF\\TEXTURES", "\\FONTS", "\\OBJECTS", "\\FLICS",
 };
 
 static const ScreenLine settings_note[] = {
@@ -204,6 +183,13 @@ static void check_requirements(void)
 	} while (!ask_yes_no("Continue with installation ? ", 22));
 }
 
+enum { PLAN_FIRST_ROW = 7, PLAN_NAME_COLUMNS = 15 };
+/*
+ * After the installation directory's own line in the plan; the lines below
+ * it are indented by two, each name and its backslash in PLAN_NAME_COLUMNS.
+ */
+static const char plan_blanks[] = "                 ";
+
 static void show_directory_plan(const InstallContext *ctx)
 {
 	char line[128];
@@ -212,10 +198,14 @@ static void show_directory_plan(const InstallContext *ctx)
 	print_centered("INSTALL will now create or update the following "
 		       "directory structure",
 		       4);
-	for (unsigned i = 0; i < ARRAY_SIZE(plan_formats); i++) {
-		format(line, sizeof(line), plan_formats[i], ctx->target_drive,
-		       ctx->target_path);
-		print_centered(line, (u8)(7 + i));
+	for (const TreeDir &d : install_tree) {
+		unsigned pad = *d.sub_path ? PLAN_NAME_COLUMNS - 1 - str_len(d.sub_path)
+					   : sizeof(plan_blanks) - 1;
+
+		format(line, sizeof(line), "%s%s%s%s\\%s", *d.sub_path ? "  " : "",
+		       ctx->target_drive, ctx->target_path, d.sub_path,
+		       plan_blanks + sizeof(plan_blanks) - 1 - pad);
+		print_centered(line, (u8)(PLAN_FIRST_ROW + d.plan_row));
 	}
 	print_centered("Press ESCAPE to abort", 24);
 	if (!ask_yes_no("Continue [y/n] ? ", 21))
@@ -227,8 +217,8 @@ static void create_tree(const InstallContext *ctx)
 	clear_screen();
 	select_drive(drive_number(ctx->target_drive));
 	change_dir("\\");
-	for (unsigned i = 0; i < ARRAY_SIZE(tree); i++)
-		make_subdir(tree[i], ctx->target_path);
+	for (const TreeDir &d : install_tree)
+		make_subdir(d.sub_path, ctx->target_path);
 }
 
 static void write_product_files(const InstallContext *ctx)

@@ -36,6 +36,7 @@ struct Parse {
 	u32 count;		/* bytes of the header read */
 	char name[LHA_PATH_SIZE];
 	char dir[LHA_PATH_SIZE];
+	const char *link;	/* a symbolic link's target in name, after its '|' */
 };
 
 static Parse p;
@@ -177,7 +178,7 @@ static void set_dos_time(LhaHeader *h, u32 t)
  * the directory field's 0xFF there and '\' in names (0xFF in a name is a
  * character of it).
  */
-static char *append_path(char *dst, char *end, const char *src, char separator, LhaHeader *h)
+static char *append_path(char *dst, char *end, const char *src, char separator, u8 *flags)
 {
 	for (; *src; src++) {
 		char c = *src;
@@ -185,7 +186,7 @@ static char *append_path(char *dst, char *end, const char *src, char separator, 
 		if (c == '/' || c == separator)
 			c = '\\';
 		if (dst == end) {
-			h->flags |= LHA_NAME_CUT;
+			*flags |= LHA_NAME_CUT;
 			break;
 		}
 		*dst++ = c;
@@ -193,7 +194,7 @@ static char *append_path(char *dst, char *end, const char *src, char separator, 
 	return dst;
 }
 
-/* The record's path and link from the directory and name fields, and what kind of entry it is. */
+/* The record's path from the directory and name fields, and what kind of entry it is. */
 static void finish_names(LhaHeader *h)
 {
 	char *name = p.name, *link = 0, *d = h->path, *end = h->path + LHA_PATH_SIZE - 1;
@@ -208,15 +209,12 @@ static void finish_names(LhaHeader *h)
 				break;
 			}
 	name = p.name;
-	d = append_path(d, end, p.dir, (char)0xff, h);
+	d = append_path(d, end, p.dir, (char)0xff, &h->flags);
 	if (d != h->path && d[-1] != '\\' && *name && d != end)
 		*d++ = '\\';
-	d = append_path(d, end, name, '\\', h);
+	d = append_path(d, end, name, '\\', &h->flags);
 	*d = 0;
-	if (link) {
-		d = append_path(h->link, h->link + LHA_LINK_SIZE - 1, link, '\\', h);
-		*d = 0;
-	}
+	p.link = link;
 	/* Unix LHA stores links as -lhd- entries; other entries are files whatever their mode. */
 	if (lhd && (link || (p.have_mode && (p.mode & UNIX_TYPE_MASK) == UNIX_SYMLINK)))
 		h->flags |= LHA_SYMLINK;
@@ -364,4 +362,11 @@ int lha_read_header(LhaInput *in, LhaHeader *h)
 	finish_names(h);
 	in->data_left = h->packed;
 	return LHA_OK;
+}
+
+void lha_link_target(char *out, u16 size)
+{
+	u8 cut = 0;
+
+	*append_path(out, out + size - 1, p.link ? p.link : "", '\\', &cut) = 0;
 }

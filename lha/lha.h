@@ -71,15 +71,12 @@ struct LhaInput {
 
 void lha_input_init(LhaInput *in, LhaReader *reader, FarBlock block);
 
-enum {
-	LHA_PATH_SIZE = 128,
-	LHA_LINK_SIZE = 80,
-};
+enum { LHA_PATH_SIZE = 128 };
 
 enum {
 	LHA_DIRECTORY = 1,	/* -lhd-: a directory, no data */
-	LHA_SYMLINK = 2,	/* a Unix symbolic link (link holds its target when known) */
-	LHA_NAME_CUT = 4,	/* path or link was longer than its buffer and has been cut */
+	LHA_SYMLINK = 2,	/* a Unix symbolic link (lha_link_target gives its target) */
+	LHA_NAME_CUT = 4,	/* path was longer than its buffer and has been cut */
 };
 
 /* One entry's header, whatever its level. */
@@ -94,7 +91,6 @@ struct LhaHeader {
 	u32 packed;		/* bytes of compressed data (level 1: less its extended headers) */
 	u32 original;
 	char path[LHA_PATH_SIZE];	/* directory and name, separated by '\' */
-	char link[LHA_LINK_SIZE];	/* a symbolic link's target, separated by '\' */
 };
 
 /*
@@ -104,6 +100,13 @@ struct LhaHeader {
  * read on.
  */
 int lha_read_header(LhaInput *in, LhaHeader *h);
+
+/*
+ * The target of the symbolic link whose header lha_read_header gave last,
+ * '\' between its parts, cut to size bytes; "" when it named none. LHA.EXE
+ * skips links unread: the target stays out of LhaHeader, off its stack.
+ */
+void lha_link_target(char *out, u16 size);
 
 /*
  * Decodes the entry whose header lha_read_header gave last: hands its

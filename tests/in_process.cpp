@@ -23,7 +23,7 @@ void MachineTest::SetUp()
 	unsetenv("DOS_SCREEN_LOG");
 	unsetenv("DOS_FPU");
 	unsetenv("DOS_FAULTS");
-	/* A test that ended inside a stage may have left a stream open. */
+	/* A test that ended inside a stage operation may have left a stream open. */
 	stream_close_all();
 	text_attribute = 0;
 	text_cursor.row = 0;

@@ -211,7 +211,7 @@ TEST_P(Header, ReadsAsTyped)
 	const LhaHeader &h = a.entries[0].header;
 	EXPECT_EQ(a.end, LHA_END);
 	EXPECT_EQ(h.path, c.path);
-	EXPECT_EQ(h.link, c.link);
+	EXPECT_EQ(a.entries[0].link, c.link);
 	EXPECT_EQ(h.flags, c.flags);
 	EXPECT_EQ(a.entries[0].result, LHA_OK);
 	if (c.lhasa_agrees) {
@@ -222,7 +222,7 @@ TEST_P(Header, ReadsAsTyped)
 		if (h.flags & LHA_DIRECTORY && !p.empty() && p.back() == '\\')
 			p.pop_back();
 		EXPECT_EQ(dos_key(h.path), dos_key(p));
-		EXPECT_EQ(h.link, backslashes(l[0].link));
+		EXPECT_EQ(a.entries[0].link, backslashes(l[0].link));
 		EXPECT_EQ(!!(h.flags & LHA_SYMLINK), l[0].symlink);
 	}
 }

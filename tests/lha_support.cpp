@@ -74,9 +74,13 @@ DecodedArchive decode_archive(const std::string &bytes, int refuse_with)
 	for (;;) {
 		DecodedEntry e;
 
+		char link[LHA_PATH_SIZE];
+
 		a.end = lha_read_header(&in, &e.header);
 		if (a.end != LHA_OK)
 			break;
+		lha_link_target(link, sizeof(link));
+		e.link = link;
 		StringWriter w = {{write_string}, &e, refuse_with};
 		e.result = lha_decode(&in, &e.header, &w.writer);
 		a.entries.push_back(e);

@@ -12,6 +12,7 @@
 // One entry as the core gives it: the header, what lha_decode returned, the bytes the writer had.
 struct DecodedEntry {
 	LhaHeader header;
+	std::string link;		// lha_link_target after the header
 	int result = 0;
 	std::string data;
 	int writes = 0;			// calls of the writer

@@ -1,7 +1,10 @@
-// The archiver's stored names as DOS names beneath the destination: nothing leads out of it.
+// DOS names: lookups cut or refused as by DOS; the archiver's stored names beneath the destination.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../lha/names.h"
+#include "../platform/dos_names.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ const NameCase name_cases[] = {
 	{"dir\\Aux.Txt", 0, "DIR\\_AUX.TXT", NAME_CUT},
 	{"lpt10.txt", 0, "LPT10.TXT", 0},
 	{"\xe4rger.txt", 0, "\xe4RGER.TXT", 0},
+	{"del\x7f.t\x01t", 0, "DEL_.T_T", NAME_CUT},
 };
 
 TEST(StoredNames, BecomeDosNamesBeneathTheDestination)
@@ -60,6 +64,35 @@ TEST(StoredNames, APathThatDoesNotFitIsRefusedWhole)
 	EXPECT_STREQ(out, "ABCDEFG.TXT");
 	EXPECT_EQ(safe_path("A\\B\\C\\D\\E\\F", 0, out, sizeof(out)), 0);
 	EXPECT_EQ(safe_path("A\\B\\C\\D\\E\\F\\G", 0, out, sizeof(out)), -1);
+}
+
+// A component as DOS looks it up: cut to 8.3 in upper case, or refused ("").
+TEST(DosNames, ALookupCutsOrRefusesAsDosDoes)
+{
+	const struct {
+		const char *component, *dos;
+	} cases[] = {
+		{"config2.mrv", "CONFIG2.MRV"},
+		{"longfilename.text", "LONGFILE.TEX"},
+		{"name.", "NAME"},
+		{".", "."},
+		{"..", ".."},
+		{"\xe4rger", "\xe4RGER"},
+		{"a.b.c", ""},
+		{".profile", ""},
+		{"bad*name", ""},
+		{"a b", ""},
+		{"del\x7f", ""},
+		{"back\\slash", ""},
+		{"", ""},
+	};
+
+	for (const auto &c : cases) {
+		char out[DOS_NAME_SIZE];
+		unsigned n = dos_name_check(c.component, (unsigned)strlen(c.component), out);
+
+		EXPECT_STREQ(n ? out : "", c.dos) << c.component;
+	}
 }
 
 } // namespace

@@ -4,7 +4,10 @@
  */
 #include "../platform/platform.h"
 
-/* A memory size as "15168 KB"; from 32 MB on in MB, past what a 16-bit %d holds. */
+/*
+ * A memory size as "15168 KB"; from 32 MB (0x8000 KB) on in MB. That is the
+ * report's choice, not a limit of %d: an int is 4 bytes under -m16.
+ */
 static void memory_text(char *text, unsigned size, u16 kb, const char *tail)
 {
 	if (kb >= 0x8000)

@@ -30,7 +30,7 @@ struct Regs {
 /* intr.S moves the record as REGS_SIZE bytes. */
 static_assert(sizeof(Regs) == 44, "Regs must match REGS_SIZE in intr.S");
 
-enum { FLAG_CARRY = 0x0001, FLAG_ZERO = 0x0040, FLAG_INTERRUPT = 0x0200 };
+enum { FLAG_CARRY = 0x0001, FLAG_INTERRUPT = 0x0200 };
 enum { VIDEO_SERVICE = 0x10, KEYBOARD_SERVICE = 0x16, DOS_SERVICE = 0x21 };
 
 /*

@@ -35,9 +35,14 @@ dos_program(dos_install INSTALL.COM 24576 install/main.cpp)
 target_link_libraries(dos_install PRIVATE dos_stages)
 dos_program(dos_fpuprobe FPUPROBE.COM 1024 fpuprobe/fpuprobe.cpp)
 target_link_libraries(dos_fpuprobe PRIVATE dos_platform)
-# LHA.EXE, the kit's archiver: its decoding window lies outside its segment.
+# LHA.EXE, the kit's archiver: its decoding window lies outside its segment. It does without
+# format() (some 700 bytes with its helpers) and prints with its own few number and column
+# writers: its sizes are 32-bit and unsigned, which format's %d (an int) does not promise.
 dos_program(dos_lha LHA.EXE 16384 ${LHA_SOURCES})
 target_link_libraries(dos_lha PRIVATE dos_platform)
+# Smaller than -Os alone makes them: GCC's copies of jumps and loops cost here more than they win.
+target_compile_options(dos_lha PRIVATE -fno-tree-loop-optimize -fno-tree-switch-conversion
+    -fno-thread-jumps -fno-expensive-optimizations -fno-code-hoisting -fno-shrink-wrap)
 # MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
 dos_program(dos_morvtest MORVTEST.COM 4096 tools/morvtest.cpp)
 target_link_libraries(dos_morvtest PRIVATE dos_platform)

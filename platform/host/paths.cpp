@@ -8,41 +8,21 @@
 #include <vector>
 
 #include "../backend.h"
+#include "../dos_names.h"
+#include "../str.h"
 
 std::string dos_name(const std::string &component)
 {
-	static const char invalid[] = "\"*+,/:;<=>?[\\]| ";
-	std::string name, ext;
-	size_t dot = component.find('.');
+	char out[DOS_NAME_SIZE];
 
-	if (component == "." || component == "..")
-		return component;
-	for (unsigned char c : component)
-		if (c < 0x20 || (c < 0x80 && std::string(invalid).find((char)c) !=
-						    std::string::npos))
-			return "";
-	name = component.substr(0, dot);
-	if (dot != std::string::npos)
-		ext = component.substr(dot + 1);
-	/* DOS cuts an over-long name and extension rather than refusing them. */
-	if (name.empty() || ext.find('.') != std::string::npos)
-		return "";
-	name = name.substr(0, 8);
-	ext = ext.substr(0, 3);
-	for (char &c : name)
-		if (c >= 'a' && c <= 'z')
-			c = (char)(c - 'a' + 'A');
-	for (char &c : ext)
-		if (c >= 'a' && c <= 'z')
-			c = (char)(c - 'a' + 'A');
-	return ext.empty() ? name : name + "." + ext;
+	return dos_name_check(component.data(), (unsigned)component.size(), out) ? out : "";
 }
 
+/* A host name as DOS would read it, for the lookup without regard to case. */
 static std::string upper(std::string s)
 {
 	for (char &c : s)
-		if (c >= 'a' && c <= 'z')
-			c = (char)(c - 'a' + 'A');
+		c = (char)to_upper((unsigned char)c);
 	return s;
 }
 
