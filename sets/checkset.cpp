@@ -3,6 +3,7 @@
 #include "../install/manifest.h"
 #include "../lha/lha.h"
 #include "../lha/names.h"
+#include "../platform/dos_names.h"
 #include "../platform/platform.h"
 
 /* 0 sound, 1 warnings only, 2 problems, 3 not checked (the command line, memory). */
@@ -150,29 +151,25 @@ static int resolve(char *path, unsigned root)
 	return climbed;
 }
 
-/* Each component of a destination: a name DOS can hold, or "." and "..". */
+/* Each component of a destination: a name DOS holds as it stands, or "." and "..". */
 static int dos_path_ok(const char *path)
 {
-	char name[PATH_SIZE], safe[PATH_SIZE];
-	unsigned n = 0;
+	while (*path) {
+		const char *start = path;
+		char name[DOS_NAME_SIZE];
+		int changed = 0;
 
-	for (;; path++) {
-		if (*path && *path != '\\') {
-			if (n + 1 < sizeof(name))
-				name[n++] = *path;
-			continue;
-		}
-		name[n] = 0;
-		if (n && str_compare(name, ".") && str_compare(name, "..")) {
-			/* DOS upper-cases a name itself: only a cut or a refused character counts. */
-			if (safe_path(name, 1, safe, sizeof(safe)) < 0 ||
-			    str_ncase_compare(safe, name, sizeof(safe)))
-				return 0;
-		}
-		n = 0;
-		if (!*path)
-			return 1;
+		while (*path && *path != '\\')
+			path++;
+		if (path - start <= 2 && start[0] == '.' && (path - start == 1 || start[1] == '.')) {
+			/* "." or "..": resolved, not named */
+		} else if (path > start &&
+		    (!dos_name_make_safe(start, (unsigned)(path - start), name, &changed) || changed))
+			return 0;
+		if (*path)
+			path++;
 	}
+	return 1;
 }
 
 struct Test {
