@@ -39,7 +39,27 @@ int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done);		/* 40h, DS the block */
 int dos_seek(int handle, u32 offset);		/* 4200h */
 int dos_set_file_time(int handle, u16 time, u16 date);	/* 5701h */
+int dos_get_file_time(int handle, u16 *time, u16 *date);	/* 5700h */
 int dos_delete(const char *path);		/* 41h */
+
+/*
+ * Directory searches through the disk transfer area: DOS keeps the state of
+ * a search in its first 21 bytes and puts each entry found after them
+ * (DTA_ATTRIBUTE on). The area must stay where it was set while the search
+ * goes on; a search of its own area is resumed by setting it again.
+ */
+enum {
+	DTA_STATE = 0,		/* the backend's own, 21 bytes */
+	DTA_ATTRIBUTE = 21,
+	DTA_TIME = 22,
+	DTA_DATE = 24,
+	DTA_SIZE_FIELD = 26,	/* 4 bytes */
+	DTA_NAME = 30,		/* 8.3, ended by a NUL: 13 bytes at most */
+	DTA_END = 43,
+};
+void dos_set_dta(u8 *dta);			/* 1Ah */
+int dos_find_first(const char *pattern, u8 attributes);	/* 4Eh */
+int dos_find_next(void);			/* 4Fh */
 
 /* The command tail the program was started with, without its CR (127 bytes). */
 void dos_command_tail(char *tail);

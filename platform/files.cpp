@@ -1,4 +1,4 @@
-/* Binary files by handle and the command tail: the archiver's services over the backend. */
+/* Files by handle, directory searches and the command tail: the archivers' services. */
 #include "backend.h"
 #include "platform.h"
 
@@ -54,4 +54,47 @@ int file_delete(const char *path)
 void command_tail(char *tail)
 {
 	dos_command_tail(tail);
+}
+
+int file_get_time(int handle, u16 *time, u16 *date)
+{
+	return result(dos_get_file_time(handle, time, date));
+}
+
+static_assert((int)DTA_END == (int)DTA_SIZE, "the search record is the DTA, backend.h lays it out");
+
+static u16 dta_word(const u8 *dta, unsigned at)
+{
+	return (u16)(dta[at] | dta[at + 1] << 8);
+}
+
+/* The entry DOS put into the search's DTA. */
+static int found(int err, DirSearch *search, DirEntry *entry)
+{
+	const u8 *dta = search->dta;
+	unsigned i;
+
+	if (err)
+		return result(err);
+	entry->attribute = dta[DTA_ATTRIBUTE];
+	entry->time = dta_word(dta, DTA_TIME);
+	entry->date = dta_word(dta, DTA_DATE);
+	entry->size = dta_word(dta, DTA_SIZE_FIELD) | (u32)dta_word(dta, DTA_SIZE_FIELD + 2) << 16;
+	for (i = 0; i + 1 < sizeof(entry->name) && dta[DTA_NAME + i]; i++)
+		entry->name[i] = (char)dta[DTA_NAME + i];
+	entry->name[i] = 0;
+	return result(0);
+}
+
+int dir_first(const char *pattern, u8 attributes, DirSearch *search, DirEntry *entry)
+{
+	dos_set_dta(search->dta);
+	return found(dos_find_first(pattern, attributes), search, entry);
+}
+
+int dir_next(DirSearch *search, DirEntry *entry)
+{
+	/* Another search may have moved the DTA since. */
+	dos_set_dta(search->dta);
+	return found(dos_find_next(), search, entry);
 }

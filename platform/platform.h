@@ -54,8 +54,34 @@ int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
 int file_seek(int handle, u32 offset);		/* from the start */
 /* The DOS date and time words of a file written through handle. */
 int file_set_time(int handle, u16 time, u16 date);
+/* The DOS date and time words of an open file, as the directory holds them. */
+int file_get_time(int handle, u16 *time, u16 *date);
 int file_close(int handle);
 int file_delete(const char *path);
+
+/*
+ * A directory's entries, as DOS finds them: the pattern (a path whose last
+ * component may hold * and ?) matches 8.3 names, files always, directories
+ * when attributes has ATTR_DIRECTORY. The search's state lives in its
+ * record, so that one search may run inside another. dir_first and
+ * dir_next give 0 and the next entry, or -1 with the DOS error in dos_error
+ * (ERROR_NO_MORE_FILES once they are all found). DOS lists "." and ".." in
+ * every directory but the root.
+ */
+enum { DTA_SIZE = 43 };	/* DOS's search state (21 bytes), then the entry (backend.h) */
+enum { ATTR_READ_ONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_DIRECTORY = 0x10,
+       ATTR_ARCHIVE = 0x20 };
+struct DirEntry {
+	u8 attribute;
+	u16 time, date;		/* the DOS words */
+	u32 size;
+	char name[13];		/* 8.3, upper case */
+};
+struct DirSearch {
+	u8 dta[DTA_SIZE];	/* the disk transfer area DOS keeps the search in */
+};
+int dir_first(const char *pattern, u8 attributes, DirSearch *search, DirEntry *entry);
+int dir_next(DirSearch *search, DirEntry *entry);
 
 /* The program's own command tail, without its CR: 127 bytes. */
 void command_tail(char *tail);

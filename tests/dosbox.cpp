@@ -171,11 +171,16 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 		batch << "set " << kv.first << "=" << kv.second << "\n";
 	if (dos.console_keys)
 		batch << "P:\\PRESS.COM L:\\KEYS.BIN\n";
-	if (!dos.launcher.empty())
-		batch << dos.launcher << " ";
-	batch << "P:\\" << program << (dos.args.empty() ? "" : " " + dos.args)
-	      << (dos.console_keys ? "" : " <L:\\KEYS.BIN")
-	      << (dos.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n" << status_lines();
+	if (!dos.batch.empty())
+		batch << dos.batch;
+	else {
+		if (!dos.launcher.empty())
+			batch << dos.launcher << " ";
+		batch << "P:\\" << program << (dos.args.empty() ? "" : " " + dos.args)
+		      << (dos.console_keys ? "" : " <L:\\KEYS.BIN")
+		      << (dos.capture_output ? " >L:\\OUTPUT.TXT" : "") << "\n";
+	}
+	batch << status_lines();
 
 	std::string text = batch.str(), crlf;
 	for (char c : text) {
@@ -188,7 +193,8 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 
 	// HOME in the scratch folder: DOSBox writes its own settings file there.
 	std::string cmd = "cd '" + dos.dir + "' && HOME='" + dos.dir +
-			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 dosbox "
+			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
+			  std::to_string(dos.timeout) + " dosbox "
 			  "-conf dosbox.conf >dosbox.out 2>&1";
 	int rc = system(cmd.c_str());
 

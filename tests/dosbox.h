@@ -21,6 +21,11 @@ struct DosboxDrives {
 	std::string launcher;
 	// The program's command tail.
 	std::string args;
+	// Batch lines run in place of the program's own line (the program is still on P:), so that
+	// one DOSBox session runs a whole table; the exit code is then the last command's.
+	std::string batch;
+	// How long DOSBox may take, in seconds.
+	int timeout = 30;
 	// DOSBox's cycles setting: "max", or "fixed 20000" for figures that do not vary.
 	std::string cycles = "max";
 	// Standard output to DosRun::output instead of the screen.

@@ -236,6 +236,46 @@ int dos_set_file_time(int handle, u16 time, u16 date)
 	return dos_call(&r);	/* 5701h: set file date and time */
 }
 
+int dos_get_file_time(int handle, u16 *time, u16 *date)
+{
+	Regs r;
+	int err;
+
+	dos_regs(&r, 0x5700);
+	r.bx = (u16)handle;
+	err = dos_call(&r);	/* 5700h: get file date and time */
+	*time = r.cx;
+	*date = r.dx;
+	return err;
+}
+
+void dos_set_dta(u8 *dta)
+{
+	Regs r;
+
+	dos_regs(&r, 0x1a00);
+	r.dx = offset_of(dta);
+	intr(DOS_SERVICE, &r, &r);	/* 1Ah: set disk transfer address */
+}
+
+int dos_find_first(const char *pattern, u8 attributes)
+{
+	Regs r;
+
+	dos_regs(&r, 0x4e00);
+	r.cx = attributes;
+	r.dx = offset_of(pattern);
+	return dos_call(&r);	/* 4Eh: find first matching file */
+}
+
+int dos_find_next(void)
+{
+	Regs r;
+
+	dos_regs(&r, 0x4f00);
+	return dos_call(&r);	/* 4Fh: find next matching file */
+}
+
 int dos_delete(const char *path)
 {
 	Regs r;

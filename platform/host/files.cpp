@@ -1,17 +1,23 @@
 /*
  * MS-DOS file and directory services (INT 21h) of the emulated PC: handles
  * over host files, every one found beneath its drive's folder (paths.cpp),
- * every call counted by the fault layer first.
+ * every call counted by the fault layer first; directory searches over
+ * the same folders.
  */
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "machine.h"
 #include "../backend.h"
+#include "../platform.h"
 
 int dos_error_from_errno(int err)
 {
@@ -291,6 +297,213 @@ int dos_set_file_time(int handle, u16 time, u16 date)
 	if (times[0].tv_sec == (time_t)-1)
 		return ERROR_GENERAL_FAILURE;
 	return futimens(fd, times) ? dos_error_from_errno(errno) : 0;
+}
+
+/* A host time as DOS keeps it: local time, two seconds a step, 1980 at the earliest. */
+static void dos_time_of(time_t t, u16 *time, u16 *date)
+{
+	struct tm tm;
+
+	if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+		*time = 0;
+		*date = 1 << 5 | 1;
+		return;
+	}
+	*date = (u16)((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+	*time = (u16)(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+int dos_get_file_time(int handle, u16 *time, u16 *date)
+{
+	int fd = file_fd(handle);
+	struct stat st;
+
+	*time = *date = 0;
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	if (fstat(fd, &st))
+		return dos_error_from_errno(errno);
+	dos_time_of(st.st_mtime, time, date);
+	return 0;
+}
+
+/*
+ * Directory searches. The entries a find first matched are kept here, one
+ * slot per search; the DTA's state bytes name the slot and the next entry,
+ * as DOS keeps its place in the directory there. A slot is given back once
+ * its search has found everything.
+ */
+struct Found {
+	std::string name;
+	u8 attribute;
+	u16 time, date;
+	u32 size;
+};
+static std::vector<std::vector<Found>> searches;
+static std::vector<bool> search_used;
+static u8 *dta;
+enum { DTA_SLOT = DTA_STATE, DTA_NEXT = DTA_STATE + 4, DTA_MAGIC = DTA_STATE + 8 };
+static const u8 search_magic[4] = {'H', 'F', 'N', 'D'};
+
+/* A name or pattern as the 11 characters of a directory entry, '*' spelled out as '?'. */
+static std::string fcb_form(const std::string &name)
+{
+	std::string out(11, ' ');
+	size_t dot = name == "." || name == ".." ? std::string::npos : name.find('.');
+	std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+
+	for (int part = 0; part < 2; part++) {
+		const std::string &src = part ? ext : base;
+		unsigned at = part ? 8 : 0, width = part ? 3 : 8;
+
+		for (unsigned i = 0, n = 0; i < src.size() && n < width; i++) {
+			char c = src[i];
+
+			if (c == '*') {
+				while (n < width)
+					out[at + n++] = '?';
+				break;
+			}
+			out[at + n++] = c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+		}
+	}
+	return out;
+}
+
+static bool matches(const std::string &mask, const std::string &name)
+{
+	std::string m = fcb_form(mask), n = fcb_form(name);
+
+	for (unsigned i = 0; i < 11; i++)
+		if (m[i] != '?' && m[i] != n[i])
+			return false;
+	return true;
+}
+
+static void put_word(unsigned at, u32 v, unsigned bytes)
+{
+	for (unsigned i = 0; i < bytes; i++)
+		dta[at + i] = (u8)(v >> (8 * i));
+}
+
+static u32 get_word(unsigned at, unsigned bytes)
+{
+	u32 v = 0;
+
+	for (unsigned i = 0; i < bytes; i++)
+		v |= (u32)dta[at + i] << (8 * i);
+	return v;
+}
+
+/* The next entry of the search the DTA holds, into the DTA. */
+static int next_found(void)
+{
+	u32 slot = get_word(DTA_SLOT, 4), next = get_word(DTA_NEXT, 4);
+
+	if (!dta || std::memcmp(dta + DTA_MAGIC, search_magic, 4) || slot >= searches.size() ||
+	    !search_used[slot])
+		return ERROR_NO_MORE_FILES;
+	if (next >= searches[slot].size()) {
+		searches[slot].clear();
+		search_used[slot] = false;
+		return ERROR_NO_MORE_FILES;
+	}
+	const Found &f = searches[slot][next];
+	put_word(DTA_NEXT, next + 1, 4);
+	dta[DTA_ATTRIBUTE] = f.attribute;
+	put_word(DTA_TIME, f.time, 2);
+	put_word(DTA_DATE, f.date, 2);
+	put_word(DTA_SIZE_FIELD, f.size, 4);
+	std::memset(dta + DTA_NAME, 0, DTA_END - DTA_NAME);
+	std::memcpy(dta + DTA_NAME, f.name.c_str(), f.name.size());
+	return 0;
+}
+
+void dos_set_dta(u8 *area)
+{
+	dta = area;
+}
+
+int dos_find_first(const char *pattern, u8 attributes)
+{
+	std::string p = pattern, dir_part, mask;
+	size_t cut = p.find_last_of("\\/:");
+	Resolved r;
+	int err, fd;
+
+	dir_part = cut == std::string::npos ? "" : p.substr(0, cut + 1);
+	mask = p.substr(dir_part.size());
+	if (dir_part.empty() || dir_part.back() == ':')
+		dir_part += ".";
+	if ((err = resolve_path(dir_part.c_str(), &r)))
+		return err;
+	if (!r.is_dir)
+		return ERROR_PATH_NOT_FOUND;
+	if ((fd = open_resolved_dir(r)) < 0)
+		return ERROR_PATH_NOT_FOUND;
+	DIR *d = fdopendir(fd);
+	if (!d) {
+		close(fd);
+		return ERROR_PATH_NOT_FOUND;
+	}
+	std::vector<Found> all;
+	struct stat st;
+	/* DOS lists the directory itself and its parent in every directory but the root. */
+	if (r.dos != "\\" && !fstat(fd, &st))
+		for (const char *name : {".", ".."}) {
+			Found f = {name, ATTR_DIRECTORY, 0, 0, 0};
+
+			dos_time_of(st.st_mtime, &f.time, &f.date);
+			all.push_back(f);
+		}
+	std::vector<Found> entries;
+	while (struct dirent *e = readdir(d)) {
+		std::string entry = e->d_name, name = dos_name(entry), upper = entry;
+
+		for (char &c : upper)
+			if (c >= 'a' && c <= 'z')
+				c = (char)(c - 'a' + 'A');
+		/* What DOS cannot name on this machine (paths.cpp) it cannot list either. */
+		if (entry == "." || entry == ".." || name.empty() || name != upper)
+			continue;
+		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) || S_ISLNK(st.st_mode))
+			continue;
+		Found f = {name, (u8)(S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
+			   S_ISDIR(st.st_mode) ? 0 : (u32)st.st_size};
+		dos_time_of(st.st_mtime, &f.time, &f.date);
+		entries.push_back(f);
+	}
+	closedir(d);
+	/* In name order, as a freshly written FAT directory of these names would hold them. */
+	std::sort(entries.begin(), entries.end(),
+		  [](const Found &a, const Found &b) { return a.name < b.name; });
+	for (const Found &f : entries)
+		if (all.empty() || all.back().name != f.name)
+			all.push_back(f);
+	std::vector<Found> hits;
+	for (const Found &f : all)
+		if (matches(mask, f.name) && (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
+			hits.push_back(f);
+	if (hits.empty())
+		return ERROR_NO_MORE_FILES;
+	size_t slot = 0;
+	while (slot < search_used.size() && search_used[slot])
+		slot++;
+	if (slot == search_used.size()) {
+		searches.emplace_back();
+		search_used.push_back(false);
+	}
+	searches[slot] = hits;
+	search_used[slot] = true;
+	std::memcpy(dta + DTA_MAGIC, search_magic, 4);
+	put_word(DTA_SLOT, (u32)slot, 4);
+	put_word(DTA_NEXT, 0, 4);
+	return next_found();
+}
+
+int dos_find_next(void)
+{
+	return next_found();
 }
 
 int dos_delete(const char *path)

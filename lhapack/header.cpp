@@ -1,0 +1,208 @@
+/* Entry headers of levels 0, 1 and 2, written field by field as the format lays them out. */
+#include "header.h"
+#include "../lha/lha.h"
+
+enum {
+	EXT_COMMON = 0x00,	/* the header's CRC */
+	EXT_NAME = 0x01,
+	EXT_DIRECTORY = 0x02,	/* components each ended by 0xFF */
+};
+
+enum { ATTRIBUTE_DIRECTORY = 0x10, ATTRIBUTE_ARCHIVE = 0x20, OS_MSDOS = 'M' };
+enum { DIR_SEPARATOR = 0xff };
+
+/* 1970-01-01 to 1980-01-01: level 2 keeps Unix time, which the decoder reads as UTC. */
+enum { DAYS_TO_1980 = 3652 };
+
+static const u16 days_before_month[12] = {0,   31,  59,  90,  120, 151,
+					  181, 212, 243, 273, 304, 334};
+
+struct Out {
+	u8 *bytes;
+	unsigned n;
+};
+
+static void put(Out *o, u8 b)
+{
+	o->bytes[o->n++] = b;
+}
+
+static void put_le(Out *o, u32 v, unsigned bytes)
+{
+	while (bytes--) {
+		put(o, (u8)v);
+		v >>= 8;
+	}
+}
+
+static void put_text(Out *o, const char *s, unsigned n)
+{
+	while (n--)
+		put(o, (u8)*s++);
+}
+
+static void set_le(u8 *at, u32 v, unsigned bytes)
+{
+	while (bytes--) {
+		*at++ = (u8)v;
+		v >>= 8;
+	}
+}
+
+/* The DOS date and time as seconds since 1970, read as UTC: the decoder's conversion undone. */
+static u32 unix_time(u16 date, u16 time)
+{
+	u16 year = (u16)(1980 + (date >> 9)), y;
+	u8 month = (u8)((date >> 5) & 15), day = (u8)(date & 31);
+	u32 days = DAYS_TO_1980;
+
+	if (month < 1 || month > 12)
+		month = 1;
+	if (day < 1)
+		day = 1;
+	for (y = 1980; y < year; y++)
+		days += 365 + (!(y & 3) && y != 2100);
+	days += days_before_month[month - 1] + day - 1;
+	if (month > 2 && !(year & 3) && year != 2100)
+		days++;
+	return days * 86400 + (u32)(time >> 11) * 3600 + ((time >> 5) & 63) * 60u +
+	       (time & 31) * 2u;
+}
+
+/* Where the last component of path begins. */
+static unsigned name_start(const char *path)
+{
+	unsigned i, start = 0;
+
+	for (i = 0; path[i]; i++)
+		if (path[i] == '\\')
+			start = i + 1;
+	return start;
+}
+
+static unsigned length(const char *s)
+{
+	unsigned n = 0;
+
+	while (s[n])
+		n++;
+	return n;
+}
+
+/* The directory extension's body: each component of path's first n bytes ended by 0xFF. */
+static void put_directory(Out *o, const char *path, unsigned n)
+{
+	unsigned i;
+
+	for (i = 0; i < n; i++)
+		put(o, path[i] == '\\' ? (u8)DIR_SEPARATOR : (u8)path[i]);
+	if (n && path[n - 1] != '\\')
+		put(o, DIR_SEPARATOR);
+}
+
+/* The fields every level begins with, after the first two bytes. */
+static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
+{
+	put_text(o, e->method, 5);
+	put_le(o, packed, 4);
+	put_le(o, e->original, 4);
+	put_le(o, stamp, 4);
+	put(o, e->directory ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_ARCHIVE);
+	put(o, e->level);
+}
+
+/* Levels 0 and 1: the size byte and the checksum over everything after them. */
+static void close_level01(Out *o)
+{
+	unsigned i;
+	u8 sum = 0;
+
+	for (i = 2; i < o->n; i++)
+		sum = (u8)(sum + o->bytes[i]);
+	o->bytes[0] = (u8)(o->n - 2);
+	o->bytes[1] = sum;
+}
+
+static unsigned level0(const EntryHeader *e, Out *o)
+{
+	unsigned n = length(e->path), dir = e->directory;
+	u32 stamp = (u32)e->date << 16 | e->time;
+
+	o->n = 2;
+	put_common(o, e, e->packed, stamp);
+	/* The whole path in the name; a directory's with its closing separator. */
+	put(o, (u8)(n + dir));
+	put_text(o, e->path, n);
+	if (dir)
+		put(o, '\\');
+	put_le(o, e->crc, 2);
+	close_level01(o);
+	return o->n;
+}
+
+static unsigned level1(const EntryHeader *e, Out *o)
+{
+	unsigned start = e->directory ? length(e->path) : name_start(e->path);
+	unsigned name = length(e->path) - start, ext = 0;
+
+	/* The directory extension, when there is one, counts as packed data at this level. */
+	if (start)
+		ext = 3 + start + (e->path[start - 1] != '\\');
+	o->n = 2;
+	put_common(o, e, e->packed + ext, (u32)e->date << 16 | e->time);
+	put(o, (u8)name);
+	put_text(o, e->path + start, name);
+	put_le(o, e->crc, 2);
+	put(o, OS_MSDOS);
+	put_le(o, ext, 2);
+	close_level01(o);
+	if (ext) {
+		put(o, EXT_DIRECTORY);
+		put_directory(o, e->path, start);
+		put_le(o, 0, 2);
+	}
+	return o->n;
+}
+
+static unsigned level2(const EntryHeader *e, Out *o)
+{
+	unsigned start = e->directory ? length(e->path) : name_start(e->path);
+	unsigned name = length(e->path) - start, crc_at;
+	u32 size;
+
+	o->n = 2;
+	put_common(o, e, e->packed, unix_time(e->date, e->time));
+	put_le(o, e->crc, 2);
+	put(o, OS_MSDOS);
+	put_le(o, 5, 2);
+	put(o, EXT_COMMON);
+	crc_at = o->n;
+	put_le(o, 0, 2);
+	put_le(o, 3 + name, 2);
+	put(o, EXT_NAME);
+	put_text(o, e->path + start, name);
+	if (start) {
+		put_le(o, 3 + start + (e->path[start - 1] != '\\'), 2);
+		put(o, EXT_DIRECTORY);
+		put_directory(o, e->path, start);
+	}
+	put_le(o, 0, 2);
+	/* A size whose low byte is 0 would read as the end of the archive: one byte of padding. */
+	if (!(o->n & 0xff))
+		put(o, 0);
+	size = o->n;
+	set_le(o->bytes, size, 2);
+	set_le(o->bytes + crc_at, crc16(0, o->bytes, (u16)size), 2);
+	return o->n;
+}
+
+unsigned header_write(const EntryHeader *e, u8 *out)
+{
+	Out o = {out, 0};
+
+	if (e->level == 0)
+		return level0(e, &o);
+	if (e->level == 1)
+		return level1(e, &o);
+	return level2(e, &o);
+}

@@ -1,0 +1,184 @@
+/* What the encoder's parts share while a file is packed: the input window, the match tables, bits out. */
+#ifndef PACK_ENCODE_H
+#define PACK_ENCODE_H
+
+#include "pack.h"
+
+enum { MIN_MATCH = 3, MAX_MATCH = 256 };
+/* 256 literals and 254 lengths; up to 19 code-length or position symbols (-lh7-: 17). */
+enum { NC = 256 + MAX_MATCH - MIN_MATCH + 1, NT = 19, NP_MAX = 17, MAX_CODE_BITS = 16 };
+enum { TBIT = 5, CBIT = 9 };
+
+/*
+ * The input is read into a 64 KB ring in steps of READ_SIZE, never more than
+ * a step beyond what a match at the coding position may read, so that a
+ * match may reach back almost the whole ring.
+ */
+enum { READ_SIZE = 1024, LOOKAHEAD = MAX_MATCH + 1 };
+
+enum { HASH_BITS = 15, HASH_SIZE = 1u << HASH_BITS };
+
+/*
+ * Tables of 16-bit entries indexed by 16 bits live in far blocks as two
+ * planes, the low bytes and the high bytes, so that each plane is indexed
+ * by the entry's own number.
+ */
+struct Far16 {
+	FarBlock lo, hi;
+};
+
+inline u16 far16_get(Far16 t, u16 i)
+{
+	return (u16)(far_get(t.lo, i) | far_get(t.hi, i) << 8);
+}
+
+inline void far16_put(Far16 t, u16 i, u16 v)
+{
+	far_put(t.lo, i, (u8)v);
+	far_put(t.hi, i, (u8)(v >> 8));
+}
+
+/*
+ * The work block's layout, in paragraphs: the window, the hash heads, the
+ * links, and the default level's codes of a block (BLOCK_CODES of them, in
+ * four planes: the code's low and high byte, the distance's); the best
+ * level has, after the links, each position's byte and chosen step.
+ */
+enum {
+	WINDOW_AT = 0,
+	HEAD_AT = 4096,				/* two planes of HASH_SIZE */
+	LINKS_AT = HEAD_AT + 2 * HASH_SIZE / 16,	/* two planes of 64 KB */
+	CODES_AT = LINKS_AT + 2 * 4096,
+	DEFAULT_PARAGRAPHS = CODES_AT + 4096,
+	BLOCK_CODES = 16384,
+};
+
+/* The best level's steps per chunk: what four planes of the chunk's positions leave on DOS. */
+#if PLATFORM_DOS
+enum { CHUNK = 32768 };
+#else
+enum { CHUNK = 65520 };
+#endif
+enum {
+	BYTES_AT = CODES_AT,			/* each position's byte */
+	STEPS_AT = BYTES_AT + CHUNK / 16,	/* the step's length less one (0: a literal) */
+	DIST_AT = STEPS_AT + CHUNK / 16,	/* two planes: the step's distance less one */
+	BEST_PARAGRAPHS = DIST_AT + 2 * CHUNK / 16,
+};
+
+struct Encoder {
+	PackWork *work;
+	PackReader *in;
+	PackWriter *out;
+	FarBlock window;
+	Far16 head, links;
+	u32 pos;		/* the next byte to code */
+	u32 filled;		/* bytes read into the window */
+	u32 hashed;		/* positions below this are in the hash chains */
+	u32 max_dist;		/* the method's farthest match */
+	u16 crc;
+	u8 at_end;		/* the reader has given its last byte */
+	u8 np, pbit;		/* position codes and the bits that count them */
+	int error;		/* PACK_GREW or the writer's code: packing stops */
+	u32 limit;
+	u32 packed;
+	u32 bits;		/* bits not yet written, the first in bit 31 */
+	u8 count;
+	u16 out_used;
+	u8 out_buf[1024];
+};
+
+extern Encoder enc;
+
+/* The window: bytes read ahead to the coding position's needs, hashed, compared. */
+void window_start(void);
+void window_fill(void);		/* at least LOOKAHEAD bytes from pos, or all there are */
+void hash_insert(u32 p);	/* p + 2 must have been read */
+void hash_insert_upto(u32 end);
+
+inline u8 window_byte(u32 p)
+{
+	return far_get(enc.window, (u16)p);
+}
+
+/* The farthest a match at p may reach back: the method's, the file's start, the ring's. */
+inline u32 reach_back(u32 p)
+{
+	u32 r = enc.max_dist;
+
+	if (r > p)
+		r = p;
+	if (r > 0x10000 - (enc.filled - p))
+		r = 0x10000 - (enc.filled - p);
+	return r;
+}
+
+/*
+ * The longest match at p along its hash chain, from the nearest: its length
+ * (0 for none of MIN_MATCH) and distance. At most chain links are followed;
+ * the search ends at a match of nice bytes.
+ */
+u16 longest_match(u32 p, u16 chain, u16 nice, u16 *dist);
+
+/*
+ * Every match at p that is longer than the nearer ones: lengths rising,
+ * distances rising. Fills len[] and dist[] (at most max of them); the count.
+ */
+u8 all_matches(u32 p, u16 chain, u16 *len, u16 *dist, u8 max);
+
+/* Bits out, the first in the highest bit, through the near buffer to the writer. */
+void put_bits(u8 n, u16 v);
+void bits_flush(void);
+
+/*
+ * Length-limited Huffman code lengths for freq[0..n): the count of used
+ * symbols. With one or none, lengths are all 0 and the caller codes it as
+ * a single symbol.
+ */
+u16 huffman_lengths(const u32 *freq, u16 n, u8 max_bits, u8 *len);
+/* Canonical codes for lengths: shorter first, each length's in the order of the symbols. */
+void huffman_codes(const u8 *len, u16 n, u16 *code);
+
+/* The position symbol of a distance less one: its bit length. */
+inline u8 position_symbol(u16 d)
+{
+	u8 p = 0;
+
+	while (d) {
+		p++;
+		d >>= 1;
+	}
+	return p;
+}
+
+/*
+ * A block's codes: counted (freq of c and p), then written. The source
+ * gives each code in turn: c (a literal, or 256 + length - MIN_MATCH) and
+ * for a match the distance less one.
+ */
+struct BlockStats {
+	u32 c[NC];
+	u32 p[NP_MAX];
+	u16 codes;
+};
+
+void stats_clear(BlockStats *s);
+inline void stats_add(BlockStats *s, u16 c, u16 d)
+{
+	s->c[c]++;
+	if (c >= 256)
+		s->p[position_symbol(d)]++;
+	s->codes++;
+}
+
+/* The bits the block would take with its own codes, tables included. */
+u32 block_bits(const BlockStats *s);
+
+typedef void (*NextCode)(void *source, u16 *c, u16 *d);
+void write_block(const BlockStats *s, NextCode next, void *source);
+
+/* The levels' parses: each codes the whole input, block by block. */
+void parse_lazy(void);
+void parse_optimal(void);
+
+#endif

@@ -1,0 +1,121 @@
+/* Matches at a position along its hash chain: the longest one, or every longer-than-nearer one. */
+#include "encode.h"
+
+/*
+ * The chain of p's hash, p itself put in first. A link further on is stale
+ * once its distance stops growing or passes how far p may reach back.
+ */
+struct Chain {
+	u16 here;	/* p in the ring */
+	u16 at;		/* the candidate in the ring */
+	u32 last;	/* the distance of the last candidate */
+	u32 reach;
+};
+
+static inline void chain_start(Chain *c, u32 p)
+{
+	c->here = (u16)p;
+	if (enc.hashed <= p)
+		hash_insert_upto(p + 1);
+	c->at = far16_get(enc.links, c->here);
+	c->last = 0;
+	c->reach = reach_back(p);
+}
+
+/* The candidate's distance, or 0 at the chain's end. */
+static inline u32 chain_next(Chain *c)
+{
+	u32 d = (u32)(u16)(c->here - c->at - 1) + 1;
+
+	if (d <= c->last || d > c->reach)
+		return 0;
+	c->last = d;
+	return d;
+}
+
+static inline void chain_follow(Chain *c)
+{
+	c->at = far16_get(enc.links, c->at);
+}
+
+/* How many bytes from p and from back bytes before it agree, up to max. */
+static inline u16 agree(u32 p, u32 back, u16 max)
+{
+	FarBlock w = enc.window;
+	u16 a = (u16)p, b = (u16)(p - back), n = 0;
+
+	while (n < max && far_get(w, (u16)(a + n)) == far_get(w, (u16)(b + n)))
+		n++;
+	return n;
+}
+
+static inline u16 most_at(u32 p)
+{
+	u32 left = enc.filled - p;
+
+	return left < MAX_MATCH ? (u16)left : (u16)MAX_MATCH;
+}
+
+u16 longest_match(u32 p, u16 chain, u16 nice, u16 *dist)
+{
+	Chain c;
+	u16 max = most_at(p), best = MIN_MATCH - 1;
+	u32 d;
+
+	*dist = 0;
+	if (max < MIN_MATCH)
+		return 0;
+	if (nice > max)
+		nice = max;
+	chain_start(&c, p);
+	while (chain-- && (d = chain_next(&c))) {
+		FarBlock w = enc.window;
+		u16 b = (u16)(p - d);
+
+		/* The byte that would make it longer first: most candidates fail there. */
+		if (far_get(w, (u16)(c.here + best)) == far_get(w, (u16)(b + best))) {
+			u16 n = agree(p, d, max);
+
+			if (n > best) {
+				best = n;
+				*dist = (u16)(d - 1);
+				if (n >= nice)
+					break;
+			}
+		}
+		chain_follow(&c);
+	}
+	return best >= MIN_MATCH ? best : 0;
+}
+
+u8 all_matches(u32 p, u16 chain, u16 *len, u16 *dist, u8 max_count)
+{
+	Chain c;
+	u16 max = most_at(p), best = MIN_MATCH - 1;
+	u8 count = 0;
+	u32 d;
+
+	if (max < MIN_MATCH)
+		return 0;
+	chain_start(&c, p);
+	while (chain-- && (d = chain_next(&c))) {
+		FarBlock w = enc.window;
+		u16 b = (u16)(p - d);
+
+		if (far_get(w, (u16)(c.here + best)) == far_get(w, (u16)(b + best))) {
+			u16 n = agree(p, d, max);
+
+			if (n > best) {
+				best = n;
+				if (count == max_count)
+					count--;
+				len[count] = n;
+				dist[count++] = (u16)(d - 1);
+				if (n == max)
+					break;
+			}
+		}
+		chain_follow(&c);
+	}
+	return count;
+}

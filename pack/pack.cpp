@@ -1,0 +1,94 @@
+/* The core's entry: the work memory taken for a level, a file packed by a method. */
+#include "encode.h"
+
+/* The best level's cache wants this many 64 KB blocks; it works with one. */
+#if PLATFORM_DOS
+enum { CACHE_WANTED = 4 };
+#else
+enum { CACHE_WANTED = PACK_CACHE_BLOCKS };
+#endif
+
+int pack_work_alloc(PackWork *work, u8 level)
+{
+	u16 largest;
+
+	work->level = level;
+	work->cache_blocks = 0;
+	if (far_alloc(level == PACK_BEST ? (u16)BEST_PARAGRAPHS : (u16)DEFAULT_PARAGRAPHS, &work->base,
+		      &largest))
+		return PACK_NO_MEMORY;
+	if (level != PACK_BEST)
+		return PACK_OK;
+	while (work->cache_blocks < CACHE_WANTED &&
+	       !far_alloc(4096, &work->cache[work->cache_blocks], &largest))
+		work->cache_blocks++;
+	if (!work->cache_blocks) {
+		far_free(work->base);
+		return PACK_NO_MEMORY;
+	}
+	return PACK_OK;
+}
+
+void pack_work_free(PackWork *work)
+{
+	while (work->cache_blocks)
+		far_free(work->cache[--work->cache_blocks]);
+	far_free(work->base);
+}
+
+void stats_clear(BlockStats *s)
+{
+	u16 i;
+
+	for (i = 0; i < NC; i++)
+		s->c[i] = 0;
+	for (i = 0; i < NP_MAX; i++)
+		s->p[i] = 0;
+	s->codes = 0;
+}
+
+int pack_data(PackWork *work, u8 method, PackReader *in, PackWriter *out, u32 limit,
+	      PackResult *result)
+{
+	result->original = result->packed = 0;
+	result->crc = 0;
+	switch (method) {
+	case PACK_LH5:
+		enc.np = 14;
+		enc.pbit = 4;
+		enc.max_dist = 1u << 13;
+		break;
+	case PACK_LH6:
+		enc.np = 16;
+		enc.pbit = 5;
+		enc.max_dist = 1u << 15;
+		break;
+	case PACK_LH7:
+		enc.np = 17;
+		enc.pbit = 5;
+		enc.max_dist = 1u << 16;
+		break;
+	default:
+		return PACK_BAD_METHOD;
+	}
+	enc.work = work;
+	enc.in = in;
+	enc.out = out;
+	enc.limit = limit;
+	enc.packed = 0;
+	enc.error = 0;
+	enc.bits = 0;
+	enc.count = 0;
+	enc.out_used = 0;
+	window_start();
+	if (work->level == PACK_BEST)
+		parse_optimal();
+	else
+		parse_lazy();
+	if (!enc.error)
+		bits_flush();
+	result->original = enc.filled;
+	result->packed = enc.packed;
+	result->crc = enc.crc;
+	return enc.error;
+}

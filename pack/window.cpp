@@ -1,0 +1,67 @@
+/* The input window: the file read into a 64 KB ring as the coder needs it, its CRC, its hash chains. */
+#include "encode.h"
+#include "../lha/lha.h"
+
+Encoder enc;
+
+void window_start(void)
+{
+	u32 i;
+	FarBlock base = enc.work->base;
+
+	enc.window = far_advance(base, WINDOW_AT);
+	enc.head.lo = far_advance(base, HEAD_AT);
+	enc.head.hi = far_advance(base, HEAD_AT + HASH_SIZE / 16);
+	enc.links.lo = far_advance(base, LINKS_AT);
+	enc.links.hi = far_advance(base, LINKS_AT + 4096);
+	enc.pos = enc.filled = enc.hashed = 0;
+	enc.at_end = 0;
+	enc.crc = 0;
+	/* Heads from an earlier file only cost a look: matches are checked byte by byte. */
+	for (i = 0; i < HASH_SIZE; i++)
+		far16_put(enc.head, (u16)i, 0);
+}
+
+void window_fill(void)
+{
+	while (!enc.at_end && enc.filled - enc.pos < LOOKAHEAD + MIN_MATCH) {
+		u16 at = (u16)enc.filled;
+		u16 want = (u16)(READ_SIZE - (at & (READ_SIZE - 1)));
+		u16 got = enc.in->read(enc.in, enc.window, at, want);
+
+		if (got > want)
+			got = want;
+		enc.crc = crc16_far(enc.crc, enc.window, at, got);
+		enc.filled += got;
+		if (got < want)
+			enc.at_end = 1;
+	}
+}
+
+static inline u16 hash_at(u32 p)
+{
+	u16 h = (u16)(window_byte(p) << 10 ^ window_byte(p + 1) << 5 ^ window_byte(p + 2));
+
+	return (u16)(h & (HASH_SIZE - 1));
+}
+
+void hash_insert(u32 p)
+{
+	u16 h = hash_at(p);
+
+	far16_put(enc.links, (u16)p, far16_get(enc.head, h));
+	far16_put(enc.head, h, (u16)p);
+	enc.hashed = p + 1;
+}
+
+void hash_insert_upto(u32 end)
+{
+	u32 p = enc.hashed;
+
+	if (end + 2 > enc.filled)
+		end = enc.filled >= 2 ? enc.filled - 2 : 0;
+	for (; p < end; p++)
+		hash_insert(p);
+	if (enc.hashed < p)
+		enc.hashed = p;
+}
