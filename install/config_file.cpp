@@ -63,7 +63,7 @@ static int write_config_lines(Stream *s, const void *data)
 
 void write_config_file(const char *target_drive, const char *target_path)
 {
-	char path[128];
+	char path[PATH_SIZE];
 
 	format(path, sizeof(path), "%c:%s\\config2.mrv", target_drive[0],
 	       target_path);

@@ -52,7 +52,7 @@ int read_whole_key(void)
 {
 	int key = read_key();
 
-	if (key == 0) {
+	if (key == KEY_EXTENDED_CODE) {
 		read_key();
 		return 0;
 	}

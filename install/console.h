@@ -2,6 +2,7 @@
 #ifndef INSTALL_CONSOLE_H
 #define INSTALL_CONSOLE_H
 
+#include "../platform/key_codes.h"
 #include "../platform/types.h"
 
 /* Background in the high nibble, foreground in the low one. */
@@ -15,8 +16,6 @@ struct TextCursor {
 
 extern TextAttribute text_attribute;
 extern TextCursor text_cursor;
-
-enum { KEY_BACKSPACE_CODE = 8, KEY_ENTER_CODE = 13, KEY_ESC_CODE = 27 };
 
 /* The colours set_background and set_foreground take (9 to 15 as backgrounds are 1 to 7). */
 enum {

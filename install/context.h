@@ -2,6 +2,7 @@
 #ifndef INSTALL_CONTEXT_H
 #define INSTALL_CONTEXT_H
 
+#include "../platform/sizes.h"
 #include "../platform/types.h"
 
 /* The installation directory that the path entry offers first. */
@@ -9,7 +10,7 @@
 
 struct InstallContext {
 	char target_drive[3];	/* "C:": letter in upper case, then a colon */
-	char target_path[64];	/* from the drive's root: "\MRV" */
+	char target_path[DIR_PATH_SIZE];	/* from the drive's root: "\MRV" */
 	char source_drive[3];
 	i16 disk_number;	/* the distribution disk whose manifest is next */
 	u16 saved_drive;	/* current at start, 1 = A: */

@@ -5,7 +5,7 @@
 #include "stages.h"
 #include "../platform/platform.h"
 
-enum { TEXT_SIZE = MANIFEST_QUESTION_SIZE, PROGRAM_PATH_SIZE = 40 };
+enum { TEXT_SIZE = MANIFEST_QUESTION_SIZE };
 
 static const char *const example_dirs[] = {
 	"\\EX0", "\\EX1", "\\EX2", "\\EX3", "\\EX4", "\\EX5",
@@ -14,7 +14,7 @@ static const char *const example_dirs[] = {
 int run_archiver(const char *archive, const char *destination,
 		 const char *source_drive)
 {
-	char program[PROGRAM_PATH_SIZE];
+	char program[PATH_SIZE];
 	const char *args[4];
 
 	format(program, sizeof(program), "%s\\LHA.EXE", source_drive);
@@ -22,7 +22,7 @@ int run_archiver(const char *archive, const char *destination,
 	args[1] = archive;
 	args[2] = destination;
 	args[3] = 0;
-	return run_and_wait(program, "LHA", args);
+	return run_and_wait(program, args);
 }
 
 /* Opens the manifest of this disk, asking for the disk for as long as it does not open. */
@@ -57,7 +57,7 @@ static void install_archive(const InstallContext *ctx, const char *archive,
 			    const char *subdir, const char *title,
 			    char *message)
 {
-	char destination[TEXT_SIZE];
+	char destination[PATH_SIZE];
 
 	clear_screen();
 	format(message, TEXT_SIZE, "Installing %s", title);

@@ -72,7 +72,7 @@ static void __attribute__((noreturn)) path_not_found(void)
 
 void make_subdir(const char *sub_path, const char *target_path)
 {
-	char path[100];
+	char path[PATH_SIZE];
 	int err;
 
 	/* A path cut short would name another directory: it is not made. */

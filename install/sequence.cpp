@@ -157,7 +157,7 @@ static void offer_system_test(InstallContext *ctx)
 	print_lines(test_offer, ARRAY_SIZE(test_offer));
 	if (ask_yes_no("Perform the tests ? [y/n]", 20)) {
 		print_centered("Please wait a moment", 22);
-		if (run_and_wait("morvtest.exe", "morvtest", test_args) != 0) {
+		if (run_and_wait("morvtest.exe", test_args) != 0) {
 			clear_screen();
 			print_centered("The tests could not be performed", 12);
 			write_stdout("\n\n\n\n\n\n\n\n\n\n\n\n\n");

@@ -103,7 +103,7 @@ static int write_script_lines(Stream *s, const void *data)
 
 void write_shader_scripts(const char *target_drive, const char *target_path)
 {
-	char path[128];
+	char path[PATH_SIZE];
 
 	for (unsigned i = 0; i < ARRAY_SIZE(scripts); i++) {
 		ScriptPass pass = {&scripts[i], target_drive[0], target_path};

@@ -4,7 +4,7 @@
 #include "../platform/platform.h"
 
 enum { EXIT_OK = 0, EXIT_ENTRY_FAILED = 1, EXIT_BAD_ARCHIVE = 2, EXIT_NO_MEMORY = 3 };
-enum { PATH_SIZE = 128, WORDS = 4 };
+enum { WORDS = 4 };
 /* Positive, so that the decoder hands WRITE_FAILED back unchanged. */
 enum { WRITE_FAILED = 1, CRC_MISMATCH = 2 };
 /* Not a DOS error: the disk took fewer bytes than it was given. */
@@ -407,7 +407,7 @@ static int open_archive(const char *name, int *handle)
 int program_main(void)
 {
 	static Job job;
-	char tail[128], dest[PATH_SIZE];
+	char tail[COMMAND_TAIL_SIZE], dest[PATH_SIZE];
 	char *words[WORDS];
 	unsigned n = 0, i = 0;
 	FarBlock block;

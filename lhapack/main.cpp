@@ -6,7 +6,8 @@
 #include "../platform/platform.h"
 
 enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_BAD_INPUT = 2, EXIT_NOT_WRITTEN = 3, EXIT_NO_MEMORY = 4 };
-enum { PATH_SIZE = ENTRY_PATH_SIZE, WORDS = 64 };
+enum { WORDS = 64 };
+static_assert((int)PATH_SIZE >= (int)ENTRY_PATH_SIZE, "a stored path fits a DOS path");
 /* Positive, so that the packing core hands it back unchanged. */
 enum { WRITE_FAILED = 1 };
 /* Not a DOS error: the disk took fewer bytes than it was given. */

@@ -2,8 +2,10 @@
  * The seam under the portable core: the MS-DOS and BIOS services that each
  * backend provides, one function per service, and nothing else of theirs.
  * Only platform/ sees it. DOS services report failure by returning the
- * MS-DOS error code (errors.h); drives are numbered from 0 = A: here, as
- * INT 21h numbers them.
+ * MS-DOS error code (errors.h), 0 for success; the platform's services
+ * (platform.h) turn that into their -1 and dos_error. Drives are numbered
+ * from 1 = A:, as in platform.h; the DOS backend turns them into INT 21h's
+ * 0 = A:.
  */
 #ifndef PLATFORM_BACKEND_H
 #define PLATFORM_BACKEND_H
@@ -11,16 +13,20 @@
 #include "types.h"
 #include "errors.h"
 #include "far.h"
+#include "sizes.h"
 
 enum { DOS_STDIN = 0, DOS_STDOUT = 1, DOS_STDERR = 2 };
+
+/* A backend's error code as a platform service gives it back: 0, or -1 and dos_error. */
+int service_result(int err);
 
 /* Keyboard: -1 once redirected key input has run out. */
 int dos_read_key(void);				/* 08h */
 int dos_key_waiting(void);			/* 0Bh */
 
 /* Drives and directories. */
-int dos_current_drive(void);			/* 19h */
-void dos_select_drive(int drive);		/* 0Eh */
+int dos_current_drive(void);			/* 19h, plus 1 */
+void dos_select_drive(int drive);		/* 0Eh, less 1 */
 int dos_change_dir(const char *path);		/* 3Bh */
 int dos_make_dir(const char *path);		/* 39h */
 
@@ -61,12 +67,12 @@ void dos_set_dta(u8 *dta);			/* 1Ah */
 int dos_find_first(const char *pattern, u8 attributes);	/* 4Eh */
 int dos_find_next(void);			/* 4Fh */
 
-/* The command tail the program was started with, without its CR (127 bytes). */
+/* The command tail the program was started with, without its CR (COMMAND_TAIL_SIZE bytes). */
 void dos_command_tail(char *tail);
 
 /*
  * Runs a program and waits for it: tail is the command tail without its
- * length byte and CR (at most 126 characters). On success *status holds the
+ * length byte and CR (at most COMMAND_TAIL_LENGTH characters). On success *status holds the
  * 4Dh word: termination type in the high byte, exit code in the low one.
  */
 int dos_exec(const char *path, const char *tail, u16 *status); /* 4B00h, 4Dh */

@@ -13,6 +13,8 @@ enum {
 	ERROR_NO_MORE_FILES = 18,
 	ERROR_WRITE_PROTECTED = 19,
 	ERROR_GENERAL_FAILURE = 31,
+	/* What a caller reports for a write the disk took only part of; DOS gives no error then. */
+	ERROR_DISK_FULL = 39,
 };
 
 #endif

@@ -2,53 +2,47 @@
 #include "backend.h"
 #include "platform.h"
 
-/* Each service's DOS error, kept for the caller as make_dir keeps its own. */
-static int result(int err)
-{
-	dos_error = err;
-	return err ? -1 : 0;
-}
 
 int file_open(const char *path, int *handle)
 {
-	return result(dos_open(path, handle));
+	return service_result(dos_open(path, handle));
 }
 
 int file_create(const char *path, int *handle)
 {
-	return result(dos_create(path, handle));
+	return service_result(dos_create(path, handle));
 }
 
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
 		  unsigned *done)
 {
-	return result(dos_read_far(handle, block, offset, n, done));
+	return service_result(dos_read_far(handle, block, offset, n, done));
 }
 
 int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
 		   unsigned *done)
 {
-	return result(dos_write_far(handle, block, offset, n, done));
+	return service_result(dos_write_far(handle, block, offset, n, done));
 }
 
 int file_seek(int handle, u32 offset)
 {
-	return result(dos_seek(handle, offset));
+	return service_result(dos_seek(handle, offset));
 }
 
 int file_set_time(int handle, u16 time, u16 date)
 {
-	return result(dos_set_file_time(handle, time, date));
+	return service_result(dos_set_file_time(handle, time, date));
 }
 
 int file_close(int handle)
 {
-	return result(dos_close(handle));
+	return service_result(dos_close(handle));
 }
 
 int file_delete(const char *path)
 {
-	return result(dos_delete(path));
+	return service_result(dos_delete(path));
 }
 
 void command_tail(char *tail)
@@ -58,7 +52,7 @@ void command_tail(char *tail)
 
 int file_get_time(int handle, u16 *time, u16 *date)
 {
-	return result(dos_get_file_time(handle, time, date));
+	return service_result(dos_get_file_time(handle, time, date));
 }
 
 static_assert((int)DTA_END == (int)DTA_SIZE, "the search record is the DTA, backend.h lays it out");
@@ -75,7 +69,7 @@ static int found(int err, DirSearch *search, DirEntry *entry)
 	unsigned i;
 
 	if (err)
-		return result(err);
+		return service_result(err);
 	entry->attribute = dta[DTA_ATTRIBUTE];
 	entry->time = dta_word(dta, DTA_TIME);
 	entry->date = dta_word(dta, DTA_DATE);
@@ -83,7 +77,7 @@ static int found(int err, DirSearch *search, DirEntry *entry)
 	for (i = 0; i + 1 < sizeof(entry->name) && dta[DTA_NAME + i]; i++)
 		entry->name[i] = (char)dta[DTA_NAME + i];
 	entry->name[i] = 0;
-	return result(0);
+	return service_result(0);
 }
 
 int dir_first(const char *pattern, u8 attributes, DirSearch *search, DirEntry *entry)

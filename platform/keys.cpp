@@ -2,8 +2,6 @@
 #include "backend.h"
 #include "platform.h"
 
-enum { KEY_INPUT_ENDED = 3 };
-
 int read_key(void)
 {
 	static const char ended[] = "key input ended\r\n";
@@ -16,9 +14,9 @@ int read_key(void)
 	if (key >= 0)
 		return key;
 	/* Logged first: on DOS the message lands on the screen. */
-	screen_log_exit(KEY_INPUT_ENDED);
+	screen_log_exit(EXIT_KEY_INPUT_ENDED);
 	dos_write(DOS_STDERR, ended, sizeof(ended) - 1, &done);
-	dos_exit(KEY_INPUT_ENDED);
+	dos_exit(EXIT_KEY_INPUT_ENDED);
 }
 
 int key_waiting(void)

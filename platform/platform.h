@@ -1,20 +1,34 @@
-/* The platform services that the programs call; drives here count from 1 = A:. */
+/*
+ * The platform services that the programs call. Two rules hold for all of
+ * them, and for the backends beneath (backend.h):
+ * - drives are numbered from 1 = A:, as current_drive reports them;
+ * - a service that can fail gives 0 (a handle, a stream, a status) when it
+ *   did its work, and -1 (a null stream) when it did not, with the MS-DOS
+ *   error code (errors.h) left in dos_error, which no success touches.
+ */
 #ifndef PLATFORM_PLATFORM_H
 #define PLATFORM_PLATFORM_H
 
 #include "types.h"
 #include "errors.h"
+#include "exit_codes.h"
 #include "far.h"
 #include "format.h"
+#include "key_codes.h"
+#include "sizes.h"
 #include "str.h"
 #include "stream.h"
+
+/* The MS-DOS error code of the last service that failed. */
+extern int dos_error;
 
 /* Where the platform hands over once the PC is set up; the program defines it. */
 int program_main(void);
 
 /*
- * Keys: 0 announces an extended key, whose scan code the next call returns.
- * When redirected key input runs out, the program ends with code 3.
+ * Keys (key_codes.h): 0 announces an extended key, whose scan code the next
+ * call returns. When redirected key input runs out, the program ends with
+ * EXIT_KEY_INPUT_ENDED.
  */
 int read_key(void);
 int key_waiting(void);
@@ -22,17 +36,18 @@ int key_waiting(void);
 int current_drive(void);
 void select_drive(int drive);
 int change_dir(const char *path);
-/* 0, or -1 with the MS-DOS error code (errors.h) left in dos_error. */
 int make_dir(const char *path);
-extern int dos_error;
 
 /*
  * Runs the program file at path (no search along PATH; without an extension
  * .COM, then .EXE) with args, a list ended by 0, joined by single blanks into
- * its command tail. Returns the 4Dh word, or -1 when the file is missing, the
- * tail longer than 126 characters or the start refused. name is not passed.
+ * its command tail. Returns the 4Dh word once the program has ended (its exit
+ * code in the low byte), or -1 when it could not start: dos_error says why
+ * (ERROR_FILE_NOT_FOUND for a missing file, ERROR_BAD_FORMAT for a tail
+ * longer than COMMAND_TAIL_LENGTH or a path too long to take an extension,
+ * or DOS's refusal).
  */
-int run_and_wait(const char *path, const char *name, const char *const *args);
+int run_and_wait(const char *path, const char *const *args);
 
 /* Flushes and closes every stream, then ends the program. */
 void terminate(int code) __attribute__((noreturn));
@@ -41,9 +56,9 @@ void terminate(int code) __attribute__((noreturn));
 int fpu_present(void);
 
 /*
- * Binary files by handle, for the archiver: each gives 0, or -1 with the
- * MS-DOS error code left in dos_error. A write that comes up short without
- * an error has met a full disk. Transfers go into and out of far blocks.
+ * Binary files by handle, for the archiver. A write that comes up short
+ * without an error has met a full disk. Transfers go into and out of far
+ * blocks.
  */
 int file_open(const char *path, int *handle);	/* read access */
 int file_create(const char *path, int *handle);	/* created, or emptied */
@@ -83,7 +98,7 @@ struct DirSearch {
 int dir_first(const char *pattern, u8 attributes, DirSearch *search, DirEntry *entry);
 int dir_next(DirSearch *search, DirEntry *entry);
 
-/* The program's own command tail, without its CR: 127 bytes. */
+/* The program's own command tail, without its CR: COMMAND_TAIL_SIZE bytes. */
 void command_tail(char *tail);
 
 /* Standard output, written at once: each "\n" goes out as CR LF. */

@@ -13,25 +13,33 @@ int dos_error;
 void stream_close_all(void) __attribute__((weak));
 void screen_log_exit(int code) __attribute__((weak));
 
+/* The services' common ending: 0, or -1 with the error in dos_error. */
+int service_result(int err)
+{
+	if (!err)
+		return 0;
+	dos_error = err;
+	return -1;
+}
+
 int current_drive(void)
 {
-	return dos_current_drive() + 1;
+	return dos_current_drive();
 }
 
 void select_drive(int drive)
 {
-	dos_select_drive(drive - 1);
+	dos_select_drive(drive);
 }
 
 int change_dir(const char *path)
 {
-	return dos_change_dir(path) ? -1 : 0;
+	return service_result(dos_change_dir(path));
 }
 
 int make_dir(const char *path)
 {
-	dos_error = dos_make_dir(path);
-	return dos_error ? -1 : 0;
+	return service_result(dos_make_dir(path));
 }
 
 static int has_extension(const char *path)
@@ -47,41 +55,39 @@ static int has_extension(const char *path)
 	return dot != 0;
 }
 
-int run_and_wait(const char *path, const char *name, const char *const *args)
+int run_and_wait(const char *path, const char *const *args)
 {
 	static const char *const extensions[] = {".COM", ".EXE"};
-	char tail[127];
-	char file[96];
+	char tail[COMMAND_TAIL_SIZE];
+	char file[PATH_SIZE];
 	unsigned len = 0, i;
 	u16 status;
+	int err = ERROR_FILE_NOT_FOUND;
 
-	(void)name;
 	tail[0] = 0;
 	for (i = 0; args[i]; i++) {
 		unsigned n = str_len(args[i]);
 
-		if (len + (i ? 1 : 0) + n > 126)
-			return -1;
+		if (len + (i ? 1 : 0) + n > COMMAND_TAIL_LENGTH)
+			return service_result(ERROR_BAD_FORMAT);
 		if (i)
 			tail[len++] = ' ';
 		str_copy(tail + len, args[i], sizeof(tail) - len);
 		len += n;
 	}
-	if (has_extension(path))
-		return dos_exec(path, tail, &status) ? -1 : status;
-	for (i = 0; i < ARRAY_SIZE(extensions); i++) {
-		int err;
-
+	if (has_extension(path)) {
+		err = dos_exec(path, tail, &status);
+		return err ? service_result(err) : status;
+	}
+	for (i = 0; i < ARRAY_SIZE(extensions) && err == ERROR_FILE_NOT_FOUND; i++) {
 		if (str_len(path) + 4 >= sizeof(file))
-			return -1;
+			return service_result(ERROR_BAD_FORMAT);
 		format(file, sizeof(file), "%s%s", path, extensions[i]);
 		err = dos_exec(file, tail, &status);
 		if (!err)
 			return status;
-		if (err != ERROR_FILE_NOT_FOUND)
-			return -1;
 	}
-	return -1;
+	return service_result(err);
 }
 
 void terminate(int code)

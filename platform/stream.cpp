@@ -2,6 +2,7 @@
 #include "stream.h"
 #include "backend.h"
 #include "format.h"
+#include "platform.h"
 
 /* Small buffers: the installer keeps its memory small for the archiver it runs. */
 enum { STREAM_COUNT = 3, STREAM_BUFFER = 256 };
@@ -12,7 +13,7 @@ struct Stream {
 	u8 open;		/* 0 while the slot is free */
 	u8 writing;
 	u8 at_end;
-	u8 error;
+	u8 error;		/* the MS-DOS error code of the first failure, or 0 */
 	int pushed;		/* a character given back by the word reader, or -1 */
 	unsigned lines;		/* line breaks read so far */
 	unsigned pos, len;
@@ -33,14 +34,18 @@ Stream *stream_open(const char *path, const char *mode)
 			s = &streams[i];
 			break;
 		}
-	if (!s)
+	if (!s) {
+		dos_error = ERROR_TOO_MANY_OPEN_FILES;
 		return 0;
+	}
 	if (mode[0] == 'w')
 		err = dos_create(path, &handle);
 	else
 		err = dos_open(path, &handle);
-	if (err)
+	if (err) {
+		dos_error = err;
 		return 0;
+	}
 	s->handle = handle;
 	s->open = 1;
 	s->writing = mode[0] == 'w';
@@ -56,24 +61,32 @@ Stream *stream_open(const char *path, const char *mode)
 static void flush(Stream *s)
 {
 	unsigned done = 0;
+	int err;
 
-	if (s->len && !s->error)
-		if (dos_write(s->handle, s->buf, s->len, &done) || done != s->len)
-			s->error = 1;
+	if (s->len && !s->error) {
+		err = dos_write(s->handle, s->buf, s->len, &done);
+		if (!err && done != s->len)
+			err = ERROR_DISK_FULL;
+		s->error = (u8)err;
+	}
 	s->len = 0;
 }
 
 int stream_close(Stream *s)
 {
-	int failed;
+	int err;
 
 	if (!s || !s->open)
 		return -1;
 	if (s->writing)
 		flush(s);
-	failed = dos_close(s->handle) != 0 || s->error;
+	err = dos_close(s->handle);
+	if (s->error)
+		err = s->error;
 	s->open = 0;
-	return failed ? -1 : 0;
+	if (err)
+		dos_error = err;
+	return err ? -1 : 0;
 }
 
 void stream_close_all(void)
@@ -97,10 +110,12 @@ static int next_byte(Stream *s)
 
 		if (s->at_end)
 			return -1;
-		if (dos_read(s->handle, s->buf, STREAM_BUFFER, &got)) {
+		int err = dos_read(s->handle, s->buf, STREAM_BUFFER, &got);
+
+		if (err) {
 			/* The data end there, and the stream tells the reader it failed. */
 			s->at_end = 1;
-			s->error = 1;
+			s->error = (u8)err;
 			return -1;
 		}
 		if (!got) {

@@ -6,9 +6,16 @@
 
 struct Stream;
 
-/* mode "r": read text; "w": create or empty, then write text. 0 on failure. */
+/*
+ * mode "r": read text; "w": create or empty, then write text. 0 on failure,
+ * with the MS-DOS error code in dos_error (ERROR_TOO_MANY_OPEN_FILES when
+ * every stream is open).
+ */
 Stream *stream_open(const char *path, const char *mode);
-/* -1 when a read or write of the stream failed or the close did. */
+/*
+ * -1 when a read or write of the stream failed or the close did; dos_error
+ * holds the code of the first failure.
+ */
 int stream_close(Stream *s);
 void stream_close_all(void);
 

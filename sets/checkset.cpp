@@ -8,12 +8,12 @@
 
 /* 0 sound, 1 warnings only, 2 problems, 3 not checked (the command line, memory). */
 enum { EXIT_SOUND = 0, EXIT_WARNINGS = 1, EXIT_PROBLEMS = 2, EXIT_NOT_CHECKED = 3 };
-enum { PATH_SIZE = 128, LINE_SIZE = 200, TAIL_SIZE = 128 };
+enum { LINE_SIZE = 200 };
 /*
- * DOS keeps a directory's absolute path, drive included, in 66 characters (the
- * current directory's record); a file adds its backslash and 8.3 name.
+ * A directory's absolute path: "C:\" and the 63 characters DOS keeps of a
+ * current directory; a file adds its backslash and 8.3 name.
  */
-enum { DOS_DIRECTORY_PATH = 66, DOS_FILE_PATH = DOS_DIRECTORY_PATH + 1 + 12 };
+enum { DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1, DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE };
 /* A disk's archive is read in pieces of this size when two programs are compared. */
 enum { COMPARE_PIECE = 4096 };
 
@@ -403,7 +403,7 @@ static unsigned split_words(char *tail, char **words, unsigned max)
 int program_main(void)
 {
 	static Check c;
-	char tail[TAIL_SIZE], path[PATH_SIZE], line[LINE_SIZE];
+	char tail[COMMAND_TAIL_SIZE], path[PATH_SIZE], line[LINE_SIZE];
 	char *words[3];
 	unsigned n, i;
 	u16 largest;

@@ -188,7 +188,7 @@ TEST_F(Programs, RunAndWaitPassesTheTailAndCollectsTheExitCode)
 
 	change_dir("\\BIN");
 	bios_set_cursor(3, 0);
-	EXPECT_EQ(run_and_wait("A:\\BIN\\TOOL.EXE", "TOOL", args), 0);
+	EXPECT_EQ(run_and_wait("A:\\BIN\\TOOL.EXE", args), 0);
 	std::string args_file = read_file(drive('A') + "/BIN/ARGS.TXT");
 	EXPECT_EQ(args_file, "X|ANIM.LZH|C:\\MRV\\ANIMATOR|" +
 		std::filesystem::canonical(drive('A') + "/BIN").string() + "\n");
@@ -197,7 +197,7 @@ TEST_F(Programs, RunAndWaitPassesTheTailAndCollectsTheExitCode)
 	EXPECT_EQ(machine.cursor_col, 0);
 
 	setenv("CODE", "300", 1);
-	EXPECT_EQ(run_and_wait("tool.exe", "TOOL", args), 300 & 0xff);
+	EXPECT_EQ(run_and_wait("tool.exe", args), 300 & 0xff);
 	unsetenv("CODE");
 }
 
@@ -205,9 +205,9 @@ TEST_F(Programs, WithoutExtensionComComesBeforeExe)
 {
 	static const char *const none[] = {0};
 
-	EXPECT_EQ(run_and_wait("\\bin\\both", "BOTH", none), 0);
-	EXPECT_EQ(run_and_wait("\\bin\\both.exe", "BOTH", none), 9);
-	EXPECT_EQ(run_and_wait("\\bin\\tool", "TOOL", none), 0);
+	EXPECT_EQ(run_and_wait("\\bin\\both", none), 0);
+	EXPECT_EQ(run_and_wait("\\bin\\both.exe", none), 9);
+	EXPECT_EQ(run_and_wait("\\bin\\tool", none), 0);
 }
 
 TEST_F(Programs, FailuresToStartGiveMinusOne)
@@ -218,13 +218,35 @@ TEST_F(Programs, FailuresToStartGiveMinusOne)
 	const char *const too_long[] = {a127.c_str(), 0};
 	const char *const two_too_long[] = {a126.c_str() + 1, "b", 0};
 
-	EXPECT_EQ(run_and_wait("morvtest.exe", "morvtest", none), -1);
-	EXPECT_EQ(run_and_wait("\\BIN\\PLAIN.EXE", "PLAIN", none), -1);
-	EXPECT_EQ(run_and_wait("\\BIN", "BIN", none), -1);
-	EXPECT_EQ(run_and_wait("Q:\\TOOL.EXE", "TOOL", none), -1);
-	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", "TOOL", fits), 0);
-	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", "TOOL", too_long), -1);
-	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", "TOOL", two_too_long), -1);
+	EXPECT_EQ(run_and_wait("morvtest.exe", none), -1);
+	EXPECT_EQ(run_and_wait("\\BIN\\PLAIN.EXE", none), -1);
+	EXPECT_EQ(run_and_wait("\\BIN", none), -1);
+	EXPECT_EQ(run_and_wait("Q:\\TOOL.EXE", none), -1);
+	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", fits), 0);
+	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", too_long), -1);
+	EXPECT_EQ(run_and_wait("\\BIN\\TOOL.EXE", two_too_long), -1);
+}
+
+TEST_F(Programs, AFailureToStartSaysWhyInDosError)
+{
+	static const char *const none[] = {0};
+	std::string a127(127, 'a');
+	const char *const too_long[] = {a127.c_str(), 0};
+	const struct {
+		const char *path;
+		const char *const *args;
+		int error;
+	} cases[] = {
+		{"morvtest.exe", none, ERROR_FILE_NOT_FOUND},
+		{"\\BIN\\NONE", none, ERROR_FILE_NOT_FOUND},
+		{"\\BIN\\TOOL.EXE", too_long, ERROR_BAD_FORMAT},
+	};
+
+	for (const auto &c : cases) {
+		dos_error = 0;
+		EXPECT_EQ(run_and_wait(c.path, c.args), -1) << c.path;
+		EXPECT_EQ(dos_error, c.error) << c.path;
+	}
 }
 
 TEST_F(Programs, KeysAreNotHandedToTheChild)
@@ -233,7 +255,7 @@ TEST_F(Programs, KeysAreNotHandedToTheChild)
 
 	write_file(drive('A') + "/EAT.EXE", "#!/bin/sh\nread x; echo \"got $x\"\n", true);
 	keys("yz");
-	EXPECT_EQ(run_and_wait("\\EAT.EXE", "EAT", none), 0);
+	EXPECT_EQ(run_and_wait("\\EAT.EXE", none), 0);
 	EXPECT_EQ(read_key(), 'y');
 	EXPECT_EQ(key_waiting(), 1);
 	EXPECT_EQ(read_key(), 'z');
@@ -341,7 +363,7 @@ TEST_F(Floppy, AProgramRunSeesTheDiskInTheDrive)
 			   "#!/bin/sh\necho \"$DOS_DRIVE_A\" > " + root + "/seen.txt\n", true);
 	keys(DISK_CHANGE + " ");
 	read_key();
-	EXPECT_EQ(run_and_wait("A:\\SHOW.EXE", "SHOW", none), 0);
+	EXPECT_EQ(run_and_wait("A:\\SHOW.EXE", none), 0);
 	EXPECT_EQ(read_file(root + "/seen.txt"), std::filesystem::canonical(disk(2)).string() + "\n");
 }
 
@@ -365,6 +387,6 @@ TEST_F(MachineTest, ARelativeDriveFolderStillRunsItsPrograms)
 	map("C");
 	select_drive(1);
 	change_dir("\\BIN");
-	EXPECT_EQ(run_and_wait("A:\\BIN\\RUN.EXE", "RUN", none), 0);
+	EXPECT_EQ(run_and_wait("A:\\BIN\\RUN.EXE", none), 0);
 	EXPECT_TRUE(path_exists(drive('A') + "/BIN/RAN.TXT"));
 }

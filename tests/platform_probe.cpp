@@ -79,6 +79,7 @@ int program_main(void)
 	note("change_dir \\..\\..\\mrv", change_dir("\\..\\..\\mrv"));
 	write_file("..\\..\\..\\UP.TXT", "up\n");
 	note("change_dir \\nowhere", change_dir("\\nowhere"));
+	note("  error", dos_error);
 	note("change_dir \\mrv\\render", change_dir("\\mrv\\render"));
 
 	/* Relative to the current directory; names as DOS makes them. */
@@ -97,19 +98,22 @@ int program_main(void)
 	note("current drive after Q:", current_drive());
 	select_drive(1);
 	note("current drive after A:", current_drive());
-	note("morvtest 1 from A:", run_and_wait("morvtest.exe", "morvtest", one));
+	note("morvtest 1 from A:", run_and_wait("morvtest.exe", one));
 	select_drive(3);
-	note("LHA X ...", run_and_wait("A:\\LHA.EXE", "LHA", lha));
-	note("\\BIN\\BOTH: .COM first", run_and_wait("\\BIN\\BOTH", "BOTH", none));
-	note("\\BIN\\BOTH.EXE", run_and_wait("\\BIN\\BOTH.EXE", "BOTH", none));
-	note("missing program", run_and_wait("\\BIN\\NONE", "NONE", none));
-	note("missing directory", run_and_wait("\\NODIR\\X.EXE", "X", none));
+	note("LHA X ...", run_and_wait("A:\\LHA.EXE", lha));
+	note("\\BIN\\BOTH: .COM first", run_and_wait("\\BIN\\BOTH", none));
+	note("\\BIN\\BOTH.EXE", run_and_wait("\\BIN\\BOTH.EXE", none));
+	note("missing program", run_and_wait("\\BIN\\NONE", none));
+	note("  error", dos_error);
+	note("missing directory", run_and_wait("\\NODIR\\X.EXE", none));
+	note("  error", dos_error);
 	for (i = 0; i < 127; i++)
 		long_arg[i] = 'a';
 	long_arg[i] = 0;
-	note("tail of 127", run_and_wait("\\BIN\\BOTH.COM", "BOTH", too_long));
+	note("tail of 127", run_and_wait("\\BIN\\BOTH.COM", too_long));
+	note("  error", dos_error);
 	long_arg[126] = 0;
-	note("tail of 126", run_and_wait("\\BIN\\BOTH.COM", "BOTH", too_long));
+	note("tail of 126", run_and_wait("\\BIN\\BOTH.COM", too_long));
 	stream_close(out);
 	return 0;
 }

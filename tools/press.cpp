@@ -11,7 +11,7 @@ int program_main(void)
 {
 	/* Raw bytes, not a text stream: CR and Ctrl-Z are keys too. */
 	u8 keys[64];
-	char name[127];
+	char name[COMMAND_TAIL_SIZE];
 	unsigned n = 0, i;
 	int handle;
 

@@ -12,7 +12,7 @@
 
 int program_main(void)
 {
-	char tail[127], line[180], value[80];
+	char tail[COMMAND_TAIL_SIZE], line[180], value[80];
 	int code = 0;
 	unsigned i, times = 1;
 

@@ -8,6 +8,15 @@
 
 #include "../types.h"
 #include "../backend.h"
+#include "intr.h"
+
+/*
+ * INT 21h with the registers of *r, handed back in *r: 0, or with carry set
+ * the error code from AX. Only for the functions that report by carry.
+ */
+int dos_call(Regs *r);
+/* A fresh record with AX set, for the call sites. */
+void dos_regs(Regs *r, u16 ax);
 
 /* Memory outside the program's segment: the environment, the text screen. */
 void far_read(u16 segment, u16 offset, void *dst, unsigned n);

@@ -5,9 +5,11 @@ add_library(dos_platform STATIC
     ${PLATFORM_SOURCES}
     platform/dos/bios.cpp
     platform/dos/dos.cpp
+    platform/dos/files.cpp
     platform/dos/fpu.cpp
     platform/dos/intr.S
     platform/dos/memory.cpp
+    platform/dos/processes.cpp
     platform/dos/regs.cpp
     platform/dos/screen_log.cpp)
 

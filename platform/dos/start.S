@@ -2,6 +2,8 @@
  * Where DOS enters a .COM program (CS = DS = ES = SS = the PSP, IP = 100h):
  * the processor and memory checks, the stack, zeroed data, then dos_start.
  */
+#include "../exit_codes.h"
+
 	.code16
 	.section .start, "ax"
 	.globl _start
@@ -54,7 +56,7 @@ no_memory:
 fail:
 	movb	$0x09, %ah		/* DOS 09h: write $-terminated string */
 	int	$0x21
-	movw	$0x4cff, %ax		/* DOS 4Ch: end with code 255 */
+	movw	$(0x4c00 | EXIT_CANNOT_START), %ax	/* DOS 4Ch: end with the code */
 	int	$0x21
 
 msg_386:

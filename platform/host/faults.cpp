@@ -186,9 +186,10 @@ int faults_parse(const char *setting, std::string *why)
 	return 0;
 bad:
 	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS, disk-full=BYTES, "
-	       "power-off=PROGRAMS, fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR (KIND one of create, open, read, "
-	       "write, close, make-dir, change-dir, exec, seek, set-time, delete; "
-	       "ERROR a DOS error code, or full for a write)";
+	       "power-off=PROGRAMS, fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR (KIND one of ";
+	for (int k = 0; k < FAULT_KINDS; k++)
+		*why += std::string(k ? ", " : "") + kind_names[k];
+	*why += "; ERROR a DOS error code, or full for a write)";
 	return -1;
 }
 

@@ -1,8 +1,7 @@
 /*
  * MS-DOS file and directory services (INT 21h) of the emulated PC: handles
- * over host files, every one found beneath its drive's folder (paths.cpp),
- * every call counted by the fault layer first; directory searches over
- * the same folders.
+ * over host files, every one found beneath its drive's folder (paths.cpp).
+ * The fault layer (fault_layer.cpp) stands in front of them.
  */
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "files.h"
 #include "machine.h"
 #include "../backend.h"
 #include "../platform.h"
@@ -58,12 +58,12 @@ enum { FIRST_FILE_HANDLE = 5, HANDLE_COUNT = 20 };
 static int host_fd[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 				    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-int dos_change_dir(const char *path)
+int files_change_dir(const char *path)
 {
 	Resolved r;
-	int err = fault_call(FAULT_CHANGE_DIR);
+	int err = resolve_path(path, &r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
 	if (!r.is_dir)
 		return ERROR_PATH_NOT_FOUND;
@@ -85,17 +85,19 @@ static const char *new_entry(const Resolved &r)
 	return r.dos.c_str() + r.dos.rfind('\\') + 1;
 }
 
-int dos_make_dir(const char *path)
+int files_find_new_dir(const char *path, Resolved *r)
 {
-	Resolved r;
-	int err = fault_call(FAULT_MAKE_DIR);
+	int err = resolve_path(path, r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
-	if (r.exists)
-		return ERROR_ACCESS_DENIED;
-	if (machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
+	return r->exists ? ERROR_ACCESS_DENIED : 0;
+}
+
+int files_make_dir(const Resolved &r)
+{
+	int err;
+
 	if ((err = clear_link(r)))
 		return err;
 	if (mkdirat(r.dir, new_entry(r), 0777))
@@ -141,19 +143,24 @@ static int open_regular(const Resolved &r, int flags, int *err)
 	return fd;
 }
 
-static int open_file(const char *path, bool create, int *handle)
+int files_find_file(const char *path, bool create, Resolved *r)
 {
-	Resolved r;
-	int err = fault_call(create ? FAULT_CREATE : FAULT_OPEN), fd;
+	int err = resolve_path(path, r);
 
-	if (err || (err = resolve_path(path, &r)))
+	if (err)
 		return err;
-	if (r.is_dir || r.kind == ENTRY_OTHER)
+	if (r->is_dir || r->kind == ENTRY_OTHER)
 		return ERROR_ACCESS_DENIED;
-	if (!create && !r.exists)
+	if (!create && !r->exists)
 		return ERROR_FILE_NOT_FOUND;
-	if (create && machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
+	return 0;
+}
+
+int files_open(const Resolved &r, bool create, int *handle, long long *freed)
+{
+	int err = 0, fd;
+
+	*freed = 0;
 	if (!create) {
 		fd = open_regular(r, O_RDONLY, &err);
 	} else if (r.kind == ENTRY_FILE) {
@@ -167,7 +174,7 @@ static int open_file(const char *path, bool create, int *handle)
 			fd = -1;
 		}
 		if (fd >= 0)
-			fault_freed(st.st_size);
+			*freed = st.st_size;
 	} else {
 		if ((err = clear_link(r)))
 			return err;
@@ -181,16 +188,6 @@ static int open_file(const char *path, bool create, int *handle)
 	return new_handle(fd, handle);
 }
 
-int dos_create(const char *path, int *handle)
-{
-	return open_file(path, true, handle);
-}
-
-int dos_open(const char *path, int *handle)
-{
-	return open_file(path, false, handle);
-}
-
 static int file_fd(int handle)
 {
 	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
@@ -198,9 +195,9 @@ static int file_fd(int handle)
 		       -1;
 }
 
-int dos_close(int handle)
+int files_close(int handle)
 {
-	int fd = file_fd(handle), err = fault_call(FAULT_CLOSE);
+	int fd = file_fd(handle);
 
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
@@ -208,17 +205,15 @@ int dos_close(int handle)
 	host_fd[handle] = -1;
 	if (close(fd))
 		return dos_error_from_errno(errno);
-	return err;
+	return 0;
 }
 
-int dos_read(int handle, void *buf, unsigned n, unsigned *done)
+int files_read(int handle, void *buf, unsigned n, unsigned *done)
 {
-	int fd = file_fd(handle), err = fault_call(FAULT_READ);
+	int fd = file_fd(handle);
 	ssize_t got;
 
 	*done = 0;
-	if (err)
-		return err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	do
@@ -230,17 +225,14 @@ int dos_read(int handle, void *buf, unsigned n, unsigned *done)
 	return 0;
 }
 
-int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
+int files_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
 	const u8 *p = (const u8 *)buf;
-	int fd = file_fd(handle), err = fault_call(FAULT_WRITE);
+	int fd = file_fd(handle);
 
 	*done = 0;
-	if (err)
-		return err == FAULT_FULL ? 0 : err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
-	n = fault_room(n);
 	/* A short count without an error is how DOS reports a full disk. */
 	while (*done < n) {
 		ssize_t put = write(fd, p + *done, n - *done);
@@ -253,35 +245,24 @@ int host_file_write(int handle, const void *buf, unsigned n, unsigned *done)
 			break;
 		*done += (unsigned)put;
 	}
-	fault_took(*done);
 	return 0;
 }
 
-int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		 unsigned *done)
+int files_seek(int handle, u32 offset)
 {
-	return dos_read(handle, block + offset, n, done);
-}
+	int fd = file_fd(handle);
 
-int dos_seek(int handle, u32 offset)
-{
-	int fd = file_fd(handle), err = fault_call(FAULT_SEEK);
-
-	if (err)
-		return err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	return lseek(fd, (off_t)offset, SEEK_SET) < 0 ? dos_error_from_errno(errno) : 0;
 }
 
-int dos_set_file_time(int handle, u16 time, u16 date)
+int files_set_time(int handle, u16 time, u16 date)
 {
-	int fd = file_fd(handle), err = fault_call(FAULT_SET_TIME);
+	int fd = file_fd(handle);
 	struct tm tm = {};
 	struct timespec times[2];
 
-	if (err)
-		return err;
 	if (fd < 0)
 		return ERROR_INVALID_HANDLE;
 	/* DOS keeps local time, two seconds a step. */
@@ -299,6 +280,32 @@ int dos_set_file_time(int handle, u16 time, u16 date)
 	return futimens(fd, times) ? dos_error_from_errno(errno) : 0;
 }
 
+int files_find_deletable(const char *path, Resolved *r)
+{
+	int err = resolve_path(path, r);
+
+	if (err)
+		return err;
+	if (!r->exists)
+		return ERROR_FILE_NOT_FOUND;
+	return r->kind != ENTRY_FILE ? ERROR_ACCESS_DENIED : 0;
+}
+
+int files_delete(const Resolved &r, long long *freed)
+{
+	struct stat st;
+
+	*freed = 0;
+	if (fstatat(r.dir, r.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+		return dos_error_from_errno(errno);
+	if (unlinkat(r.dir, r.entry.c_str(), 0))
+		return dos_error_from_errno(errno);
+	/* Another name keeps the file, and its room. */
+	if (st.st_nlink == 1)
+		*freed = st.st_size;
+	return 0;
+}
+
 /* A host time as DOS keeps it: local time, two seconds a step, 1980 at the earliest. */
 static void dos_time_of(time_t t, u16 *time, u16 *date)
 {
@@ -313,7 +320,7 @@ static void dos_time_of(time_t t, u16 *time, u16 *date)
 	*time = (u16)(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
 }
 
-int dos_get_file_time(int handle, u16 *time, u16 *date)
+int files_get_time(int handle, u16 *time, u16 *date)
 {
 	int fd = file_fd(handle);
 	struct stat st;
@@ -419,12 +426,12 @@ static int next_found(void)
 	return 0;
 }
 
-void dos_set_dta(u8 *area)
+void files_set_dta(u8 *area)
 {
 	dta = area;
 }
 
-int dos_find_first(const char *pattern, u8 attributes)
+int files_find_first(const char *pattern, u8 attributes)
 {
 	std::string p = pattern, dir_part, mask;
 	size_t cut = p.find_last_of("\\/:");
@@ -501,31 +508,8 @@ int dos_find_first(const char *pattern, u8 attributes)
 	return next_found();
 }
 
-int dos_find_next(void)
+int files_find_next(void)
 {
 	return next_found();
 }
 
-int dos_delete(const char *path)
-{
-	Resolved r;
-	int err = fault_call(FAULT_DELETE);
-
-	if (err || (err = resolve_path(path, &r)))
-		return err;
-	if (!r.exists)
-		return ERROR_FILE_NOT_FOUND;
-	if (r.kind != ENTRY_FILE)
-		return ERROR_ACCESS_DENIED;
-	if (machine.drives[r.drive].write_protected)
-		return ERROR_WRITE_PROTECTED;
-	struct stat st;
-	if (fstatat(r.dir, r.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
-		return dos_error_from_errno(errno);
-	if (unlinkat(r.dir, r.entry.c_str(), 0))
-		return dos_error_from_errno(errno);
-	/* Another name keeps the file, and its room. */
-	if (st.st_nlink == 1)
-		fault_freed(st.st_size);
-	return 0;
-}

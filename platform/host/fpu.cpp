@@ -1,5 +1,6 @@
 /* The emulated PC's coprocessor: the host's own x87, or a model chosen with DOS_FPU. */
 #include <cstring>
+#include <string>
 
 #include "machine.h"
 #include "../x87.h"
@@ -22,6 +23,27 @@ static const Chip chips[] = {
 	{"80287", true, 0x037f, false, true},
 	{"80387", true, 0x037f, false, false},
 };
+
+/* "none, 8087, 80287 or 80387", for a message. */
+std::string fpu_model_list(void)
+{
+	std::string list;
+
+	for (const Chip &c : chips) {
+		bool last = &c == &chips[ARRAY_SIZE(chips) - 1];
+
+		list += std::string(list.empty() ? "" : last ? " or " : ", ") + c.name;
+	}
+	return list;
+}
+
+bool fpu_model_known(const char *name)
+{
+	for (const Chip &c : chips)
+		if (!strcmp(c.name, name))
+			return true;
+	return false;
+}
 
 static const Chip *chip;
 static u16 chip_cw;

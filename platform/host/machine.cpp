@@ -2,7 +2,6 @@
 #include "machine.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 Machine machine;
@@ -41,111 +40,147 @@ void machine_change_disks(void)
 		}
 }
 
-int machine_boot(std::string *why)
+/*
+ * One parser a setting, in the order they are read: each gets the value (0
+ * when unset) and, for a setting of each drive, the drive; 0, or -1 with a
+ * message naming the setting in *why.
+ */
+typedef int (*SettingParser)(const std::string &name, const char *value, int drive,
+			     std::string *why);
+
+static std::string letter(int drive)
 {
-	int first = -1;
+	return std::string(1, (char)('A' + drive));
+}
 
-	for (int d = 0; d < 26; d++) {
-		char name[] = "DOS_DRIVE_A";
-		const char *folder;
-		Drive &drive = machine.drives[d];
+/* A drive's folder, or its disks as folders separated by colons. */
+static int parse_drive(const std::string &name, const char *folder, int d, std::string *why)
+{
+	Drive &drive = machine.drives[d];
 
-		name[sizeof(name) - 2] = (char)('A' + d);
-		folder = getenv(name);
-		drive = Drive();
-		drive.cwd = "\\";
-		if (!folder || !*folder)
-			continue;
-		/* A drive's folder, or its disks as folders separated by colons. */
-		std::vector<std::string> disks = split_setting(folder, ':');
-		const std::string *missing = 0;
-		for (const std::string &disk : disks)
-			if (!missing && !is_folder(disk))
-				missing = &disk;
-		if (missing) {
-			*why = std::string(name) + "=" + folder +
-			       ": no such folder for drive " +
-			       (char)('A' + d) + ":";
-			if (disks.size() > 1)
-				*why += " (\"" + *missing + "\")";
-			return -1;
-		}
-		/* Absolute, so that a program started in another folder finds them too. */
-		for (std::string &disk : disks) {
-			char *full = realpath(disk.c_str(), 0);
-
-			if (full)
-				disk = full;
-			free(full);
-		}
-		drive.mapped = true;
-		drive.disks = disks;
-		drive.disk = 0;
-		drive.folder = disks[0];
-		if (first < 0)
-			first = d;
+	drive = Drive();
+	drive.cwd = "\\";
+	if (!folder || !*folder)
+		return 0;
+	std::vector<std::string> disks = split_setting(folder, ':');
+	const std::string *missing = 0;
+	for (const std::string &disk : disks)
+		if (!missing && !is_folder(disk))
+			missing = &disk;
+	if (missing) {
+		*why = name + "=" + folder + ": no such folder for drive " + letter(d) + ":";
+		if (disks.size() > 1)
+			*why += " (\"" + *missing + "\")";
+		return -1;
 	}
+	/* Absolute, so that a program started in another folder finds them too. */
+	for (std::string &disk : disks) {
+		char *full = realpath(disk.c_str(), 0);
+
+		if (full)
+			disk = full;
+		free(full);
+	}
+	drive.mapped = true;
+	drive.disks = disks;
+	drive.disk = 0;
+	drive.folder = disks[0];
+	return 0;
+}
+
+/* One letter, its colon allowed: "C" or "C:", nothing after; by default C:, else the first drive. */
+static int parse_start_drive(const std::string &name, const char *start, int, std::string *why)
+{
+	int first = -1, d;
+
+	for (d = 25; d >= 0; d--)
+		if (machine.drives[d].mapped)
+			first = d;
 	if (first < 0) {
 		*why = "no drive is mapped: set DOS_DRIVE_C (or another "
 		       "DOS_DRIVE_x) to a host folder";
 		return -1;
 	}
 	machine.current = machine.drives[2].mapped ? 2 : first;
-	if (const char *start = getenv("DOS_START_DRIVE")) {
-		int d = (start[0] & ~0x20) - 'A';
-
-		/* One letter, its colon allowed: "C" or "C:", nothing after. */
-		if (d < 0 || d > 25 ||
-		    (start[1] && (start[1] != ':' || start[2]))) {
-			*why = std::string("DOS_START_DRIVE=") + start +
-			       ": not a drive letter";
-			return -1;
-		}
-		if (!machine.drives[d].mapped) {
-			*why = std::string("DOS_START_DRIVE=") + start +
-			       ": drive " + (char)('A' + d) + ": is not mapped";
-			return -1;
-		}
-		machine.current = d;
-	}
-
-	/* A program started by another finds the directories its parent left current. */
-	for (int d = 0; d < 26; d++) {
-		char name[] = "DOS_CWD_A";
-		const char *dir;
-		Resolved r;
-
-		name[sizeof(name) - 2] = (char)('A' + d);
-		dir = getenv(name);
-		if (!dir || !*dir || !machine.drives[d].mapped)
-			continue;
-		if (resolve_path((std::string(1, (char)('A' + d)) + ":" + dir).c_str(), &r) ||
-		    !r.is_dir || dir[0] != '\\') {
-			*why = std::string(name) + "=" + dir + ": not a directory of drive " +
-			       (char)('A' + d) + ":";
-			return -1;
-		}
-		machine.drives[d].cwd = r.dos;
-	}
-
-	machine.fpu = getenv("DOS_FPU");
-	if (machine.fpu && !*machine.fpu)
-		machine.fpu = 0;
-	if (machine.fpu && strcmp(machine.fpu, "none") &&
-	    strcmp(machine.fpu, "8087") && strcmp(machine.fpu, "80287") &&
-	    strcmp(machine.fpu, "80387")) {
-		*why = std::string("DOS_FPU=") + machine.fpu +
-		       ": say none, 8087, 80287 or 80387";
+	if (!start)
+		return 0;
+	d = (start[0] & ~0x20) - 'A';
+	if (d < 0 || d > 25 || (start[1] && (start[1] != ':' || start[2]))) {
+		*why = name + "=" + start + ": not a drive letter";
 		return -1;
 	}
+	if (!machine.drives[d].mapped) {
+		*why = name + "=" + start + ": drive " + letter(d) + ": is not mapped";
+		return -1;
+	}
+	machine.current = d;
+	return 0;
+}
 
+/* A program started by another finds the directories its parent left current. */
+static int parse_cwd(const std::string &name, const char *dir, int d, std::string *why)
+{
+	Resolved r;
+
+	if (!dir || !*dir || !machine.drives[d].mapped)
+		return 0;
+	if (resolve_path((letter(d) + ":" + dir).c_str(), &r) || !r.is_dir || dir[0] != '\\') {
+		*why = name + "=" + dir + ": not a directory of drive " + letter(d) + ":";
+		return -1;
+	}
+	machine.drives[d].cwd = r.dos;
+	return 0;
+}
+
+static int parse_fpu(const std::string &name, const char *fpu, int, std::string *why)
+{
+	machine.fpu = fpu && *fpu ? fpu : 0;
+	if (machine.fpu && !fpu_model_known(machine.fpu)) {
+		*why = name + "=" + machine.fpu + ": say " + fpu_model_list();
+		return -1;
+	}
+	return 0;
+}
+
+static int parse_faults(const std::string &, const char *faults, int, std::string *why)
+{
 	machine.power_off_after = 0;
 	machine.programs_ended = 0;
-	if (faults_parse(getenv("DOS_FAULTS"), why))
-		return -1;
+	return faults_parse(faults, why) ? -1 : 0;
+}
 
-	const char *log = getenv("DOS_SCREEN_LOG");
+static int parse_screen_log(const std::string &, const char *log, int, std::string *)
+{
 	machine.screen_log = log ? log : "";
+	return 0;
+}
+
+/* The settings, as README.md's table of them reads; a name ending in "_" is one of each drive. */
+static const struct {
+	const char *name;
+	SettingParser parse;
+} settings[] = {
+	{"DOS_DRIVE_", parse_drive},
+	{"DOS_START_DRIVE", parse_start_drive},
+	{"DOS_CWD_", parse_cwd},
+	{"DOS_FPU", parse_fpu},
+	{"DOS_FAULTS", parse_faults},
+	{"DOS_SCREEN_LOG", parse_screen_log},
+};
+
+int machine_boot(std::string *why)
+{
+	for (const auto &setting : settings) {
+		std::string name = setting.name;
+		bool each_drive = name.back() == '_';
+
+		for (int d = 0; d < (each_drive ? 26 : 1); d++) {
+			std::string full = each_drive ? name + letter(d) : name;
+
+			if (setting.parse(full, getenv(full.c_str()), each_drive ? d : -1, why))
+				return -1;
+		}
+	}
 
 	/* The screen as DOS leaves it: blank, light grey on black. */
 	for (unsigned i = 0; i < SCREEN_ROWS * SCREEN_COLS; i++)

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../exit_codes.h"
+#include "../key_codes.h"
+#include "../sizes.h"
 #include "../types.h"
 
 enum { SCREEN_ROWS = 25, SCREEN_COLS = 80 };
@@ -25,7 +28,7 @@ struct Drive {
 
 struct Machine {
 	Drive drives[26];
-	int current;		/* 0 = A: */
+	int current;		/* the drives index of the current drive: its letter less A */
 	u16 cells[SCREEN_ROWS * SCREEN_COLS];	/* attribute << 8 | character */
 	u8 cursor_row, cursor_col;
 	const char *fpu;	/* DOS_FPU, or 0 for the host's own x87 */
@@ -50,15 +53,15 @@ extern Machine machine;
  */
 int machine_boot(std::string *why);
 
-/* The status of a program that cannot start, as the DOS programs end then. */
-enum { EXIT_CANNOT_START = 255 };
-
 /*
- * The disk-change key, kept by the machine: every drive that holds a list of
- * disks takes the next one, after the last the first again.
+ * The disk-change key (key_codes.h), kept by the machine: every drive that
+ * holds a list of disks takes the next one, after the last the first again.
  */
-enum { DISK_CHANGE_SCAN = 0x61 };	/* Ctrl-F4 */
 void machine_change_disks(void);
+
+/* The coprocessor models DOS_FPU names (fpu.cpp), and their list for a message. */
+bool fpu_model_known(const char *name);
+std::string fpu_model_list(void);
 
 /* Keys for a test: each byte one key code, then the end of the input. */
 void machine_feed_keys(const std::string &keys);
@@ -68,12 +71,14 @@ void screen_teletype(u8 ch);
 
 /* Host terminal, used only while standard input is one. */
 bool terminal_active(void);
-/* 0, or the exit status (255) with a message in *why when the terminal cannot show the screen. */
+/* 0, or EXIT_CANNOT_START with a message in *why when the terminal cannot show the screen. */
 int terminal_start(std::string *why);
 void terminal_stop(void);
 void terminal_draw(void);
-/* The codes of the next key (one, or 0 and a scan code): their count, 0 when none came within wait_ms (-1: wait). */
-int terminal_key(int wait_ms, int codes[2]);
+/* 1 when the terminal has room for the PC's screen. */
+bool terminal_fits(void);
+/* After the terminal changed its size: the screen again, or the notice to enlarge it. */
+void terminal_resized(void);
 
 /*
  * What a name stands for in a drive's folder. A symbolic link is no DOS
@@ -147,8 +152,5 @@ void faults_report(void);
 
 /* Host errors to DOS error codes, in this one place (files.cpp). */
 int dos_error_from_errno(int err);
-
-/* The write service for file handles, beneath the console's (files.cpp). */
-int host_file_write(int handle, const void *buf, unsigned n, unsigned *done);
 
 #endif

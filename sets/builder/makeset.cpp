@@ -23,6 +23,7 @@
 #include "../../install/context.h"
 #include "../../install/manifest.h"
 #include "../../platform/dos_names.h"
+#include "../../platform/sizes.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,9 @@ const char USAGE[] =
 	"  morvtest in their place. Exit 0 built and sound, 1 refused (nothing\n"
 	"  written), 2 built but CHECKSET found problems.\n";
 
-// DOS's own limits, which the installer meets when it unpacks.
-enum { DOS_DIRECTORY_PATH = 66, DOS_FILE_PATH = DOS_DIRECTORY_PATH + 1 + 12 };
+// A directory's absolute path: "C:\" and the 63 characters DOS keeps of a current directory;
+// a file adds its backslash and 8.3 name. CHECKSET holds unpacked paths to the same.
+enum { DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1, DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE };
 // A marker in OUTPUT: a folder holding it was made by makeset, and may be made again.
 const char MARKER[] = ".makeset";
 
