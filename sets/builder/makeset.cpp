@@ -735,6 +735,7 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 	int status = run({program_dir() + "/checkset", "C:\\"},
 			 {{"DOS_DRIVE_C", fs::absolute(output).string()}, {"DOS_START_DRIVE", "C"}},
 			 &report);
+	report.erase(std::remove(report.begin(), report.end(), '\r'), report.end());
 	printf("%s", report.c_str());
 	return status >= 2 ? 2 : 0;
 }
