@@ -180,8 +180,8 @@ void parse_archive(Description &d, Item &item, const std::vector<std::string> &w
 
 		for (size_t i = 3; i < plain.size(); i++)
 			rest += (i > 3 ? " " : "") + plain[i];
-		refuse(d, item.line, "a title must be one word, or the installer reads the next as an "
-				     "archive: " + rest);
+		refuse(d, item.line, "a destination or title must be one word, or the installer reads "
+				     "the next as an archive: " + rest);
 		return;
 	}
 	item.name = upper(plain[0]);
@@ -201,7 +201,7 @@ void parse_archive(Description &d, Item &item, const std::vector<std::string> &w
 	else if (!dos_path(item.destination))
 		refuse(d, item.line, "the destination is no DOS path: " + item.destination);
 	else if (2 + strlen(DEFAULT_TARGET_PATH) + item.destination.size() > DOS_DIRECTORY_PATH)
-		refuse(d, item.line, "the destination is too long for DOS under " DEFAULT_TARGET_PATH
+		refuse(d, item.line, "the destination is too long for DOS under C:" DEFAULT_TARGET_PATH
 				     ": " + item.destination);
 	if (!fs::is_directory(fs::path(d.folder) / item.source))
 		refuse(d, item.line, "no such folder: " + item.source);
@@ -310,7 +310,13 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 		std::map<std::string, std::string> names;	// DOS name to host name
 		std::error_code ec;
 
-		for (const fs::directory_entry &e : fs::directory_iterator(root / host, ec)) {
+		std::vector<fs::directory_entry> entries;
+
+		for (const fs::directory_entry &e : fs::directory_iterator(root / host, ec))
+			entries.push_back(e);
+		// By host name, so that the refusals come in the same order on every file system.
+		std::sort(entries.begin(), entries.end());
+		for (const fs::directory_entry &e : entries) {
 			std::string name = e.path().filename().string(), path = host + name;
 			std::string as_dos = dos_name(name);
 
@@ -443,6 +449,26 @@ void pack(const Description &d, const Item &item, std::vector<Member> &members,
 	}
 }
 
+// A folder of the host's temporary ones, for as long as the build runs.
+struct Scratch {
+	fs::path path;
+
+	Scratch()
+	{
+		std::string t = (fs::temp_directory_path() / "makeset.XXXXXX").string();
+
+		if (!mkdtemp(t.data()))
+			throw std::runtime_error("cannot make a temporary folder: " + std::string(strerror(errno)));
+		path = t;
+	}
+	~Scratch()
+	{
+		std::error_code ec;
+
+		fs::remove_all(path, ec);
+	}
+};
+
 struct DiskFile {
 	std::string name, bytes;
 	std::string note;	// for the report
@@ -541,9 +567,11 @@ Layout lay_out(const Description &d, const std::vector<std::vector<Member>> &pac
 			std::string bytes;
 			size_t first = next;
 
-			if (names_used.count(name))
-				throw std::runtime_error("two archives of the set would be called " + name +
-							 ": rename one in the description");
+			if (names_used.count(name)) {
+				refuse(d, item.line, "two archives of the set would be called " + name +
+							     ": rename one in the description");
+				break;
+			}
 			// As many members as fit, in order, and at least one on a disk that has room.
 			while (next < members.size() &&
 			       fits(f, *disk, bytes.size() + members[next].entry.size() + 1, line.size()))
@@ -553,8 +581,10 @@ Layout lay_out(const Description &d, const std::vector<std::vector<Member>> &pac
 					next_disk();
 					continue;
 				}
-				throw std::runtime_error("too large for one disk, even packed: " + item.source +
-							 "/" + members[next].host);
+				refuse(d, item.line, "a file too large for one disk, even packed (" +
+							     std::to_string(members[next].entry.size()) +
+							     " bytes): " + item.source + "/" + members[next].host);
+				break;
 			}
 			if (members.empty() && !fits(f, *disk, 1, line.size())) {
 				next_disk();
@@ -663,10 +693,6 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 	if (fs::exists(output) && !fs::is_empty(output) && !fs::exists(output / MARKER))
 		throw std::runtime_error(output.string() + " holds files that makeset did not make: "
 					 "give an empty or new folder");
-	fs::create_directories(output);
-	fs::path work = output / ".work";
-	fs::remove_all(work);
-	fs::create_directories(work);
 	for (size_t i = 0; i < d.items.size(); i++) {
 		if (d.items[i].kind != Item::ARCHIVE)
 			continue;
@@ -677,15 +703,20 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 			if (stat(e.path().c_str(), &st) == 0 && st.st_mtime > stamp)
 				stamp = st.st_mtime;
 	}
-	if (!refusals.empty()) {
-		fs::remove_all(work);
+	if (!refusals.empty())
 		return 1;
-	}
+	// The entries are packed outside OUTPUT: a refusal found only once they are packed (a file
+	// too large for a disk) still leaves OUTPUT as it was.
+	Scratch work;
+
 	for (size_t i = 0; i < d.items.size(); i++)
 		if (d.items[i].kind == Item::ARCHIVE)
-			pack(d, d.items[i], packed[i], work);
+			pack(d, d.items[i], packed[i], work.path);
 	Layout layout = lay_out(d, packed, lha, morvtest);
 
+	if (!refusals.empty())
+		return 1;
+	fs::create_directories(output);
 	// What an earlier run made goes first: a set of fewer disks leaves none of its own behind.
 	for (const fs::directory_entry &e : fs::directory_iterator(output)) {
 		std::string n = e.path().filename().string();
@@ -726,7 +757,6 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 		printf("  %s bytes used, %s free\n", with_commas(bytes).c_str(),
 		       with_commas((size_t)d.format->clusters * d.format->cluster - bytes).c_str());
 	}
-	fs::remove_all(work);
 	if (!host_kit.empty())
 		write_host_disks(layout, host_kit, output, stamp);
 
