@@ -208,12 +208,17 @@ static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 {
 	char safe[PATH_SIZE], path[PATH_SIZE * 2];
 	unsigned limit = h->flags & LHA_DIRECTORY ? DOS_DIRECTORY_PATH : DOS_FILE_PATH;
+	unsigned directory = 0;
 
 	if (safe_path(h->path, 0, safe, sizeof(safe)) < 0)
 		return;		/* nothing to unpack: LHA.EXE says so and goes on */
 	format(path, sizeof(path), "%s\\%s", destination, safe);
 	resolve(path, 3);
-	if (str_len(path) > limit) {
+	/* A file's directory is made first, and held to a directory's length. */
+	for (unsigned i = 0; path[i]; i++)
+		if (path[i] == '\\')
+			directory = i;
+	if (str_len(path) > limit || directory > DOS_DIRECTORY_PATH) {
 		report(c, 0, path, ": longer than DOS lets a path be");
 		return;
 	}

@@ -359,10 +359,13 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 			stack.push_back(*it);
 	}
 	for (const Member &m : members) {
-		size_t length = 2 + strlen(DEFAULT_TARGET_PATH) + item.destination.size() + 1 +
-				m.dos.size();
+		size_t at = 2 + strlen(DEFAULT_TARGET_PATH) + item.destination.size() + 1;
+		size_t length = at + m.dos.size(), slash = m.dos.rfind('\\');
+		// A file's directory is made first, and held to a directory's length.
+		size_t directory = slash == std::string::npos ? at - 1 : at + slash;
 
-		if (length > (m.directory ? DOS_DIRECTORY_PATH : DOS_FILE_PATH))
+		if (length > (m.directory ? DOS_DIRECTORY_PATH : DOS_FILE_PATH) ||
+		    directory > DOS_DIRECTORY_PATH)
 			refuse(d, item.line, "the path is too long for DOS under C:" DEFAULT_TARGET_PATH +
 						     item.destination + ": " + m.dos);
 	}
