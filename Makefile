@@ -141,7 +141,7 @@ dos-demo: floppies
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
 		-c 'mount p ../dos' -c 'c:' -c 'p:\install' -c 'exit'
 
-# INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the three floppy images
+# INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the set's floppy images
 # and a Next disk button, all served from build/ (WEB_DEMO_PORT=... for another port).
 WEB_DEMO_PORT ?= 8086
 

@@ -521,6 +521,31 @@ TEST_F(GeneratedSet, InstallsInDosboxXWithADiskChangeAtEachPrompt)
 	expect_same_screens(real, host);
 }
 
+// make floppies' all.img of a set larger than 1.44 MB, as make dos-demo runs it: the whole set
+// on one disk in DOSBox, whose own floppies cannot change while a program runs.
+TEST_F(GeneratedSet, OnOneImageInstallsInDosbox)
+{
+	if (!dosbox_missing().empty())
+		GTEST_SKIP() << dosbox_missing();
+	SetShape shape = shape_of(set);
+	DosboxDrives dos = dosbox_drives(dir + "/run", "C");
+	std::string stage;
+
+	// The gates' answers alone: the next disk's manifest is already in the drive.
+	for (char c : shape.stage_keys)
+		if (c == 'y')
+			stage += c;
+	write_file(dos.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+	ASSERT_EQ(system(("'" MAKE_FLOPPIES "' '" + set + "' '" + dos.dir + "/images' >/dev/null").c_str()), 0);
+	ASSERT_EQ(fs::file_size(dos.dir + "/images/all.img"), 2949120u);
+	dos.images['A'] = {"images/all.img"};
+	dos.timeout = 120;
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", Keys().at(DISK_STAGE, stage).all());
+
+	EXPECT_EQ(r.status, 0) << r.dosbox_output;
+	EXPECT_EQ(differences(dos.drive('C')), "");
+}
+
 // ---- tools/check-set on floppy images.
 
 TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
