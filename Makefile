@@ -2,7 +2,8 @@
 # Both install what they need from Debian's packages when run as root.
 
 HOST_PACKAGES := cmake ninja-build g++ libgtest-dev libncurses-dev pkg-config \
-	jlha-utils lhasa clang libclang-rt-14-dev liblhasa-dev default-jdk-headless
+	jlha-utils lhasa clang libclang-rt-14-dev liblhasa-dev default-jdk-headless \
+	zopfli gzip
 # Runs the DOS programs in the tests; where it cannot be had they are skipped, saying so.
 # Chromium runs the web page's test (puppeteer-core drives it; nothing downloads a browser).
 DOS_PACKAGES := dosbox mtools chromium
@@ -15,7 +16,7 @@ NODE_LOCK := tests/dosbox-x/package-lock.json
 TERMINAL_PACKAGES := tmux
 
 .PHONY: all build dos test fuzz demo dos-demo web-demo set floppies bench bench-dos bench-lha \
-	pictures deps node-packages clean
+	bench-pack pictures deps node-packages clean
 
 FUZZ_SECONDS ?= 30
 
@@ -152,6 +153,12 @@ web-demo: floppies node-packages
 # memory, its speed in DOSBox.
 bench-lha: build dos
 	build/host/bin/lha_bench
+
+# The packer's sizes and times at both levels against jlha, zopfli and gzip -9, on 4 MB of
+# man pages and 4 MB of shared libraries; then LHAPACK.EXE's size and speed in DOSBox.
+bench-pack: build dos
+	build/host/bin/pack_bench
+	build/host/bin/lhapack_bench
 
 # The disk stage's figures: 200 archives against LHA.EXE run directly, long manifests.
 bench: build

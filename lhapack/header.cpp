@@ -3,9 +3,9 @@
 #include "../lha/lha.h"
 
 enum {
-	EXT_COMMON = 0x00,	/* the header's CRC */
+	EXT_COMMON = 0x00, /* the header's CRC */
 	EXT_NAME = 0x01,
-	EXT_DIRECTORY = 0x02,	/* components each ended by 0xFF */
+	EXT_DIRECTORY = 0x02, /* components each ended by 0xFF */
 };
 
 enum { ATTRIBUTE_DIRECTORY = 0x10, ATTRIBUTE_ARCHIVE = 0x20, OS_MSDOS = 'M' };
@@ -14,8 +14,7 @@ enum { DIR_SEPARATOR = 0xff };
 /* 1970-01-01 to 1980-01-01: level 2 keeps Unix time, which the decoder reads as UTC. */
 enum { DAYS_TO_1980 = 3652 };
 
-static const u16 days_before_month[12] = {0,   31,  59,  90,  120, 151,
-					  181, 212, 243, 273, 304, 334};
+static const u16 days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 struct Out {
 	u8 *bytes;

@@ -1,4 +1,4 @@
-/* LHAPACK.EXE: packs files and directory trees into an LZH archive, as a vendor's set needs them. */
+/* LHAPACK.EXE: packs files and directory trees into an LZH archive, for a vendor's set. */
 #include "header.h"
 #include "../lha/lha.h"
 #include "../lha/names.h"
@@ -8,8 +8,11 @@
 enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_BAD_INPUT = 2, EXIT_NOT_WRITTEN = 3, EXIT_NO_MEMORY = 4 };
 enum { WORDS = 64 };
 static_assert((int)PATH_SIZE >= (int)ENTRY_PATH_SIZE, "a stored path fits a DOS path");
-/* Positive, so that the packing core hands it back unchanged. */
-enum { WRITE_FAILED = 1 };
+/*
+ * Positive, so that the packing core hands them back unchanged. STORE_IT:
+ * the packed data would take more room than the file stored.
+ */
+enum { WRITE_FAILED = 1, STORE_IT = 2 };
 /* Not a DOS error: the disk took fewer bytes than it was given. */
 enum { DISK_FULL = -1 };
 
@@ -30,6 +33,8 @@ enum {
 	NAMES_PARAGRAPHS = 4096,
 	NAME_RECORDS = 65536 / NAME_RECORD,
 };
+/* Where the archive's data may go while no file is being packed. */
+static const u32 NO_LIMIT = 0xffffffffu;
 /* DOS paths are at most 64 characters: a deeper tree cannot be reached. */
 enum { MAX_DEPTH = 32 };
 
@@ -42,17 +47,18 @@ static const char usage[] =
 	"  written (it is deleted), 4 not enough memory.\n";
 
 struct Archive {
-	PackWriter writer;	/* first: the core hands back its address */
+	PackWriter writer; /* first: the core hands back its address */
 	int handle;
-	u32 pos;		/* where the next flush writes */
-	u16 fill;		/* bytes waiting in the buffer */
-	int error;		/* a DOS error or DISK_FULL, once a write failed */
+	u32 pos;   /* where the next flush writes */
+	u16 fill;  /* bytes waiting in the buffer */
+	u32 limit; /* the data may not reach past this position */
+	int error; /* a DOS error or DISK_FULL, once a write failed */
 };
 
 struct Source {
-	PackReader reader;	/* first, as in Archive */
+	PackReader reader; /* first, as in Archive */
 	int handle;
-	int error;		/* the DOS error of a failed read, else 0 */
+	int error; /* the DOS error of a failed read, else 0 */
 };
 
 /* A directory being walked: its names' records, the next one, its path's length. */
@@ -62,11 +68,11 @@ struct Level {
 };
 
 struct Job {
-	u8 method;		/* 0 stored, else the digit of -lhN- */
-	u8 level;		/* header level */
+	u8 method; /* 0 stored, else the digit of -lhN- */
+	u8 level;  /* header level */
 	u8 best;
-	const char *name;	/* the archive as named */
-	char self[PATH_SIZE];	/* its stored form, never packed into itself */
+	const char *name;     /* the archive as named */
+	char self[PATH_SIZE]; /* its stored form, never packed into itself */
 	int self_flags;
 	Archive archive;
 	FarBlock buffer, names;
@@ -75,7 +81,7 @@ struct Job {
 	u8 have_work;
 	unsigned files, dirs;
 	u32 original, packed;
-	char path[PATH_SIZE];	/* the entry being packed, as DOS opens it */
+	char path[PATH_SIZE]; /* the entry being packed, as DOS opens it */
 	Level levels[MAX_DEPTH];
 	DirSearch search;
 };
@@ -157,6 +163,8 @@ static int archive_write(PackWriter *writer, const u8 *data, u16 count)
 {
 	Archive *a = (Archive *)writer;
 
+	if (a->pos + a->fill + count > a->limit)
+		return STORE_IT;
 	while (count--) {
 		far_put(job.buffer, a->fill++, *data++);
 		if (a->fill == BUFFER_SIZE && flush(a))
@@ -225,7 +233,7 @@ static void say_entry(const EntryHeader *h)
 	say("\n");
 }
 
-/* The header of h at the archive's end; where it began in *at, for writing it again. */
+/* The header of h where the archive's next bytes go; where that is in *at, to write it again. */
 static int put_header(const EntryHeader *h, u32 *at, unsigned *length)
 {
 	u8 bytes[HEADER_MAX];
@@ -282,20 +290,23 @@ static int pack_file(const char *stored, u32 size)
 	if (file_get_time(src.handle, &time, &date))
 		time = date = 0;
 	init_header(&h, stored, time, date);
-	if (job.method && size) {
+	if (job.method && size)
 		h.method[3] = (char)('0' + job.method);
-	}
 	if (put_header(&h, &at, &n)) {
 		file_close(src.handle);
 		return failed(EXIT_NOT_WRITTEN, "cannot write ", job.name, job.archive.error);
 	}
+	/* Packed data never takes more room than the file stored would. */
+	job.archive.limit = at + n + size;
 	if (job.method && size)
-		r = pack_data(&job.work, job.method, &src.reader, &job.archive.writer, size, &result);
+		r = pack_data(&job.work, job.method, &src.reader, &job.archive.writer, size,
+			      &result);
+	job.archive.limit = NO_LIMIT;
 	if (r == PACK_OK) {
 		h.packed = result.packed;
 		h.original = result.original;
 		h.crc = result.crc;
-	} else if (r == PACK_GREW && !src.error) {
+	} else if ((r == PACK_GREW || r == STORE_IT) && !src.error) {
 		/* What the method wrote is dropped: the stored bytes take at least as much room. */
 		job.archive.fill = 0;
 		str_copy(h.method, "-lh0-", sizeof(h.method));
@@ -306,8 +317,9 @@ static int pack_file(const char *stored, u32 size)
 	if (src.error)
 		return failed(EXIT_BAD_INPUT, "cannot read ", job.path, src.error);
 	/* Written again in its place, now that the data is known. */
-	if (flush(&job.archive) || (end = job.archive.pos, archive_seek(&job.archive, at)) ||
-	    put_header(&h, &at, &n) || archive_seek(&job.archive, end))
+	end = job.archive.pos + job.archive.fill;
+	if (archive_seek(&job.archive, at) || put_header(&h, &at, &n) ||
+	    archive_seek(&job.archive, end))
 		return failed(EXIT_NOT_WRITTEN, "cannot write ", job.name, job.archive.error);
 	say_entry(&h);
 	job.files++;
@@ -393,7 +405,10 @@ static void record_swap(u16 a, u16 b)
 	}
 }
 
-/* The records from first to end in name order (Shell's sort, gaps 3k + 1): DOS lists them as it finds them. */
+/*
+ * The records from first to end in name order (Shell's sort, gaps 3k + 1):
+ * DOS lists them as it finds them, which differs from disk to disk.
+ */
 static void sort_records(u16 first, u16 end)
 {
 	u16 gap = 1, i, j;
@@ -402,7 +417,8 @@ static void sort_records(u16 first, u16 end)
 		gap = (u16)(gap * 3 + 1);
 	for (; gap; gap /= 3)
 		for (i = (u16)(first + gap); i < end; i++)
-			for (j = i; j >= first + gap && record_compare((u16)(j - gap), j) > 0; j -= gap)
+			for (j = i; j >= first + gap && record_compare((u16)(j - gap), j) > 0;
+			     j -= gap)
 				record_swap((u16)(j - gap), j);
 }
 
@@ -425,8 +441,8 @@ static int list_directory(Level *level)
 		if (!str_compare(e.name, ".") || !str_compare(e.name, ".."))
 			continue;
 		if (job.names_top == NAME_RECORDS)
-			return failed(EXIT_BAD_INPUT, "too many names in the directories of ", job.path,
-				      0);
+			return failed(EXIT_BAD_INPUT, "too many names in the directories of ",
+				      job.path, 0);
 		for (i = 0; i < NAME_ATTRIBUTE; i++)
 			far_put(job.names, (u16)(at + i), i < sizeof(e.name) ? (u8)e.name[i] : 0);
 		far_put(job.names, (u16)(at + NAME_ATTRIBUTE), e.attribute);
@@ -514,7 +530,8 @@ static int pack_path(const char *arg)
 	}
 	/* ".", ".." and roots are no entries of their own: their contents show they are there. */
 	if (join(job.path, "*.*", pattern) ||
-	    (dir_first(pattern, ATTR_DIRECTORY, &job.search, &e) && dos_error != ERROR_NO_MORE_FILES))
+	    (dir_first(pattern, ATTR_DIRECTORY, &job.search, &e) &&
+	     dos_error != ERROR_NO_MORE_FILES))
 		return failed(EXIT_BAD_INPUT, "no such file or directory: ", arg, 0);
 	return pack_tree();
 }
@@ -629,6 +646,7 @@ int program_main(void)
 		job.have_work = 1;
 	}
 	job.archive.writer.write = archive_write;
+	job.archive.limit = NO_LIMIT;
 	if (file_create(name, &job.archive.handle))
 		return failed(EXIT_NOT_WRITTEN, "cannot create ", name, dos_error);
 	code = pack_all(words + first + 1, n - first - 1);

@@ -13,6 +13,31 @@ struct Codes {
 
 static Codes k;
 
+/* The lengths of the last block written, for the default level's choices: 0 before the first. */
+static u8 last_c_len[NC], last_p_len[NP_MAX];
+
+void last_block_forget(void)
+{
+	u16 i;
+
+	for (i = 0; i < NC; i++)
+		last_c_len[i] = 0;
+	for (i = 0; i < NP_MAX; i++)
+		last_p_len[i] = 0;
+}
+
+u16 last_block_bits(u16 c, u16 d)
+{
+	u8 bits = last_c_len[c] ? last_c_len[c] : (c < 256 ? 9 : 11);
+
+	if (c >= 256) {
+		u8 p = position_symbol(d);
+
+		bits = (u8)(bits + (last_p_len[p] ? last_p_len[p] : 5) + (p > 1 ? p - 1 : 0));
+	}
+	return bits;
+}
+
 static u16 last_used(const u8 *len, u16 n)
 {
 	while (n && !len[n - 1])
@@ -210,10 +235,14 @@ void write_block(const BlockStats *s, NextCode next, void *source)
 	u16 i;
 
 	make_codes(s);
+	for (i = 0; i < NC; i++)
+		last_c_len[i] = k.c_len[i];
+	for (i = 0; i < NP_MAX; i++)
+		last_p_len[i] = i < enc.np ? k.p_len[i] : 0;
 	huffman_codes(k.c_len, NC, k.c_code);
 	huffman_codes(k.p_len, enc.np, k.p_code);
 	huffman_codes(k.t_len, NT, k.t_code);
-	put_bits(16, s->codes);
+	put_bits(16, (u16)s->codes);
 	put_t_table();
 	if (k.c_used < 2) {
 		put_bits(CBIT, 0);
@@ -230,7 +259,7 @@ void write_block(const BlockStats *s, NextCode next, void *source)
 		for (i = 0; i < k.p_n; i++)
 			put_small_length(k.p_len[i]);
 	}
-	for (i = 0; i < s->codes && !enc.error; i++) {
+	for (u32 n = 0; n < s->codes && !enc.error; n++) {
 		u16 c, d;
 
 		next(source, &c, &d);

@@ -53,18 +53,20 @@ enum {
 	BLOCK_CODES = 16384,
 };
 
-/* The best level's steps per chunk: what four planes of the chunk's positions leave on DOS. */
+/*
+ * The best level's chunk: each position's byte, the step chosen to reach
+ * it (its length less one, 0 for a literal) and the step's distance less
+ * one (two planes), in four planes of PLANE_SEGS 64 KB blocks each. On DOS
+ * each plane is 32 KB of the work block after the links; on the host the
+ * planes take the first of the work's far blocks, the match cache the rest.
+ */
 #if PLATFORM_DOS
-enum { CHUNK = 32768 };
+enum { PLANE_SEGS = 1, CHUNK = 32768L, FIRST_CACHE_BLOCK = 0 };
+enum { BEST_PARAGRAPHS = CODES_AT + 4 * 32768L / 16 };
 #else
-enum { CHUNK = 65520 };
+enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
+enum { BEST_PARAGRAPHS = DEFAULT_PARAGRAPHS };
 #endif
-enum {
-	BYTES_AT = CODES_AT,			/* each position's byte */
-	STEPS_AT = BYTES_AT + CHUNK / 16,	/* the step's length less one (0: a literal) */
-	DIST_AT = STEPS_AT + CHUNK / 16,	/* two planes: the step's distance less one */
-	BEST_PARAGRAPHS = DIST_AT + 2 * CHUNK / 16,
-};
 
 struct Encoder {
 	PackWork *work;
@@ -92,6 +94,7 @@ extern Encoder enc;
 
 /* The window: bytes read ahead to the coding position's needs, hashed, compared. */
 void window_start(void);
+void window_end(void);		/* what the next file's start must clear */
 void window_fill(void);		/* at least LOOKAHEAD bytes from pos, or all there are */
 void hash_insert(u32 p);	/* p + 2 must have been read */
 void hash_insert_upto(u32 end);
@@ -159,8 +162,12 @@ inline u8 position_symbol(u16 d)
 struct BlockStats {
 	u32 c[NC];
 	u32 p[NP_MAX];
-	u16 codes;
+	u32 codes;
 };
+
+/* The counts the levels keep while they work: only one level works at a time. */
+enum { SHARED_STATS = 6 };
+extern BlockStats shared_stats[SHARED_STATS];
 
 void stats_clear(BlockStats *s);
 inline void stats_add(BlockStats *s, u16 c, u16 d)
@@ -173,6 +180,10 @@ inline void stats_add(BlockStats *s, u16 c, u16 d)
 
 /* The bits the block would take with its own codes, tables included. */
 u32 block_bits(const BlockStats *s);
+
+/* The bits a code took in the last block written (a guess for what it left out). */
+u16 last_block_bits(u16 c, u16 d);
+void last_block_forget(void);
 
 typedef void (*NextCode)(void *source, u16 *c, u16 *d);
 void write_block(const BlockStats *s, NextCode next, void *source);

@@ -1,12 +1,6 @@
 /* The core's entry: the work memory taken for a level, a file packed by a method. */
 #include "encode.h"
 
-/* The best level's cache wants this many 64 KB blocks; it works with one. */
-#if PLATFORM_DOS
-enum { CACHE_WANTED = 4 };
-#else
-enum { CACHE_WANTED = PACK_CACHE_BLOCKS };
-#endif
 
 int pack_work_alloc(PackWork *work, u8 level)
 {
@@ -14,16 +8,18 @@ int pack_work_alloc(PackWork *work, u8 level)
 
 	work->level = level;
 	work->cache_blocks = 0;
+	work->heads_known = 0;
 	if (far_alloc(level == PACK_BEST ? (u16)BEST_PARAGRAPHS : (u16)DEFAULT_PARAGRAPHS, &work->base,
 		      &largest))
 		return PACK_NO_MEMORY;
 	if (level != PACK_BEST)
 		return PACK_OK;
-	while (work->cache_blocks < CACHE_WANTED &&
+	/* As many blocks as there are, up to the most it can use; it needs one for its matches. */
+	while (work->cache_blocks < PACK_CACHE_BLOCKS &&
 	       !far_alloc(4096, &work->cache[work->cache_blocks], &largest))
 		work->cache_blocks++;
-	if (!work->cache_blocks) {
-		far_free(work->base);
+	if (work->cache_blocks <= FIRST_CACHE_BLOCK) {
+		pack_work_free(work);
 		return PACK_NO_MEMORY;
 	}
 	return PACK_OK;
@@ -35,6 +31,8 @@ void pack_work_free(PackWork *work)
 		far_free(work->cache[--work->cache_blocks]);
 	far_free(work->base);
 }
+
+BlockStats shared_stats[SHARED_STATS];
 
 void stats_clear(BlockStats *s)
 {
@@ -87,6 +85,7 @@ int pack_data(PackWork *work, u8 method, PackReader *in, PackWriter *out, u32 li
 		parse_lazy();
 	if (!enc.error)
 		bits_flush();
+	window_end();
 	result->original = enc.filled;
 	result->packed = enc.packed;
 	result->crc = enc.crc;

@@ -41,13 +41,19 @@ struct PackWriter {
  * The far memory of the core, taken once for a level and used for any
  * number of files. Its fields are the core's.
  */
-enum { PACK_CACHE_BLOCKS = 16 };
+#if PLATFORM_DOS
+enum { PACK_CACHE_BLOCKS = 8 };
+#else
+enum { PACK_CACHE_BLOCKS = 64 };
+#endif
 
 struct PackWork {
 	FarBlock base;			/* window, hash heads and links, the block's codes */
-	FarBlock cache[PACK_CACHE_BLOCKS];	/* the best level's matches, 64 KB each */
+	FarBlock cache[PACK_CACHE_BLOCKS];	/* the best level's parse and matches, 64 KB each */
 	u8 cache_blocks;
 	u8 level;
+	u32 last_hashed;	/* positions of the last file in the hash heads */
+	u8 heads_known;		/* the heads hold only the last file's */
 };
 
 /*

@@ -1,4 +1,4 @@
-/* The default level: the longest match along a bounded hash chain, taken one byte late when the next is longer. */
+/* The default level: the longest match along a bounded hash chain, taken a byte late where that costs less, blocks ended by cost. */
 #include "encode.h"
 
 /*
@@ -10,13 +10,24 @@ enum { CHAIN = 192, NICE = 160, LAZY_UNTIL = 48 };
 /* A match of the shortest length this far back costs more than its three literals. */
 enum { SHORT_TOO_FAR = 4096 };
 
+/*
+ * The codes wait in a ring of BLOCK_CODES, counted by quarters; once it is
+ * full, the block to write is the first one to four quarters, whichever
+ * makes it and the rest cheapest, so that a block ends where the data
+ * changes (text packs best in long blocks, programs in short ones).
+ */
+enum { QUARTER = BLOCK_CODES / 4, RING_MASK = BLOCK_CODES - 1 };
+
 struct CodeBuffer {
 	Far16 c, d;
+	u16 head;	/* the first code waiting: a quarter's first */
 	u16 read;
+	u32 count;
 };
 
 static CodeBuffer buf;
-static BlockStats stats;
+static BlockStats *const quarter = shared_stats;
+static BlockStats &prefix = shared_stats[4], &rest = shared_stats[5];
 
 static void next_buffered(void *source, u16 *c, u16 *d)
 {
@@ -24,31 +35,84 @@ static void next_buffered(void *source, u16 *c, u16 *d)
 
 	*c = far16_get(b->c, b->read);
 	*d = far16_get(b->d, b->read);
-	b->read++;
+	b->read = (u16)((b->read + 1) & RING_MASK);
 }
 
+static void stats_sum(BlockStats *out, u16 from, u16 to)
+{
+	u16 q, i;
+
+	stats_clear(out);
+	for (q = from; q < to; q++) {
+		const BlockStats *s = &quarter[(buf.head / QUARTER + q) & 3];
+
+		for (i = 0; i < NC; i++)
+			out->c[i] += s->c[i];
+		for (i = 0; i < NP_MAX; i++)
+			out->p[i] += s->p[i];
+		out->codes += s->codes;
+	}
+}
+
+/* Writes the first quarters of the ring as a block: as many as are cheapest. */
 static void end_block(void)
 {
-	if (!stats.codes)
+	u16 quarters = (u16)((buf.count + QUARTER - 1) / QUARTER), k, best_k = quarters, q;
+	u32 best = 0xffffffffu;
+
+	if (!buf.count)
 		return;
-	buf.read = 0;
-	write_block(&stats, next_buffered, &buf);
-	stats_clear(&stats);
+	for (k = 1; k <= quarters && quarters > 1; k++) {
+		u32 bits;
+
+		stats_sum(&prefix, 0, k);
+		bits = block_bits(&prefix);
+		if (k < quarters) {
+			stats_sum(&rest, k, quarters);
+			bits += block_bits(&rest);
+		}
+		if (bits < best) {
+			best = bits;
+			best_k = k;
+		}
+	}
+	stats_sum(&prefix, 0, best_k);
+	buf.read = buf.head;
+	write_block(&prefix, next_buffered, &buf);
+	for (q = 0; q < best_k; q++)
+		stats_clear(&quarter[(buf.head / QUARTER + q) & 3]);
+	buf.count -= prefix.codes;
+	buf.head = (u16)((buf.head + prefix.codes) & RING_MASK);
 }
 
 static void put_code(u16 c, u16 d)
 {
-	far16_put(buf.c, stats.codes, c);
+	u16 at = (u16)((buf.head + buf.count) & RING_MASK);
+
+	far16_put(buf.c, at, c);
 	if (c >= 256)
-		far16_put(buf.d, stats.codes, d);
-	stats_add(&stats, c, d);
-	if (stats.codes == BLOCK_CODES)
+		far16_put(buf.d, at, d);
+	stats_add(&quarter[at / QUARTER], c, d);
+	if (++buf.count == BLOCK_CODES)
 		end_block();
 }
 
 static inline u16 worth(u16 len, u16 dist)
 {
 	return len == MIN_MATCH && dist >= SHORT_TOO_FAR ? 0 : len;
+}
+
+/*
+ * The longer match one byte later costs a literal more: the earlier one
+ * is kept when it costs less for each byte it covers, by the last block's code.
+ */
+static int keep_earlier(u16 len, u16 dist, u8 literal, u16 later_len, u16 later_dist)
+{
+	u32 earlier = last_block_bits((u16)(256 + len - MIN_MATCH), dist);
+	u32 later = last_block_bits(literal, 0) +
+		    last_block_bits((u16)(256 + later_len - MIN_MATCH), later_dist);
+
+	return earlier * (later_len + 1u) <= later * len;
 }
 
 void parse_lazy(void)
@@ -61,15 +125,22 @@ void parse_lazy(void)
 	buf.c.hi = far_advance(codes, BLOCK_CODES / 16);
 	buf.d.lo = far_advance(codes, 2 * BLOCK_CODES / 16);
 	buf.d.hi = far_advance(codes, 3 * BLOCK_CODES / 16);
-	stats_clear(&stats);
+	for (u8 q = 0; q < 4; q++)
+		stats_clear(&quarter[q]);
+	buf.head = 0;
+	buf.count = 0;
+	last_block_forget();
 	window_fill();
 	while (enc.pos < enc.filled && !enc.error) {
 		u16 len = 0, dist = 0;
 
 		window_fill();
-		if (!have_prev || prev_len < LAZY_UNTIL)
-			len = worth(longest_match(enc.pos, CHAIN, NICE, &dist), dist);
-		if (have_prev && prev_len >= MIN_MATCH && len <= prev_len) {
+		if (!have_prev || prev_len < LAZY_UNTIL) {
+			len = longest_match(enc.pos, CHAIN, NICE, &dist);
+			len = worth(len, dist);
+		}
+		if (have_prev && prev_len >= MIN_MATCH &&
+		    (len <= prev_len || keep_earlier(prev_len, prev_dist, window_byte(enc.pos - 1), len, dist))) {
 			u32 end = enc.pos - 1 + prev_len;
 
 			put_code((u16)(256 + prev_len - MIN_MATCH), prev_dist);
@@ -91,6 +162,6 @@ void parse_lazy(void)
 		else
 			put_code(window_byte(enc.pos - 1), 0);
 	}
-	if (!enc.error)
+	while (buf.count && !enc.error)
 		end_block();
 }

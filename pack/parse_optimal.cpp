@@ -1,7 +1,507 @@
 /* The best level: the cheapest parse of each block over its own codes' prices, blocks split by cost. */
 #include "encode.h"
 
+/*
+ * A chunk of the input at a time: every match at each position found once
+ * and kept in the cache; the chunk parsed as a whole over the prices of
+ * its own codes, split where two blocks cost less than one, then each
+ * block parsed again over the prices of its own codes, the cheapest of the
+ * rounds kept.
+ */
+enum {
+#if PLATFORM_DOS
+	CHAIN = 1024,		/* hash links followed at each position */
+#else
+	CHAIN = 8192,
+#endif
+	MAX_PAIRS = 32,		/* matches kept at a position, the longest last */
+	LONG_MATCH = MAX_MATCH,	/* the positions such a match covers are not searched */
+	MAX_RECORD = 1 + 3 * MAX_PAIRS,
+	CHUNK_ROUNDS = 3,
+	BLOCK_ROUNDS = 8,	/* odd rounds price by code lengths, even ones by shares */
+	SPLIT_TRIES = 128,	/* candidate boundaries tried in a range */
+	MIN_BLOCK = 128,	/* positions */
+	SPLIT_GAIN = 0,		/* bits a boundary must save */
+	MOST_CODES = 65535,	/* a block's count of codes has 16 bits */
+	MAX_BLOCKS = 96,	/* per chunk */
+	RING = 512,		/* costs of the positions ahead: more than the longest match */
+};
+
+static const u32 INFINITE = 0xffffffffu;
+
+struct Plane {
+	FarBlock seg[PLANE_SEGS];
+};
+
+static inline u8 plane_get(const Plane &p, u32 i)
+{
+	return far_get(p.seg[i >> 16], (u16)i);
+}
+
+static inline void plane_put(const Plane &p, u32 i, u8 v)
+{
+	far_put(p.seg[i >> 16], (u16)i, v);
+}
+
+struct Chunk {
+	Plane bytes, steps, dist_lo, dist_hi;
+	u32 n;			/* positions in the chunk */
+	u32 cache_size;
+};
+
+static Chunk ch;
+
+static inline u16 dist_get(u32 i)
+{
+	return (u16)(plane_get(ch.dist_lo, i) | plane_get(ch.dist_hi, i) << 8);
+}
+
+static inline void dist_put(u32 i, u16 d)
+{
+	plane_put(ch.dist_lo, i, (u8)d);
+	plane_put(ch.dist_hi, i, (u8)(d >> 8));
+}
+
+static u32 cost[RING];
+static u16 c_price[NC], p_price[NP_MAX];
+static u16 best_c_price[NC], best_p_price[NP_MAX];
+static BlockStats &stats = shared_stats[0], &left = shared_stats[1], &right = shared_stats[2],
+		  &total = shared_stats[3];
+static u32 bounds[MAX_BLOCKS + 1];
+static u8 settled[MAX_BLOCKS];
+static u8 nb;			/* blocks: bounds[0..nb] */
+
+static inline void cache_put(u32 at, u8 v)
+{
+	far_put(enc.work->cache[FIRST_CACHE_BLOCK + (at >> 16)], (u16)at, v);
+}
+
+static inline u8 cache_get(u32 at)
+{
+	return far_get(enc.work->cache[FIRST_CACHE_BLOCK + (at >> 16)], (u16)at);
+}
+
+/* Every match at each position of the chunk into the cache, from enc.pos on. */
+static void gather(void)
+{
+	u16 len[MAX_PAIRS], dist[MAX_PAIRS];
+	u32 at = 0, n = 0;
+	u16 skip = 0;
+
+	while (n < CHUNK - 16 && at + MAX_RECORD <= ch.cache_size) {
+		u8 count = 0, i;
+
+		window_fill();
+		if (enc.pos >= enc.filled)
+			break;
+		plane_put(ch.bytes, n, window_byte(enc.pos));
+		if (skip) {
+			skip--;
+			hash_insert_upto(enc.pos + 1);
+		} else {
+			count = all_matches(enc.pos, CHAIN, len, dist, MAX_PAIRS);
+		}
+		cache_put(at++, count);
+		for (i = 0; i < count; i++) {
+			cache_put(at++, (u8)(len[i] - MIN_MATCH));
+			cache_put(at++, (u8)dist[i]);
+			cache_put(at++, (u8)(dist[i] >> 8));
+		}
+		if (count && len[count - 1] >= LONG_MATCH)
+			skip = (u16)(len[count - 1] - 1);
+		enc.pos++;
+		n++;
+	}
+	ch.n = n;
+}
+
+/* Where position a's record begins. */
+static u32 record_of(u32 a)
+{
+	u32 at = 0, i;
+
+	for (i = 0; i < a; i++)
+		at += 1 + 3u * cache_get(at);
+	return at;
+}
+
+/* Prices are in sixteenths of a bit: a symbol's share of its code, not its code's whole bits. */
+enum { SIXTEENTHS = 16 };
+
+/* log2(x) in sixteenths, x > 0: the bit length, then four bits of fraction by squaring. */
+static u16 log2_16(u32 x)
+{
+	u16 e = 0, frac = 0, k;
+	u32 m;
+
+	while (x >> (e + 1))
+		e++;
+	/* x as 1.m with 15 bits of fraction. */
+	m = e >= 15 ? x >> (e - 15) : x << (15 - e);
+	for (k = 0; k < 4; k++) {
+		m = (m * m) >> 15;
+		frac = (u16)(frac << 1);
+		if (m >= 1u << 16) {
+			m >>= 1;
+			frac |= 1;
+		}
+	}
+	return (u16)(e * SIXTEENTHS + frac);
+}
+
+/* Each symbol's price from a parse's counts; a symbol the parse did not use as one used half a time. */
+static void price_code(const u32 *freq, u16 n, u16 *price)
+{
+	u32 sum = 0;
+	u16 i, whole;
+
+	for (i = 0; i < n; i++)
+		sum += freq[i];
+	whole = log2_16(2 * sum + 1);
+	for (i = 0; i < n; i++) {
+		u16 own = log2_16(freq[i] ? 2 * freq[i] : 1);
+
+		price[i] = (u16)(whole > own ? whole - own : 1);
+	}
+}
+
+/* Each symbol's price as the code's own lengths make it; a symbol it leaves out a bit dearer than its longest. */
+static void price_lengths(const u32 *freq, u16 n, u16 *price)
+{
+	u8 len[NC], most = 1;
+	u16 i;
+
+	huffman_lengths(freq, n, MAX_CODE_BITS, len);
+	for (i = 0; i < n; i++)
+		if (len[i] > most)
+			most = len[i];
+	for (i = 0; i < n; i++)
+		price[i] = (u16)((len[i] ? len[i] : freq[i] ? 1 : most + 1) * SIXTEENTHS);
+}
+
+static void set_prices(const BlockStats *s, u8 lengths)
+{
+	u16 i;
+
+	(lengths ? price_lengths : price_code)(s->c, NC, c_price);
+	(lengths ? price_lengths : price_code)(s->p, enc.np, p_price);
+	for (i = 2; i < enc.np; i++)
+		p_price[i] = (u16)(p_price[i] + (i - 1) * SIXTEENTHS);
+}
+
+/* Before any counts: literals of 8 bits, matches dearer the longer and the farther. */
+static void first_prices(void)
+{
+	u16 i;
+
+	for (i = 0; i < 256; i++)
+		c_price[i] = 8 * SIXTEENTHS;
+	for (i = 256; i < NC; i++)
+		c_price[i] = (u16)((i < 256 + 8 ? 6 : i < 256 + 32 ? 8 : 10) * SIXTEENTHS);
+	for (i = 0; i < enc.np; i++)
+		p_price[i] = (u16)((4 + (i > 1 ? i - 1 : 0)) * SIXTEENTHS);
+}
+
+/* The cheapest path from position a to b over the prices: each node's step out, in the planes. */
+static void cheapest(u32 a, u32 b)
+{
+	u32 at = record_of(a), n = b - a, i;
+
+	for (i = 0; i < RING; i++)
+		cost[i] = INFINITE;
+	cost[0] = 0;
+	for (i = 0; i < n; i++) {
+		u32 here = cost[i % RING], c, node = a + i, left_n = n - i;
+		u16 l = MIN_MATCH;
+		u8 count = cache_get(at++), k;
+
+		cost[i % RING] = INFINITE;
+		c = here + c_price[plane_get(ch.bytes, node)];
+		if (c < cost[(i + 1) % RING]) {
+			cost[(i + 1) % RING] = c;
+			plane_put(ch.steps, node + 1, 0);
+		}
+		for (k = 0; k < count; k++) {
+			u16 len = (u16)(cache_get(at) + MIN_MATCH);
+			u16 d = (u16)(cache_get(at + 1) | cache_get(at + 2) << 8);
+			u32 base = here + p_price[position_symbol(d)];
+
+			at += 3;
+			if (len > left_n)
+				len = (u16)left_n;
+			for (; l <= len; l++) {
+				u32 j = (i + l) % RING;
+
+				c = base + c_price[256 + l - MIN_MATCH];
+				if (c < cost[j]) {
+					cost[j] = c;
+					plane_put(ch.steps, node + l, (u8)(l - 1));
+					dist_put(node + l, d);
+				}
+			}
+		}
+	}
+	/* Each node on the path back from b takes the step that leaves it. */
+	u8 out_step = 0, have = 0;
+	u16 out_dist = 0;
+
+	for (i = b; i > a;) {
+		u8 s = plane_get(ch.steps, i);
+		u16 d = s ? dist_get(i) : 0;
+
+		if (have) {
+			plane_put(ch.steps, i, out_step);
+			dist_put(i, out_dist);
+		}
+		out_step = s;
+		out_dist = d;
+		have = 1;
+		i -= s ? s + 1u : 1u;
+	}
+	plane_put(ch.steps, a, out_step);
+	dist_put(a, out_dist);
+}
+
+/* The codes of the path from a node on. */
+struct PathCursor {
+	u32 at;
+};
+
+static void next_on_path(void *source, u16 *c, u16 *d)
+{
+	PathCursor *p = (PathCursor *)source;
+	u8 s = plane_get(ch.steps, p->at);
+
+	if (!s) {
+		*c = plane_get(ch.bytes, p->at);
+		*d = 0;
+		p->at++;
+		return;
+	}
+	*c = (u16)(256 + s + 1 - MIN_MATCH);
+	*d = dist_get(p->at);
+	p->at += s + 1u;
+}
+
+static void count_path(u32 a, u32 b, BlockStats *s)
+{
+	PathCursor p = {a};
+
+	stats_clear(s);
+	while (p.at < b) {
+		u16 c, d;
+
+		next_on_path(&p, &c, &d);
+		stats_add(s, c, d);
+	}
+}
+
+static void keep_prices(u16 *c, u16 *p, const u16 *from_c, const u16 *from_p)
+{
+	u16 i;
+
+	for (i = 0; i < NC; i++)
+		c[i] = from_c[i];
+	for (i = 0; i < NP_MAX; i++)
+		p[i] = from_p[i];
+}
+
+/* The range's parse over the prices of its own codes, in rounds; the cheapest is left in the planes. */
+static void parse_range(u32 a, u32 b, BlockStats *s, u8 rounds)
+{
+	u32 best = INFINITE;
+	u8 r, best_is_last = 0;
+
+	for (r = 0; r < rounds; r++) {
+		u32 bits;
+
+		set_prices(s, r & 1);
+		cheapest(a, b);
+		count_path(a, b, s);
+		bits = block_bits(s);
+		best_is_last = bits < best;
+		if (best_is_last) {
+			best = bits;
+			keep_prices(best_c_price, best_p_price, c_price, p_price);
+		}
+	}
+	if (!best_is_last) {
+		keep_prices(c_price, p_price, best_c_price, best_p_price);
+		cheapest(a, b);
+		count_path(a, b, s);
+	}
+}
+
+static void stats_subtract(BlockStats *out, const BlockStats *a, const BlockStats *b)
+{
+	u16 i;
+
+	for (i = 0; i < NC; i++)
+		out->c[i] = a->c[i] - b->c[i];
+	for (i = 0; i < NP_MAX; i++)
+		out->p[i] = a->p[i] - b->p[i];
+	out->codes = a->codes - b->codes;
+}
+
+/*
+ * The boundary on the path between a and b that makes the two blocks
+ * cheapest, tried at SPLIT_TRIES evenly spaced nodes; 0 when none pays.
+ * A range of more codes than a block can count is split wherever it is
+ * cheapest.
+ */
+static u32 best_split(u32 a, u32 b)
+{
+	PathCursor p = {a};
+	u32 whole, best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
+	u8 must;
+
+	/* No closer than a short block apart: finer costs time and gains nothing. */
+	if (step < MIN_BLOCK)
+		step = MIN_BLOCK;
+	if (b - a < 2 * MIN_BLOCK)
+		return 0;
+	count_path(a, b, &total);
+	must = total.codes > MOST_CODES;
+	whole = block_bits(&total);
+	stats_clear(&left);
+	next = a + step;
+	while (p.at < b) {
+		u16 c, d;
+
+		next_on_path(&p, &c, &d);
+		stats_add(&left, c, d);
+		if (p.at >= next && p.at < b) {
+			u32 bits;
+
+			next = p.at + step;
+			if (p.at - a < MIN_BLOCK / 2 || b - p.at < MIN_BLOCK / 2)
+				continue;
+			stats_subtract(&right, &total, &left);
+			bits = block_bits(&left) + block_bits(&right);
+			if (bits < best) {
+				best = bits;
+				found = p.at;
+			}
+		}
+	}
+	return must || best + SPLIT_GAIN < whole ? found : 0;
+}
+
+/* Block i in two at s. */
+static void insert_bound(u8 i, u32 s)
+{
+	u8 j;
+
+	for (j = nb; j > i; j--) {
+		bounds[j + 1] = bounds[j];
+		settled[j] = settled[j - 1];
+	}
+	bounds[i + 1] = s;
+	settled[i] = settled[i + 1] = 0;
+	nb++;
+}
+
+/*
+ * First the ranges of more codes than a block can count are split, then
+ * any block where two cost less, until no boundary pays.
+ */
+static void split_chunk(void)
+{
+	u8 i;
+
+	nb = 1;
+	bounds[0] = 0;
+	bounds[1] = ch.n;
+	for (i = 0; i < nb && nb < MAX_BLOCKS;) {
+		u32 s;
+
+		count_path(bounds[i], bounds[i + 1], &total);
+		if (total.codes <= MOST_CODES || !(s = best_split(bounds[i], bounds[i + 1]))) {
+			i++;
+			continue;
+		}
+		insert_bound(i, s);
+	}
+	for (i = 0; i < nb; i++)
+		settled[i] = 0;
+	for (;;) {
+		u32 s;
+
+		for (i = 0; i < nb && settled[i]; i++)
+			;
+		if (i == nb || nb == MAX_BLOCKS)
+			return;
+		s = best_split(bounds[i], bounds[i + 1]);
+		if (s)
+			insert_bound(i, s);
+		else
+			settled[i] = 1;
+	}
+}
+
+/*
+ * The path from a to b as blocks: one, unless its parse came to more codes
+ * than a block counts; then as many as that takes.
+ */
+static void write_path(u32 a, u32 b)
+{
+	while (a < b && !enc.error) {
+		PathCursor p = {a};
+		u32 codes = 0;
+
+		while (p.at < b && codes < MOST_CODES) {
+			u16 c, d;
+
+			next_on_path(&p, &c, &d);
+			codes++;
+		}
+		count_path(a, p.at, &stats);
+		PathCursor from = {a};
+		write_block(&stats, next_on_path, &from);
+		a = p.at;
+	}
+}
+
+static void code_chunk(void)
+{
+	u8 i;
+
+	first_prices();
+	cheapest(0, ch.n);
+	count_path(0, ch.n, &stats);
+	parse_range(0, ch.n, &stats, CHUNK_ROUNDS);
+	split_chunk();
+	for (i = 0; i < nb && !enc.error; i++) {
+		u32 a = bounds[i], b = bounds[i + 1];
+		/* The parse from b on is the chunk's until its block's turn: b's own step is kept. */
+		u8 b_step = plane_get(ch.steps, b);
+		u16 b_dist = dist_get(b);
+
+		count_path(a, b, &stats);
+		parse_range(a, b, &stats, BLOCK_ROUNDS);
+		plane_put(ch.steps, b, b_step);
+		dist_put(b, b_dist);
+		write_path(a, b);
+	}
+}
+
 void parse_optimal(void)
 {
-	parse_lazy();
+	Plane *planes[4] = {&ch.bytes, &ch.steps, &ch.dist_lo, &ch.dist_hi};
+	u8 k, s;
+
+	for (k = 0; k < 4; k++)
+		for (s = 0; s < PLANE_SEGS; s++)
+#if PLATFORM_DOS
+			planes[k]->seg[s] = far_advance(enc.work->base, (u16)(CODES_AT + k * (CHUNK / 16)));
+#else
+			planes[k]->seg[s] = enc.work->cache[k * PLANE_SEGS + s];
+#endif
+	ch.cache_size = (u32)(enc.work->cache_blocks - FIRST_CACHE_BLOCK) << 16;
+	while (!enc.error) {
+		gather();
+		if (!ch.n)
+			break;
+		code_chunk();
+	}
 }

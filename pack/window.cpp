@@ -4,9 +4,10 @@
 
 Encoder enc;
 
+static inline u16 hash_at(u32 p);
+
 void window_start(void)
 {
-	u32 i;
 	FarBlock base = enc.work->base;
 
 	enc.window = far_advance(base, WINDOW_AT);
@@ -14,12 +15,37 @@ void window_start(void)
 	enc.head.hi = far_advance(base, HEAD_AT + HASH_SIZE / 16);
 	enc.links.lo = far_advance(base, LINKS_AT);
 	enc.links.hi = far_advance(base, LINKS_AT + 4096);
-	enc.pos = enc.filled = enc.hashed = 0;
 	enc.at_end = 0;
 	enc.crc = 0;
-	/* Heads from an earlier file only cost a look: matches are checked byte by byte. */
-	for (i = 0; i < HASH_SIZE; i++)
-		far16_put(enc.head, (u16)i, 0);
+	/*
+	 * Heads from an earlier file would only cost a look (matches are checked
+	 * byte by byte), but a file packs the same whatever came before it. A
+	 * short file's heads are found again from its bytes, still in the ring;
+	 * otherwise (or in memory not yet used) the two planes, one 64 KB, are
+	 * cleared sixteen bytes a round.
+	 */
+	if (enc.work->heads_known) {
+		u32 p;
+
+		for (p = 0; p < enc.work->last_hashed; p++)
+			far16_put(enc.head, hash_at(p), 0);
+	} else {
+		u16 i = 0;
+
+		do {
+			for (u8 k = 0; k < 16; k++)
+				far_put(enc.head.lo, i++, 0);
+		} while (i);
+	}
+	enc.work->heads_known = 0;
+	enc.pos = enc.filled = enc.hashed = 0;
+}
+
+void window_end(void)
+{
+	/* Its bytes are all still in the ring: none has been read over. */
+	enc.work->heads_known = enc.filled <= 0x10000;
+	enc.work->last_hashed = enc.hashed;
 }
 
 void window_fill(void)

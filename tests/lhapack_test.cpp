@@ -3,6 +3,7 @@
 // failures, each leaving no archive behind.
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,8 @@
 #include "harness.h"
 #include "lha_support.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -107,7 +109,7 @@ void make_inputs(const std::string &folder)
 }
 
 struct PackCase {
-	const char *name;	// also the archive's name, without .LZH
+	const char *name; // also the archive's name, without .LZH
 	int method, level;
 	bool best;
 	std::string switches() const
@@ -121,8 +123,9 @@ struct PackCase {
 std::vector<PackCase> pack_cases()
 {
 	static const char *const names[] = {
-		"A00D", "A00B", "A01D", "A01B", "A02D", "A02B", "A50D", "A50B", "A51D", "A51B", "A52D", "A52B",
-		"A60D", "A60B", "A61D", "A61B", "A62D", "A62B", "A70D", "A70B", "A71D", "A71B", "A72D", "A72B",
+		"A00D", "A00B", "A01D", "A01B", "A02D", "A02B", "A50D", "A50B",
+		"A51D", "A51B", "A52D", "A52B", "A60D", "A60B", "A61D", "A61B",
+		"A62D", "A62B", "A70D", "A70B", "A71D", "A71B", "A72D", "A72B",
 	};
 	std::vector<PackCase> cases;
 
@@ -187,7 +190,8 @@ void expect_inputs(const std::string &folder, const std::string &inputs, const s
 	EXPECT_EQ(got.files.size(), want.files.size()) << who;
 }
 
-class Pack : public testing::TestWithParam<PackCase> {
+class Pack : public testing::TestWithParam<PackCase>
+{
 protected:
 	std::string dir, c;
 	void SetUp() override
@@ -240,7 +244,7 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 		if (e.path == "in/noise.bin" || e.path == "in/empty.txt" || e.path == "in/one.bin")
 			EXPECT_EQ(e.method, "-lh0-") << e.path;
 		else if (e.path == "in/bytes.bin")
-			// Each byte value a few times over: whether a code can shrink it is the coder's.
+			// Each byte value a few times over: whether it shrinks is the coder's.
 			EXPECT_TRUE(e.method == lh || e.method == "-lh0-") << e.method;
 		else
 			EXPECT_EQ(e.method, lh) << e.path;
@@ -251,10 +255,10 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 		paths.push_back(e.path);
 	EXPECT_EQ(paths, (std::vector<std::string>{
 				 "in/", "in/binary.bin", "in/bytes.bin", "in/empty.txt",
-				 "in/noise.bin", "in/one.bin", "in/runs.bin", "in/text.txt", "in/tree/",
-				 "in/tree/empty/", "in/tree/sub/", "in/tree/sub/deep/",
-				 "in/tree/sub/deep/leaf.txt", "in/tree/sub/note.txt", "in/win32k.txt",
-				 "in/win64k.bin", "in/win8k.txt"}));
+				 "in/noise.bin", "in/one.bin", "in/runs.bin", "in/text.txt",
+				 "in/tree/", "in/tree/empty/", "in/tree/sub/", "in/tree/sub/deep/",
+				 "in/tree/sub/deep/leaf.txt", "in/tree/sub/note.txt",
+				 "in/win32k.txt", "in/win64k.bin", "in/win8k.txt"}));
 	// The kit's own decoder takes the DOS date and time back from every level.
 	for (const DecodedEntry &d : decode_archive(read_file(c + "/" + k.name + ".LZH")).entries) {
 		EXPECT_EQ(d.header.dos_date, DOS_DATE) << d.header.path;
@@ -280,15 +284,17 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 
 		ASSERT_EQ(p.status, 0) << p.output;
 		fs::copy_file(c + "/" + k.name + ".LZH", dos.drive('C') + "/" + k.name + ".LZH");
-		batch += "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" + k.name + " >NUL\n"
-			 "if errorlevel 1 echo " + k.name + " >>L:\\FAILED.TXT\n";
+		batch += "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" + k.name +
+			 " >NUL\n"
+			 "if errorlevel 1 echo " +
+			 k.name + " >>L:\\FAILED.TXT\n";
 	}
 	dos.batch = batch;
 	dos.timeout = 120;
 	DosRun run = run_in_dosbox(dos, "LHA.EXE", "", false);
 
 	ASSERT_NE(run.status, -1) << run.dosbox_output;
-	// DOSBox's shell makes the file of a redirection even where the IF is false: its text tells.
+	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
 	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
 		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
 	}
@@ -296,8 +302,22 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 		expect_inputs(dos.drive('C') + "/" + k.name, c, "LHA.EXE on " + k.switches());
 }
 
-// One DOSBox session for the whole table: LHAPACK.EXE makes the host build's archives, byte
-// for byte, from the same inputs of the same dates.
+// Every method at the default effort and -lh7- (with -lh0-) at the best, each header level
+// twice: the packing differs by method and effort, the headers by level alone. The best effort
+// takes a minute or more in DOSBox for each method.
+std::vector<PackCase> dos_pack_cases()
+{
+	static const std::set<std::string> names = {"A00D", "A01B", "A52D", "A61D", "A70D", "A72B"};
+	std::vector<PackCase> cases;
+
+	for (const PackCase &k : pack_cases())
+		if (names.count(k.name))
+			cases.push_back(k);
+	return cases;
+}
+
+// One DOSBox session: LHAPACK.EXE makes the host build's archives, byte for byte, from the
+// same inputs of the same dates; at the best effort archives that lhasa unpacks as well.
 TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 {
 	std::string missing = dosbox_missing();
@@ -309,26 +329,40 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 
 	make_inputs(c);
 	make_inputs(dos.drive('C'));
-	for (const PackCase &k : pack_cases()) {
-		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN")).status, 0);
-		batch += "P:\\LHAPACK.EXE " + k.switches() + " " + k.name + ".LZH IN >NUL\n"
-			 "if errorlevel 1 echo " + k.name + " >>L:\\FAILED.TXT\n";
+	ASSERT_EQ(dos_pack_cases().size(), 6u);
+	for (const PackCase &k : dos_pack_cases()) {
+		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN"))
+				  .status,
+			  0);
+		batch += "P:\\LHAPACK.EXE " + k.switches() + " " + k.name +
+			 ".LZH IN >NUL\n"
+			 "if errorlevel 1 echo " +
+			 k.name + " >>L:\\FAILED.TXT\n";
 	}
 	dos.batch = batch;
-	dos.timeout = 240;
+	dos.timeout = 600;
 	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
 
 	ASSERT_NE(run.status, -1) << run.dosbox_output;
-	// DOSBox's shell makes the file of a redirection even where the IF is false: its text tells.
+	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
 	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
 		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
 	}
-	for (const PackCase &k : pack_cases()) {
+	for (const PackCase &k : dos_pack_cases()) {
 		std::string got = dos.drive('C') + "/" + k.name + ".LZH";
 
 		ASSERT_TRUE(path_exists(got)) << k.switches();
+		// The best effort parses in chunks as large as each machine's memory allows: the
+		// DOS build's archive is its own, and must unpack as well.
+		if (k.best) {
+			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + k.name), 0) << k.switches();
+			expect_inputs(dir + "/lhasa/" + k.name, c,
+				      "lhasa on LHAPACK.EXE " + k.switches());
+			continue;
+		}
 		EXPECT_TRUE(read_file(got) == read_file(c + "/" + k.name + ".LZH"))
-			<< k.switches() << ": the DOS build's archive differs from the host build's";
+			<< k.switches()
+			<< ": the DOS build's archive differs from the host build's";
 	}
 }
 
@@ -362,7 +396,9 @@ void PrintTo(const FailCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-class PackFailure : public testing::TestWithParam<FailCase> {};
+class PackFailure : public testing::TestWithParam<FailCase>
+{
+};
 
 TEST_P(PackFailure, SaysWhyAndLeavesNoArchive)
 {
@@ -391,6 +427,36 @@ TEST(Lhapack, NeverPacksTheArchiveIntoItself)
 	for (const LhasaEntry &e : lhasa_entries(read_file(c + "/ALL.LZH"), false))
 		EXPECT_NE(e.path, "all.lzh");
 	EXPECT_EQ(lhasa_entries(read_file(c + "/ALL.LZH"), false).front().path, "in/");
+}
+
+} // namespace
+
+namespace {
+
+// LHAPACK.EXE on a floppy that fills up, in DOSBox: it says so, ends with 3 and deletes what it
+// had written, as the host build does over the machine's fault layer.
+TEST(LhapackInDosbox, AFullDiskLeavesNoArchive)
+{
+	std::string missing = dosbox_missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	std::string dir = scratch_for_current_test();
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "AC");
+
+	make_inputs(dos.drive('C'));
+	write_file(dos.drive('A') + "/KEEP.TXT", "what was on the disk stays\r\n");
+	dos.start_drive = 'C';
+	dos.image_free['A'] = 20480;
+	dos.args = "A:\\OUT.LZH IN";
+	dos.capture_output = true;
+	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
+
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+	EXPECT_EQ(run.status, 3) << run.output;
+	EXPECT_NE(run.output.find("cannot write A:\\OUT.LZH: the disk is full"), std::string::npos)
+		<< run.output;
+	EXPECT_FALSE(path_exists(dos.drive('A') + "/OUT.LZH"));
+	EXPECT_EQ(read_file(dos.drive('A') + "/KEEP.TXT"), "what was on the disk stays\r\n");
 }
 
 } // namespace

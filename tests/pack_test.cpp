@@ -148,3 +148,24 @@ TEST(PackMethod, AnUnknownMethodIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A file packs to the same bytes whatever the work packed before it.
+TEST(PackHistory, AFilePacksTheSameAfterOtherFiles)
+{
+	const std::string small = words_text(3000, 21), other = words_text(5000, 22);
+	const std::string large = words_text(200000, 23);
+
+	for (u8 l : {PACK_DEFAULT, PACK_BEST}) {
+		Packed first = pack_string(small, PACK_LH5, l);
+
+		for (const std::string *before : {&other, &large, &small}) {
+			pack_string(*before, PACK_LH7, l);
+			EXPECT_TRUE(pack_string(small, PACK_LH5, l).data == first.data)
+				<< "after " << before->size() << " bytes";
+		}
+	}
+}
+
+} // namespace

@@ -52,6 +52,47 @@ static void read_back(const char *path)
 	stream_close(s);
 }
 
+/* What a directory search finds: the first entry, how many, and the error it ends with. */
+static void find(const char *pattern, u8 attributes)
+{
+	DirSearch search;
+	DirEntry e;
+	int n = 0, r;
+
+	stream_printf(out, "find %s, attributes %d\n", pattern, attributes);
+	for (r = dir_first(pattern, attributes, &search, &e); !r; r = dir_next(&search, &e)) {
+		if (!n) {
+			note_text("  first", e.name);
+			note("  a directory", (e.attribute & ATTR_DIRECTORY) != 0);
+			/* A directory's size is DOS's 0, DOSBox's the host folder's. */
+			if (!(e.attribute & ATTR_DIRECTORY))
+				note("  size", (int)e.size);
+		}
+		n++;
+	}
+	note("  found", n);
+	note("  error", dos_error);
+}
+
+/* A search inside another: each keeps its place in its own record. */
+static void find_nested(void)
+{
+	DirSearch outer, inner;
+	DirEntry e, f;
+	int n = 0, m = 0;
+
+	if (!dir_first("\\MRV\\*.*", ATTR_DIRECTORY, &outer, &e))
+		do {
+			n++;
+			if (!dir_first("\\MRV\\RENDER\\*.*", 0, &inner, &f))
+				do
+					m++;
+				while (!dir_next(&inner, &f));
+		} while (!dir_next(&outer, &e));
+	note("nested: outer found", n);
+	note("  inner found in all", m);
+}
+
 int program_main(void)
 {
 	static const char *const one[] = {"1", 0};
@@ -114,6 +155,27 @@ int program_main(void)
 	note("  error", dos_error);
 	long_arg[126] = 0;
 	note("tail of 126", run_and_wait("\\BIN\\BOTH.COM", too_long));
+
+	find("C:\\MRV\\WORDS.TXT", 0);
+	find("\\MRV\\*.*", ATTR_DIRECTORY);
+	find("\\MRV\\*.*", 0);
+	find("mrv\\render\\*.MRV", 0);
+	find("\\MRV\\NONE.*", 0);
+	find("\\NOWHERE\\*.*", 0);
+	find("\\MRV", ATTR_DIRECTORY);
+	find("\\MRV", 0);
+	find("\\MRV\\GIF\\TEXTURES\\*.*", ATTR_DIRECTORY);
+	find_nested();
+	{
+		int handle;
+		u16 time, date;
+
+		if (!file_open("\\MRV\\WORDS.TXT", &handle)) {
+			note("file_get_time", file_get_time(handle, &time, &date));
+			note("  a date after 1980", date > 0x21);
+			file_close(handle);
+		}
+	}
 	stream_close(out);
 	return 0;
 }

@@ -47,7 +47,7 @@ target_compile_options(dos_lha PRIVATE -fno-tree-loop-optimize -fno-tree-switch-
     -fno-thread-jumps -fno-expensive-optimizations -fno-code-hoisting -fno-shrink-wrap)
 # LHAPACK.EXE, the kit's packer: its window, match tables and buffers lie outside its segment.
 # The CRC is the decoding core's, which LHAPACK links no more of.
-dos_program(dos_lhapack LHAPACK.EXE 32768 ${LHAPACK_SOURCES} ${PACK_CORE_SOURCES} lha/crc16.cpp)
+dos_program(dos_lhapack LHAPACK.EXE ${LHAPACK_BUDGET} ${LHAPACK_SOURCES} ${PACK_CORE_SOURCES} lha/crc16.cpp)
 target_link_libraries(dos_lhapack PRIVATE dos_platform)
 # MORVTEST.EXE of the sample set: a .COM program, which DOS runs whatever its extension.
 dos_program(dos_morvtest MORVTEST.COM 4096 tools/morvtest.cpp)

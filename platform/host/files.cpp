@@ -357,7 +357,8 @@ static std::string fcb_form(const std::string &name)
 {
 	std::string out(11, ' ');
 	size_t dot = name == "." || name == ".." ? std::string::npos : name.find('.');
-	std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+	std::string base = name.substr(0, dot);
+	std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
 
 	for (int part = 0; part < 2; part++) {
 		const std::string &src = part ? ext : base;
@@ -473,7 +474,8 @@ int files_find_first(const char *pattern, u8 attributes)
 		/* What DOS cannot name on this machine (paths.cpp) it cannot list either. */
 		if (entry == "." || entry == ".." || name.empty() || name != upper)
 			continue;
-		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) || S_ISLNK(st.st_mode))
+		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) ||
+		    S_ISLNK(st.st_mode))
 			continue;
 		Found f = {name, (u8)(S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
 			   S_ISDIR(st.st_mode) ? 0 : (u32)st.st_size};
@@ -489,7 +491,8 @@ int files_find_first(const char *pattern, u8 attributes)
 			all.push_back(f);
 	std::vector<Found> hits;
 	for (const Found &f : all)
-		if (matches(mask, f.name) && (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
+		if (matches(mask, f.name) &&
+		    (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
 			hits.push_back(f);
 	if (hits.empty())
 		return ERROR_NO_MORE_FILES;
