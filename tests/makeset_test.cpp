@@ -1,4 +1,4 @@
-// makeset and tools/check-set: the refusals, the same set twice, and a generated product of several hundred files on 720 KB disks installed on the emulated PC and in DOSBox-X.
+// makeset and tools/check-set: the refusals, one set built twice, a generated product installed from 720 KB disks.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -56,7 +56,8 @@ Checked check_set(const std::string &set, bool kit = true)
 
 bool have_mtools()
 {
-	return system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") == 0;
+	return system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") ==
+	       0;
 }
 
 // ---- The refusals: each a description the installer would misread, or a tree DOS cannot hold.
@@ -66,7 +67,8 @@ const std::string WIDE_QUESTION(90, 'q'), LONG_WORD(64, 'W');
 // Seven components of a destination: \MRV and these are 69 characters, six over DOS's 63.
 const std::string DEEP = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
 // Six and a short one: 4 + 58 characters, so that only what lies below it is too long.
-const std::string DEEP_ENOUGH = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGG";
+const std::string DEEP_ENOUGH =
+	"\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGG";
 
 // Bytes no packer shrinks: a generator of our own, the same on every run.
 std::string noise(size_t bytes, uint32_t seed)
@@ -136,11 +138,13 @@ const Refusal refusals[] = {
 	 "ARCHIVE APP.LZH app " + DEEP_ENOUGH + " Widget\n", with({{"app/doc/HELP.TXT", "Help\r\n"}}),
 	 {"SET.TXT line 1: the path is too long for DOS under C:\\MRV" + DEEP_ENOUGH + ": DOC\\HELP.TXT"}},
 	{"a file name DOS cannot hold",
-	 "ARCHIVE APP.LZH app \\APP Widget\n", with({{"app/read me.txt", "x"}, {"app/widgetprogram.txt", "y"}}),
+	 "ARCHIVE APP.LZH app \\APP Widget\n",
+	 with({{"app/read me.txt", "x"}, {"app/widgetprogram.txt", "y"}}),
 	 {"SET.TXT line 1: DOS cannot hold the name app/read me.txt",
 	  "SET.TXT line 1: DOS cannot hold the name app/widgetprogram.txt"}},
 	{"two names DOS would make one",
-	 "ARCHIVE APP.LZH app \\APP Widget\n", with({{"app/doc/Help.txt", "a"}, {"app/doc/HELP.TXT", "b"}}),
+	 "ARCHIVE APP.LZH app \\APP Widget\n",
+	 with({{"app/doc/Help.txt", "a"}, {"app/doc/HELP.TXT", "b"}}),
 	 {"SET.TXT line 1: DOS would make one file of app/doc/HELP.TXT and app/doc/Help.txt"}},
 	// Found only once the files are packed: still nothing written.
 	{"a file larger than a disk",
@@ -536,7 +540,9 @@ TEST_F(GeneratedSet, OnOneImageInstallsInDosbox)
 		if (c == 'y')
 			stage += c;
 	write_file(dos.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
-	ASSERT_EQ(system(("'" MAKE_FLOPPIES "' '" + set + "' '" + dos.dir + "/images' >/dev/null").c_str()), 0);
+	ASSERT_EQ(system(("'" MAKE_FLOPPIES "' '" + set + "' '" + dos.dir + "/images' >/dev/null")
+				 .c_str()),
+		  0);
 	ASSERT_EQ(fs::file_size(dos.dir + "/images/all.img"), 2949120u);
 	dos.images['A'] = {"images/all.img"};
 	dos.timeout = 120;
@@ -556,8 +562,9 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 
 	// Stored (/M0), so that the flipped byte is one of the file's own and the CRC tells.
 	write_file(dir + "/vendor/app/WIDGET.TXT", text(3000, 5));
-	write_file(dir + "/vendor/SET.TXT", "DISK-SIZE 360\nMORVTEST\nARCHIVE APP.LZH app \\APP Widget /M0\n"
-					    "NEW-DISK\nARCHIVE DATA.LZH app \\DATA Data\n");
+	write_file(dir + "/vendor/SET.TXT",
+		   "DISK-SIZE 360\nMORVTEST\nARCHIVE APP.LZH app \\APP Widget /M0\n"
+		   "NEW-DISK\nARCHIVE DATA.LZH app \\DATA Data\n");
 	Made made = makeset(dir + "/vendor/SET.TXT", dir + "/out");
 	ASSERT_EQ(made.status, 0) << made.err;
 	fs::create_directories(dir + "/images");
@@ -570,14 +577,16 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 	EXPECT_EQ(images.report, "2 disks checked: 0 problems, 0 warnings\n");
 	EXPECT_EQ(images.status, 0);
 
-	std::string image = read_file(dir + "/images/disk1.img"), archive = read_file(dir + "/out/disk1/APP.LZH");
+	std::string image = read_file(dir + "/images/disk1.img");
+	std::string archive = read_file(dir + "/out/disk1/APP.LZH");
 	size_t at = image.find(archive);
 	ASSERT_NE(at, std::string::npos);
 	image[at + archive.size() / 2] ^= 0x20;
 	write_file(dir + "/images/disk1.img", image);
 	Checked damaged = check_set(dir + "/images");
-	EXPECT_EQ(damaged.report, "disk 1, line 1, entry 1 (APP.LZH): a CRC error in the archive: WIDGET.TXT\n"
-				  "2 disks checked: 1 problems, 0 warnings\n");
+	EXPECT_EQ(damaged.report,
+		  "disk 1, line 1, entry 1 (APP.LZH): a CRC error in the archive: WIDGET.TXT\n"
+		  "2 disks checked: 1 problems, 0 warnings\n");
 	EXPECT_EQ(damaged.status, 2);
 }
 
