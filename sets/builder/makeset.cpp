@@ -238,6 +238,8 @@ bool read_description(Description &d)
 	d.folder = fs::path(d.path).parent_path().string();
 	if (d.folder.empty())
 		d.folder = ".";
+	bool open_question = false;	// the last item a GENERIC whose lines may go on
+
 	while (std::getline(in, line)) {
 		n++;
 		if (!line.empty() && line.back() == '\r')
@@ -250,16 +252,19 @@ bool read_description(Description &d)
 		Item item{};
 
 		item.line = n;
-		if (key == "+" && !d.items.empty() && d.items.back().kind == Item::GENERIC) {
+		if (key == "+" && open_question) {
 			// A further line of the question before.
 			Item &q = d.items.back();
 			size_t at = line.find('+') + 1;
 
 			q.question.pop_back();
 			q.question += "\n" + line.substr(at + (line[at] == ' ')) + " ";
-			check_question(d, q);
 			continue;
 		}
+		// A question is held to its limits once whole, before the next line's refusals.
+		if (open_question)
+			check_question(d, d.items.back());
+		open_question = false;
 		if (key == "DISK-SIZE" && w.size() == 2) {
 			d.format = nullptr;
 			for (const Format &f : FORMATS)
@@ -283,7 +288,7 @@ bool read_description(Description &d)
 			while (item.question.size() > 2 && item.question[item.question.size() - 2] == ' ')
 				item.question.erase(item.question.size() - 2, 1);
 			d.items.push_back(item);
-			check_question(d, d.items.back());
+			open_question = true;
 		} else if (key == "LARGE-EXAMPLES" && w.size() == 1) {
 			item.kind = Item::LARGE_EXAMPLES;
 			d.items.push_back(item);
@@ -294,6 +299,8 @@ bool read_description(Description &d)
 			refuse(d, n, "not a line of a set description: " + line);
 		}
 	}
+	if (open_question)
+		check_question(d, d.items.back());
 	return refusals.empty();
 }
 
