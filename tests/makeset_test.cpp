@@ -156,6 +156,12 @@ const Refusal refusals[] = {
 	 {"SET.TXT line 3: a file too large for one disk, even packed (400036 bytes): data/NOISE.DAT"}},
 };
 
+// By its name in CTest's list, not as bytes.
+void PrintTo(const Refusal &r, std::ostream *os)
+{
+	*os << r.name;
+}
+
 class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, NamesTheLineAndWritesNothing)
