@@ -576,11 +576,15 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 		   "NEW-DISK\nARCHIVE DATA.LZH app \\DATA Data\n");
 	Made made = makeset(dir + "/vendor/SET.TXT", dir + "/out");
 	ASSERT_EQ(made.status, 0) << made.err;
+	// makeset's OUTPUT holds both: each kind on its own here.
 	fs::create_directories(dir + "/images");
-	for (const char *image : {"disk1.img", "disk2.img"})
-		fs::copy_file(dir + "/out/" + image, dir + "/images/" + image);
+	fs::create_directories(dir + "/folders");
+	for (const char *disk : {"disk1", "disk2"}) {
+		fs::copy_file(dir + "/out/" + disk + ".img", dir + "/images/" + disk + ".img");
+		fs::copy(dir + "/out/" + disk, dir + "/folders/" + disk);
+	}
 
-	Checked folders = check_set(dir + "/out"), images = check_set(dir + "/images");
+	Checked folders = check_set(dir + "/folders"), images = check_set(dir + "/images");
 	EXPECT_EQ(folders.report, "2 disks checked: 0 problems, 0 warnings\n");
 	EXPECT_EQ(folders.status, 0);
 	EXPECT_EQ(images.report, "2 disks checked: 0 problems, 0 warnings\n");
@@ -597,6 +601,13 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 		  "disk 1, line 1, entry 1 (APP.LZH): a CRC error in the archive: WIDGET.TXT\n"
 		  "2 disks checked: 1 problems, 0 warnings\n");
 	EXPECT_EQ(damaged.status, 2);
+
+	// What is no floppy image is not checked.
+	write_file(dir + "/images/disk2.img", "not an image");
+	Checked no_image = check_set(dir + "/images");
+	EXPECT_EQ(no_image.status, 3);
+	EXPECT_NE(no_image.report.find("disk2.img is not a floppy image mtools reads"), std::string::npos)
+		<< no_image.report;
 }
 
 } // namespace
