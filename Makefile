@@ -16,8 +16,8 @@ NODE_LOCK := web/package-lock.json
 # The real terminal of the terminal tests; skipped as well, saying so, where it cannot be had.
 TERMINAL_PACKAGES := tmux
 
-.PHONY: all build dos check test fuzz demo dos-demo web-demo floppies bench bench-dos bench-lha bench-pack \
-	pictures deps node-packages clean
+.PHONY: all build dos check test fuzz demo dos-demo web-demo set floppies bench bench-dos \
+	bench-lha bench-pack pictures deps node-packages clean
 
 FUZZ_SECONDS ?= 30
 
@@ -105,25 +105,35 @@ $(LOCAL_FONT):
 pictures: build $(PICTURE_FONT)
 	PICTURE_FONT=$(abspath $(PICTURE_FONT)) tools/pictures
 
-# A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the sample set's
-# three disks, disk 1 in the drive (F12 or Ctrl-F4 puts in the next one).
-# DEMO=folder sets it up elsewhere (the terminal tests do).
+# The distribution set that floppies and demo use: the sample set, or with SET=DIR a vendor's
+# own, made by makeset from DIR/SET.TXT (its folders named from DIR) into build/set.
+SET ?=
+SET_BUILT = $(if $(SET),build/set,build/host/sample)
+
+set: build dos
+	@if [ -n "$(SET)" ]; then \
+		build/host/bin/makeset --kit build/dos --host-kit build/host/bin "$(SET)/SET.TXT" build/set; \
+	fi
+
+# A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the set's disks, disk 1 in the
+# drive (F12 or Ctrl-F4 puts in the next one). DEMO=folder sets it up elsewhere (the terminal
+# tests do).
 DEMO ?= build/demo
 DEMO_DIR = $(abspath $(DEMO))
-DEMO_DISKS = $(DEMO_DIR)/disk1:$(DEMO_DIR)/disk2:$(DEMO_DIR)/disk3
 
-demo: build
+demo: set
 	rm -rf $(DEMO_DIR)
 	mkdir -p $(DEMO_DIR)/C
 	printf '@ECHO OFF\r\nPROMPT $$P$$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n' > $(DEMO_DIR)/C/AUTOEXEC.BAT
-	cp -r build/host/sample/disk1 build/host/sample/disk2 build/host/sample/disk3 $(DEMO_DIR)/
+	cp -r $(SET_BUILT)/host/disk* $(DEMO_DIR)/
 	@echo "F12 (or Ctrl-F4) puts the next disk in A:, Ctrl-C quits. The terminal should be at least 80 x 25, or 80 x 26 for the status line."
-	@DOS_DRIVE_C=$(DEMO_DIR)/C DOS_DRIVE_A=$(DEMO_DISKS) \
+	@disks=$$(ls -d $(DEMO_DIR)/disk* | sort -V | tr '\n' ':'); \
+	DOS_DRIVE_C=$(DEMO_DIR)/C DOS_DRIVE_A=$${disks%:} \
 		DOS_SCREEN_LOG=$(DEMO_DIR)/screen.log build/host/bin/install
 
-# The sample set as 1.44 MB floppy images for the DOS programs, under build/floppies.
-floppies: build dos
-	tools/make-floppies build/host/sample build/dos build/floppies
+# The set's floppy images for the DOS programs, under build/floppies, and all.img.
+floppies: set
+	tools/make-floppies $(SET_BUILT) build/floppies
 
 # INSTALL.COM in a DOSBox window, the sample set's image on A:, a scratch C:;
 # DOSBox closes when the installer ends.
@@ -137,7 +147,7 @@ dos-demo: floppies
 		-c 'mount c C' -c 'imgmount a ../floppies/all.img -t floppy' \
 		-c 'mount p ../dos' -c 'c:' -c 'p:\install' -c 'exit'
 
-# INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the three floppy images
+# INSTALL.COM in a web page on 127.0.0.1: DOSBox-X's browser build, the set's floppy images
 # and a Next disk button, all served from build/ (WEB_DEMO_PORT=... for another port).
 WEB_DEMO_PORT ?= 8086
 

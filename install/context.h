@@ -5,6 +5,9 @@
 #include "../platform/sizes.h"
 #include "../platform/types.h"
 
+/* The installation directory that the path entry offers first. */
+#define DEFAULT_TARGET_PATH "\\MRV"
+
 struct InstallContext {
 	char target_drive[3];	/* "C:": letter in upper case, then a colon */
 	char target_path[DIR_PATH_SIZE];	/* from the drive's root: "\MRV" */

@@ -1,10 +1,11 @@
 /* The distribution disks: manifests, disk changes and the archiver. */
 #include "console.h"
 #include "disks.h"
+#include "manifest.h"
 #include "stages.h"
 #include "../platform/platform.h"
 
-enum { WORD_SIZE = 64, TEXT_SIZE = 128 };
+enum { TEXT_SIZE = MANIFEST_QUESTION_SIZE };
 
 static const char *const example_dirs[] = {
 	"\\EX0", "\\EX1", "\\EX2", "\\EX3", "\\EX4", "\\EX5",
@@ -22,21 +23,6 @@ int run_archiver(const char *archive, const char *destination,
 	args[2] = destination;
 	args[3] = 0;
 	return run_and_wait(program, args);
-}
-
-void read_question_text(Stream *manifest, char *text, unsigned size)
-{
-	unsigned n = 0;
-	int c;
-
-	/*
-	 * Past size - 1 characters the rest is passed over, so that word
-	 * reading resumes behind the "~".
-	 */
-	while ((c = stream_getc(manifest)) >= 0 && c != '~')
-		if (n + 1 < size)
-			text[n++] = (char)c;
-	text[n] = 0;
 }
 
 /* Opens the manifest of this disk, asking for the disk for as long as it does not open. */
@@ -100,33 +86,32 @@ static void install_archive(InstallContext *ctx, const char *archive,
  */
 void process_distribution_disks(InstallContext *ctx)
 {
-	char word1[WORD_SIZE], word2[WORD_SIZE], word3[WORD_SIZE];
+	ManifestEntry entry;
 	char message[TEXT_SIZE];
 	Stream *manifest = open_manifest(ctx->disk_number, message);
 
-	while (stream_read_word(manifest, word1, sizeof(word1)) == 0 &&
-	       str_compare(word1, "LAST")) {
-		if (!str_compare(word1, "END")) {
+	for (;;) {
+		read_manifest_entry(manifest, &entry);
+		if (entry.kind == MANIFEST_END) {
 			ctx->disk_number++;
 			stream_close(manifest);
 			manifest = open_manifest(ctx->disk_number, message);
-		} else if (!str_compare(word1, "GENERIC")) {
+		} else if (entry.kind == MANIFEST_GENERIC) {
 			clear_screen();
-			read_question_text(manifest, message, TEXT_SIZE);
-			if (!ask_yes_no(message, 2))
+			if (!ask_yes_no(entry.question, 2))
 				break;
-		} else if (!str_compare(word1, "LARGE-EXAMPLES")) {
+		} else if (entry.kind == MANIFEST_LARGE_EXAMPLES) {
 			clear_screen();
 			if (!ask_yes_no("Do you want to install larger project "
 					"examples [y/n] ? ",
 					2))
 				break;
 			create_example_dirs(ctx);
+		} else if (entry.kind == MANIFEST_ARCHIVE) {
+			install_archive(ctx, entry.word[0], entry.word[1], entry.word[2],
+					message);
 		} else {
-			if (stream_read_word(manifest, word2, sizeof(word2)) ||
-			    stream_read_word(manifest, word3, sizeof(word3)))
-				break;
-			install_archive(ctx, word1, word2, word3, message);
+			break;
 		}
 	}
 	stream_close(manifest);

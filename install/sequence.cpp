@@ -282,7 +282,7 @@ void run_installation(void)
 	set_foreground(YELLOW);
 	ask_drive("Enter drive to install demonstration on (eg. C) ... ",
 		  ctx.target_drive);
-	str_copy(ctx.target_path, "\\MRV", sizeof(ctx.target_path));
+	str_copy(ctx.target_path, DEFAULT_TARGET_PATH, sizeof(ctx.target_path));
 	enter_target_path(&ctx);
 	ask_drive("Enter drive to install demonstration FROM (eg. A) ... ",
 		  ctx.source_drive);

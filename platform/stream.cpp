@@ -15,6 +15,7 @@ struct Stream {
 	u8 at_end;
 	u8 error;		/* the MS-DOS error code of the first failure, or 0 */
 	int pushed;		/* a character given back by the word reader, or -1 */
+	unsigned lines;		/* line breaks read so far */
 	unsigned pos, len;
 	u8 buf[STREAM_BUFFER];
 };
@@ -51,6 +52,7 @@ Stream *stream_open(const char *path, const char *mode)
 	s->at_end = 0;
 	s->error = 0;
 	s->pushed = -1;
+	s->lines = 0;
 	s->pos = 0;
 	s->len = 0;
 	return s;
@@ -145,7 +147,14 @@ int stream_getc(Stream *s)
 		s->pos = s->len;
 		return -1;
 	}
+	if (c == '\n')
+		s->lines++;
 	return c;
+}
+
+unsigned stream_line(const Stream *s)
+{
+	return s->lines + 1 - (s->pushed == '\n');
 }
 
 char *stream_gets(char *buf, unsigned size, Stream *s)

@@ -32,6 +32,8 @@ char *stream_gets(char *buf, unsigned size, Stream *s);
  * passed over. -1 when the data end before a word.
  */
 int stream_read_word(Stream *s, char *buf, unsigned size);
+/* The line, from 1, of the character that the next read takes. */
+unsigned stream_line(const Stream *s);
 
 int stream_puts(Stream *s, const char *text);
 void stream_printf(Stream *s, const char *fmt, ...);

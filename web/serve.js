@@ -1,4 +1,4 @@
-// The web demo's static server: the page, DOSBox-X's browser build and the floppy images, all from the project's build.
+// The web demo's static server: the page, DOSBox-X's browser build and the set's floppy images, all from the project's build.
 //
 //   node serve.js [--port 8086] [--floppies DIR] [--dos DIR] [--modules DIR]
 //
@@ -25,10 +25,24 @@ const TYPES = {
 	".COM": "application/octet-stream",
 };
 
-// Each address and the file behind it.
-function table(o) {
-	const dist = path.join(o.modules, "emulators", "dist");
+// The set's images, disk1.img, disk2.img, ... as many as stand in a row in the folder: the
+// page asks for their list, since a vendor's set has as many disks as it needs.
+function diskNames(floppies) {
+	const names = [];
 
+	for (let n = 1; fs.existsSync(path.join(floppies, `disk${n}.img`)); n++)
+		names.push(`disk${n}.img`);
+	return names;
+}
+
+// Each address and the file behind it.
+function table(o, disks) {
+	const dist = path.join(o.modules, "emulators", "dist");
+	const images = {};
+
+	// Disk 1 at least: its absence is what the server reports.
+	for (const name of disks.length ? disks : ["disk1.img"])
+		images["/disks/" + name] = path.join(o.floppies, name);
 	return {
 		"/": path.join(__dirname, "web-demo", "index.html"),
 		"/page.js": path.join(__dirname, "web-demo", "page.js"),
@@ -36,24 +50,30 @@ function table(o) {
 		"/emulators/emulators.js": path.join(dist, "emulators.js"),
 		"/emulators/wdosbox-x.js": path.join(dist, "wdosbox-x.js"),
 		"/emulators/wdosbox-x.wasm": path.join(dist, "wdosbox-x.wasm"),
-		"/disks/disk1.img": path.join(o.floppies, "disk1.img"),
-		"/disks/disk2.img": path.join(o.floppies, "disk2.img"),
-		"/disks/disk3.img": path.join(o.floppies, "disk3.img"),
 		"/dos/INSTALL.COM": path.join(o.dos, "INSTALL.COM"),
+		...images,
 	};
 }
 
 // Resolves to the running server and its address; port 0 takes any free one.
 function serve(options) {
 	const o = Object.assign({}, DEFAULTS, options);
-	const files = table(o);
+	const disks = diskNames(o.floppies);
+	const files = table(o, disks);
+	const list = JSON.stringify(disks);
 
 	for (const file of Object.values(files))
 		if (!fs.existsSync(file))
 			return Promise.reject(new Error(`${file} is missing (make web-demo builds it)`));
 	const server = http.createServer((req, res) => {
-		const file = files[new URL(req.url, "http://127.0.0.1").pathname];
+		const address = new URL(req.url, "http://127.0.0.1").pathname;
+		const file = files[address];
 
+		if (req.method === "GET" && address === "/disks/list.json") {
+			res.writeHead(200, { "Content-Type": "application/json", "Cache-Control": "no-store" })
+				.end(list);
+			return;
+		}
 		if (req.method !== "GET" || !file) {
 			res.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
 			return;

@@ -654,8 +654,7 @@ protected:
 		dir = scratch_for_current_test();
 		dos = dosbox_drives(dir, "C");
 		write_file(dos.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
-		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" DOS_PROGRAMS_DIR
-				  "\" \"" + dir + "/images\" >/dev/null").c_str()),
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_BUILT "\" \"" + dir + "/images\" >/dev/null").c_str()),
 			  0);
 		for (const char *image : {"disk1", "disk2", "disk3", "all"})
 			ASSERT_EQ(fs::file_size(dir + "/images/" + image + ".img"), 1474560u) << image;

@@ -52,8 +52,7 @@ protected:
 		dir = scratch_for_current_test();
 		m = dosbox_drives(dir + "/dos", "C");
 		write_file(m.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
-		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_SET "\" \"" DOS_PROGRAMS_DIR
-				  "\" \"" + m.dir + "/images\" >/dev/null").c_str()),
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_BUILT "\" \"" + m.dir + "/images\" >/dev/null").c_str()),
 			  0);
 		for (const char *disk : {"disk1", "disk2", "disk3"}) {
 			std::string image = m.dir + "/images/" + disk + ".img", folder = dir + "/host/" + disk;

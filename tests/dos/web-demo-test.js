@@ -94,7 +94,7 @@ async function main() {
 		} catch (e) {
 			skip("mtools is not installed (Debian's package mtools): no floppy images");
 		}
-		execFileSync(option("make-floppies"), [option("set"), option("dos"), floppies], { stdio: "ignore" });
+		execFileSync(option("make-floppies"), [option("set"), floppies], { stdio: "ignore" });
 	}
 	const profile = fs.mkdtempSync(path.join(os.tmpdir(), "web-demo-profile-"));
 	const { server, url } = await serve({ port: 0, floppies, dos: option("dos") });

@@ -8,6 +8,7 @@
 
 #include "../../install/console.h"
 #include "../../install/disks.h"
+#include "../../install/manifest.h"
 #include "../../install/stages.h"
 #include "../../platform/backend.h"
 #include "../../platform/platform.h"
@@ -317,6 +318,58 @@ TEST_F(Questions, ReadUpToTheTildeWithinTheirBuffer)
 		EXPECT_EQ(text[c.size], 'X') << "past the buffer: " << c.data;
 		stream_read_word(s, word, sizeof(word));
 		EXPECT_EQ(std::string(word), c.next_word) << c.data;
+		stream_close(s);
+	}
+}
+
+}	// namespace
+
+namespace {
+
+struct EntryCase {
+	std::string data;
+	std::vector<std::string> entries;	// kind letter, then the words, "|"-joined
+};
+
+// L LAST, E END, G GENERIC (its question and length), X LARGE-EXAMPLES, A an archive entry
+// (* after a word that ran over 63 characters), C an entry cut short, . the data ended.
+std::string entry_text(const ManifestEntry &e)
+{
+	static const char kinds[] = ".LEGXAC";
+	std::string text(1, kinds[e.kind]);
+
+	if (e.kind == MANIFEST_GENERIC)
+		return text + "|" + e.question + "|" + std::to_string(e.question_length);
+	for (int n = 0; n < 3 && e.kind >= MANIFEST_ARCHIVE; n++)
+		text += "|" + std::string(e.word[n]) + (e.cut_words & (1 << n) ? "*" : "");
+	return text;
+}
+
+using ManifestEntries = MachineTest;
+
+TEST_F(ManifestEntries, ReadAsTheDiskStageReadsThem)
+{
+	const std::string W63(63, 'w'), W64(64, 'w');
+	const EntryCase cases[] = {
+		{"A.LZH \\A Title\r\nEND\r\nB.LZH", {"A|A.LZH|\\A|Title", "E"}},
+		{"end last LAST LAST", {"A|end|last|LAST", "L"}},
+		{"GENERIC Go on ?~ LARGE-EXAMPLES\r\nLAST", {"G| Go on ?|8", "X", "L"}},
+		{"GENERIC no tilde", {"G| no tilde|-1", "."}},
+		{W63 + " " + W64 + " t LAST", {"A|" + W63 + "|" + W63 + "*|t", "L"}},
+		{"A.LZH \\A", {"C|A.LZH|\\A|"}},
+		{"", {"."}},
+	};
+
+	for (const EntryCase &c : cases) {
+		write_file(drive('C') + "/M.ID", c.data);
+		Stream *s = stream_open("M.ID", "r");
+		ASSERT_NE(s, nullptr);
+		for (const std::string &expected : c.entries) {
+			ManifestEntry entry;
+
+			read_manifest_entry(s, &entry);
+			EXPECT_EQ(entry_text(entry), expected) << c.data;
+		}
 		stream_close(s);
 	}
 }

@@ -1,7 +1,8 @@
 // The web demo's page: DOSBox-X in a worker, its screen on the canvas, the keyboard, and the floppy changes.
 "use strict";
 
-const DISKS = ["disk1.img", "disk2.img", "disk3.img"];
+// The set's images, as many as the server has: disk1.img, disk2.img, ...
+let DISKS = [];
 const AUTOEXEC = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
 const POLL_MS = 200;
 // Keys held while the PC starts go in this far apart, as typed.
@@ -145,6 +146,7 @@ async function follow(ci) {
 
 async function start() {
 	const encoder = new TextEncoder();
+	DISKS = JSON.parse(new TextDecoder().decode(await fetchBytes("disks/list.json")));
 	const images = await Promise.all(DISKS.map((d) => fetchBytes("disks/" + d)));
 	const install = await fetchBytes("dos/INSTALL.COM");
 	const mounts = [

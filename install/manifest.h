@@ -1,0 +1,46 @@
+/* A disk manifest read entry by entry: the one reader of the disk stage and the set checker. */
+#ifndef INSTALL_MANIFEST_H
+#define INSTALL_MANIFEST_H
+
+#include "../platform/stream.h"
+
+/*
+ * A word holds at most 63 characters and a question 127: the disk stage's
+ * texts, 64 and 128 bytes with their NUL. A question's line shows whole only
+ * up to the screen's 80 columns.
+ */
+enum { MANIFEST_WORD_SIZE = 64, MANIFEST_QUESTION_SIZE = 128, MANIFEST_SCREEN_COLUMNS = 80 };
+
+enum ManifestKind {
+	MANIFEST_ENDED,		/* the data ended where an entry should begin */
+	MANIFEST_LAST,
+	MANIFEST_END,
+	MANIFEST_GENERIC,
+	MANIFEST_LARGE_EXAMPLES,
+	MANIFEST_ARCHIVE,
+	MANIFEST_CUT_SHORT,	/* an archive entry whose data ended before its title */
+};
+
+struct ManifestEntry {
+	ManifestKind kind;
+	unsigned line;		/* where its first word stands, from 1 */
+	/* The archive, its subdirectory and its title; word 1 is the keyword too. */
+	char word[3][MANIFEST_WORD_SIZE];
+	/* Bit n: word n + 1 ran over 63 characters and was cut. */
+	u8 cut_words;
+	char question[MANIFEST_QUESTION_SIZE];
+	/* The question's characters before its "~", or -1: the data ended first. */
+	int question_length;
+};
+
+/* Reads the next entry; nothing is read past a "LAST" or an "END". */
+void read_manifest_entry(Stream *manifest, ManifestEntry *entry);
+
+/*
+ * Reads up to and including the next "~", which it does not store; the text
+ * ends at the end of the data too, and keeps at most size - 1 characters.
+ * Gives the characters before the "~", kept or not, or -1 when there was none.
+ */
+int read_question_text(Stream *manifest, char *text, unsigned size);
+
+#endif

@@ -1,0 +1,613 @@
+// makeset and tools/check-set: the refusals, one set built twice, a generated product installed from 720 KB disks.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "dosbox_x.h"
+#include "harness.h"
+#include "keys.h"
+#include "sample_set.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Made {
+	int status = -1;
+	std::string out, err;
+};
+
+// makeset on DESCRIPTION into OUTPUT, the kit's DOS programs from the dos preset; its standard
+// output and error beside OUTPUT, never in it.
+Made makeset(const std::string &description, const std::string &output, bool host_disks = false)
+{
+	std::string log = output + ".log", cmd = "'" MAKESET_BIN "' --kit '" DOS_PROGRAMS_DIR "' ";
+	Made m;
+
+	if (host_disks)
+		cmd += "--host-kit '" HOST_BIN_DIR "' ";
+	cmd += "'" + description + "' '" + output + "' >'" + log + ".out' 2>'" + log + ".err'";
+	int status = system(cmd.c_str());
+	m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	m.out = read_file(log + ".out");
+	m.err = read_file(log + ".err");
+	return m;
+}
+
+struct Checked {
+	int status = -1;
+	std::string report;
+};
+
+Checked check_set(const std::string &set, bool kit = true)
+{
+	std::string log = set + ".check";
+	std::string cmd = "CHECKSET='" CHECKSET_BIN "' '" CHECK_SET "' " +
+			  std::string(kit ? "--kit '" DOS_PROGRAMS_DIR "' " : "") + "'" + set +
+			  "' >'" + log + "' 2>&1";
+	int status = system(cmd.c_str());
+
+	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(log)};
+}
+
+bool have_mtools()
+{
+	return system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") ==
+	       0;
+}
+
+// ---- The refusals: each a description the installer would misread, or a tree DOS cannot hold.
+
+// A question of one line of 90 characters, and a word one over the manifest's 63.
+const std::string WIDE_QUESTION(90, 'q'), LONG_WORD(64, 'W');
+// Seven components of a destination: \MRV and these are 69 characters, six over DOS's 63.
+const std::string DEEP = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
+// Six and a short one: 4 + 58 characters, so that only what lies below it is too long.
+const std::string DEEP_ENOUGH =
+	"\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGG";
+
+// Bytes no packer shrinks: a generator of our own, the same on every run.
+std::string noise(size_t bytes, uint32_t seed)
+{
+	std::string s(bytes, '\0');
+
+	for (char &c : s) {
+		seed ^= seed << 13;
+		seed ^= seed >> 17;
+		seed ^= seed << 5;
+		c = (char)(seed >> 24);
+	}
+	return s;
+}
+
+struct Refusal {
+	const char *name;
+	std::string description;			// SET.TXT
+	std::map<std::string, std::string> files;	// the product tree beside it, by path
+	std::vector<std::string> messages;		// each behind "makeset: "
+};
+
+const std::map<std::string, std::string> APP = {{"app/WIDGET.TXT", "Widget\r\n"}};
+
+std::map<std::string, std::string> with(std::map<std::string, std::string> files)
+{
+	files.insert(APP.begin(), APP.end());
+	return files;
+}
+
+const Refusal refusals[] = {
+	{"the vendor's title of two words",
+	 "ARCHIVE APP.LZH app \\APP Widget program\n", APP,
+	 {"SET.TXT line 1: a destination or title must be one word, or the installer reads the next as an archive: Widget program"}},
+	{"a destination with a blank",
+	 "ARCHIVE APP.LZH app \\MY APP Widget\n", APP,
+	 {"SET.TXT line 1: a destination or title must be one word, or the installer reads the next as an archive: APP Widget"}},
+	{"a word over 63 characters",
+	 "ARCHIVE APP.LZH app \\APP " + LONG_WORD + "\n", APP,
+	 {"SET.TXT line 1: the title is over 63 characters: " + LONG_WORD}},
+	{"an archive named as a keyword",
+	 "ARCHIVE APP.LZH app \\APP Widget\nARCHIVE END app \\END Ending\n", APP,
+	 {"SET.TXT line 2: the archive's name spells a keyword of the manifest: END"}},
+	{"a question over 127 characters",
+	 "ARCHIVE APP.LZH app \\APP Widget\nGENERIC " + std::string(70, 'q') + "\n+ " +
+		 std::string(60, 'q') + "\n",
+	 APP, {"SET.TXT line 2: the question is over 127 characters"}},
+	{"a line of a question over 80 characters",
+	 "# the data\n\nGENERIC " + WIDE_QUESTION + "\nARCHIVE APP.LZH app \\APP Widget\n", APP,
+	 {"SET.TXT line 3: a line of the question is over 80 characters"}},
+	{"a tilde inside a question",
+	 "GENERIC Go on ~ or not [y/n] ?\nARCHIVE APP.LZH app \\APP Widget\n", APP,
+	 {"SET.TXT line 1: a question cannot hold a ~: it ends the question"}},
+	{"a question of two lines with a tilde, refused once",
+	 "GENERIC Go on ~ or not\n+ [y/n] ?\nMORVTEST\nARCHIVE APP.LZH app \\APP Widget\n", APP,
+	 {"SET.TXT line 1: a question cannot hold a ~: it ends the question"}},
+	{"a destination without its leading backslash",
+	 "ARCHIVE APP.LZH app APP Widget\n", APP,
+	 {"SET.TXT line 1: the destination needs its leading backslash, or it is glued to the installation directory: APP"}},
+	{"a destination too long for DOS",
+	 "ARCHIVE APP.LZH app " + DEEP + " Widget\n", APP,
+	 {"SET.TXT line 1: the destination is too long for DOS under C:\\MRV: " + DEEP}},
+	{"a destination of a name longer than 8.3",
+	 "ARCHIVE APP.LZH app \\APP\\WIDGETPROGRAM Widget\n", APP,
+	 {"SET.TXT line 1: the destination is no DOS path: \\APP\\WIDGETPROGRAM"}},
+	{"a destination of two dots in a name",
+	 "ARCHIVE APP.LZH app \\APP.V1.2 Widget\n", APP,
+	 {"SET.TXT line 1: the destination is no DOS path: \\APP.V1.2"}},
+	{"a folder below the destination too long for DOS",
+	 "ARCHIVE APP.LZH app " + DEEP_ENOUGH + " Widget\n", with({{"app/doc/HELP.TXT", "Help\r\n"}}),
+	 {"SET.TXT line 1: the path is too long for DOS under C:\\MRV" + DEEP_ENOUGH + ": DOC\\HELP.TXT"}},
+	{"a file name DOS cannot hold",
+	 "ARCHIVE APP.LZH app \\APP Widget\n",
+	 with({{"app/read me.txt", "x"}, {"app/widgetprogram.txt", "y"}}),
+	 {"SET.TXT line 1: DOS cannot hold the name app/read me.txt",
+	  "SET.TXT line 1: DOS cannot hold the name app/widgetprogram.txt"}},
+	{"two names DOS would make one",
+	 "ARCHIVE APP.LZH app \\APP Widget\n",
+	 with({{"app/doc/Help.txt", "a"}, {"app/doc/HELP.TXT", "b"}}),
+	 {"SET.TXT line 1: DOS would make one file of app/doc/HELP.TXT and app/doc/Help.txt"}},
+	// Found only once the files are packed: still nothing written.
+	{"a file larger than a disk",
+	 "DISK-SIZE 360\nARCHIVE APP.LZH app \\APP Widget\nARCHIVE DATA.LZH data \\DATA Data\n",
+	 with({{"data/SMALL.DAT", "small"}, {"data/NOISE.DAT", noise(400000, 19)}}),
+	 {"SET.TXT line 3: a file too large for one disk, even packed (400036 bytes): data/NOISE.DAT"}},
+};
+
+// By its name in CTest's list, not as bytes.
+void PrintTo(const Refusal &r, std::ostream *os)
+{
+	*os << r.name;
+}
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, NamesTheLineAndWritesNothing)
+{
+	const Refusal &c = GetParam();
+	std::string dir = scratch_for_current_test(), want;
+
+	write_file(dir + "/vendor/SET.TXT", c.description);
+	for (const auto &[path, bytes] : c.files)
+		write_file(dir + "/vendor/" + path, bytes);
+	for (const std::string &m : c.messages)
+		want += "makeset: " + m + "\n";
+	want += "makeset: nothing written\n";
+
+	Made m = makeset(dir + "/vendor/SET.TXT", dir + "/out");
+	EXPECT_EQ(m.err, want);
+	EXPECT_EQ(m.status, 1);
+	EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Makeset, Refused, testing::ValuesIn(refusals), CaseName());
+
+// A set made before stays as it was when the next description is refused after packing.
+TEST(Makeset, ARefusalAfterPackingLeavesTheEarlierSetAsItWas)
+{
+	if (!have_mtools())
+		GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/WIDGET.TXT", "Widget\r\n");
+	write_file(dir + "/vendor/SET.TXT", "DISK-SIZE 360\nARCHIVE APP.LZH app \\APP Widget\n");
+	Made first = makeset(dir + "/vendor/SET.TXT", dir + "/out");
+	ASSERT_EQ(first.status, 0) << first.err;
+	std::map<std::string, std::string> before = host_tree(dir + "/out");
+
+	write_file(dir + "/vendor/app/NOISE.DAT", noise(400000, 7));
+	Made second = makeset(dir + "/vendor/SET.TXT", dir + "/out");
+	EXPECT_EQ(second.status, 1);
+	EXPECT_EQ(second.err, "makeset: SET.TXT line 2: a file too large for one disk, even packed "
+			      "(400036 bytes): app/NOISE.DAT\nmakeset: nothing written\n");
+	EXPECT_EQ(host_tree(dir + "/out"), before);
+}
+
+// ---- A generated product: several hundred files in nested folders, text and noise.
+
+const char *const WORDS[] = {
+	"the", "renderer", "draws", "each", "polygon", "of", "a", "model", "with", "its",
+	"texture", "and", "light", "camera", "moves", "along", "path", "frame", "by", "key",
+	"spline", "shader", "palette", "colour", "vertex", "edge", "face", "normal", "scene", "object",
+};
+
+// Lines of words, CR LF, as a product's documentation is: a packer shrinks it well.
+std::string text(size_t bytes, uint32_t seed)
+{
+	std::string s, line;
+	std::string r = noise(bytes + 1, seed);
+
+	for (size_t i = 0; s.size() < bytes; i++) {
+		line += WORDS[(unsigned char)r[i % r.size()] % std::size(WORDS)];
+		if (line.size() > 60 || i % 97 == 96) {
+			s += line + "\r\n";
+			line.clear();
+		} else {
+			line += ' ';
+		}
+	}
+	s.resize(bytes);
+	return s;
+}
+
+struct Folder {
+	const char *path;	// under the product tree, host names
+	int files;
+	const char *pattern;	// the files' names, numbered
+	size_t bytes;		// the largest; each file some fraction of it
+	int noise_every;	// every n-th file noise, the others text (0: text only)
+};
+
+// Five archives' folders: core, data (noise that spreads over disks), extras behind the
+// GENERIC gate, ex0 and ex1 behind LARGE-EXAMPLES.
+const Folder PRODUCT[] = {
+	{"core", 6, "readme%d.txt", 3000, 0},
+	{"core/bin", 12, "tool%02d.exe", 24000, 1},
+	{"core/doc", 30, "page%02d.txt", 9000, 0},
+	{"core/doc/guide", 25, "guide%02d.txt", 12000, 5},
+	{"core/doc/guide/chap1", 12, "sect%02d.txt", 6000, 0},
+	{"core/doc/guide/chap2", 12, "sect%02d.txt", 6000, 4},
+	{"core/doc/guide/chap2/figures", 15, "fig%02d.pcx", 16000, 1},
+	{"core/doc/ref", 20, "ref%02d.txt", 5000, 0},
+	{"core/shaders", 40, "shade%02d.sh", 1500, 0},
+	{"core/empty", 0, "", 0, 0},
+	{"data", 8, "index%d.txt", 4000, 0},
+	{"data/level1", 30, "mesh%02d.dat", 30000, 1},
+	{"data/level1/level2", 30, "tex%02d.dat", 28000, 2},
+	{"data/level1/level2/level3", 20, "deep%02d.dat", 12000, 3},
+	{"extras", 30, "extra%02d.txt", 8000, 3},
+	{"extras/fonts", 25, "font%02d.fnt", 10000, 2},
+	{"ex0", 20, "scene%02d.scn", 12000, 2},
+	{"ex0/frames", 20, "frame%02d.flc", 9000, 1},
+	{"ex1", 25, "model%02d.obj", 8000, 3},
+	{"ex1/parts", 20, "part%02d.obj", 4000, 0},
+};
+
+const std::string PRODUCT_DESCRIPTION =
+	"# A generated product of several hundred files on 720 KB disks.\n"
+	"DISK-SIZE 720\n"
+	"MORVTEST\n"
+	"ARCHIVE CORE.LZH product/core \\CORE Core\n"
+	"ARCHIVE DATA.LZH product/data \\DATA\\SETS Data /M7\n"
+	"GENERIC Install the extras and the examples [y/n] ?\n"
+	"+ (a further megabyte)\n"
+	"ARCHIVE EXTRAS.LZH product/extras \\EXTRAS Extras /M6 /H2\n"
+	"LARGE-EXAMPLES\n"
+	"ARCHIVE EX0.LZH product/ex0 \\EX0 Example /H0\n"
+	"ARCHIVE EX1.LZH product/ex1 \\EX1 Example /M0\n";
+
+// Where each archive's folder unpacks under C:\MRV.
+const Unpacked PRODUCT_ARCHIVES[] = {
+	{"product/core", "CORE"}, {"product/data", "DATA/SETS"}, {"product/extras", "EXTRAS"},
+	{"product/ex0", "EX0"},	  {"product/ex1", "EX1"},
+};
+
+struct Product {
+	int files = 0;
+	size_t bytes = 0;
+};
+
+// The tree under dir, the same on every run: the odd sizes among them empty and one byte.
+Product make_product(const std::string &dir)
+{
+	Product p;
+	uint32_t seed = 1;
+
+	for (const Folder &f : PRODUCT) {
+		fs::create_directories(dir + "/" + f.path);
+		for (int i = 0; i < f.files; i++) {
+			char name[32];
+			size_t bytes = f.bytes * (size_t)(1 + (i * 7) % 10) / 10;
+
+			if (i == 3)
+				bytes = 0;
+			else if (i == 4)
+				bytes = 1;
+			snprintf(name, sizeof(name), f.pattern, i);
+			seed = seed * 1103515245u + 12345u;
+			write_file(dir + "/" + f.path + "/" + name,
+				   f.noise_every && i % f.noise_every == 0 ? noise(bytes, seed | 1)
+									   : text(bytes, seed | 1));
+			p.files++;
+			p.bytes += bytes;
+		}
+	}
+	return p;
+}
+
+struct ManifestArchive {
+	int disk;
+	std::string name, destination;
+};
+
+// The words of the set's manifests, read here on their own: the archives with their disks,
+// and the keys that answer the disk stage (yes at each gate, a key at each disk's prompt).
+struct SetShape {
+	int disks = 0;
+	std::vector<ManifestArchive> archives;
+	std::string stage_keys;
+};
+
+SetShape shape_of(const std::string &set)
+{
+	SetShape s;
+
+	for (int n = 1; path_exists(set + "/disk" + std::to_string(n)); n++) {
+		char id[32];
+
+		snprintf(id, sizeof(id), "/DDISK%03d.ID", n);
+		std::istringstream in(read_file(set + "/disk" + std::to_string(n) + id));
+		std::string w;
+
+		s.disks = n;
+		while (in >> w) {
+			if (w == "GENERIC") {
+				std::getline(in, w, '~');
+				s.stage_keys += "y";
+			} else if (w == "LARGE-EXAMPLES") {
+				s.stage_keys += "y";
+			} else if (w == "END") {
+				s.stage_keys += DISK_CHANGE + " ";
+			} else if (w != "LAST") {
+				ManifestArchive a{n, w, ""};
+				std::string title;
+
+				in >> a.destination >> title;
+				s.archives.push_back(a);
+			}
+		}
+	}
+	return s;
+}
+
+std::string upper(std::string s)
+{
+	for (char &c : s)
+		c = (char)toupper((unsigned char)c);
+	return s;
+}
+
+// Every file and directory under a folder, names upper-cased as DOS shows them.
+std::map<std::string, std::string> dos_tree(const std::string &root)
+{
+	std::map<std::string, std::string> t;
+
+	for (const auto &e : fs::recursive_directory_iterator(root))
+		t[upper(fs::relative(e.path(), root).string())] =
+			e.is_directory() ? "<dir>" : read_file(e.path().string());
+	return t;
+}
+
+// The product and its set, with the emulated PC's disks, in each test's own folder: CTest runs
+// the tests side by side.
+class GeneratedSet : public testing::Test {
+protected:
+	std::string dir, set;
+	Product product;
+	Made made;
+
+	void SetUp() override
+	{
+		if (!have_mtools())
+			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+		dir = scratch_for_current_test();
+		set = dir + "/first";
+		product = make_product(dir + "/vendor/product");
+		write_file(dir + "/vendor/SET.TXT", PRODUCT_DESCRIPTION);
+		auto start = std::chrono::steady_clock::now();
+		made = makeset(dir + "/vendor/SET.TXT", set, true);
+		printf("generated product: %d files, %zu bytes; makeset %.1f s\n%s", product.files,
+		       product.bytes,
+		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+		       made.out.c_str());
+		ASSERT_EQ(made.status, 0) << made.err << made.out;
+	}
+
+	std::string keys(const SetShape &shape) const
+	{
+		const Keys k = Keys().without_tests();
+
+		return k.up_to(DISK_STAGE) + shape.stage_keys + k.from(SETTINGS_NOTE);
+	}
+
+	// Each archive's destination under C:\MRV holds its folder under DOS names, file for file,
+	// and nothing else.
+	std::string differences(const std::string &c) const
+	{
+		std::string diff = sample_differences(dir + "/vendor", c + "/MRV",
+						      std::vector<Unpacked>(std::begin(PRODUCT_ARCHIVES),
+									    std::end(PRODUCT_ARCHIVES)));
+
+		for (const Unpacked &u : PRODUCT_ARCHIVES) {
+			std::string target = dos_lookup(c + "/MRV", u.installed);
+
+			if (!target.empty() && dos_tree(target) != dos_tree(dir + "/vendor/" + u.source))
+				diff += std::string(u.installed) + " holds more or other than its folder\n";
+		}
+		return diff;
+	}
+};
+
+TEST_F(GeneratedSet, SpansSeveralDisksAndSplitsAnArchive)
+{
+	SetShape shape = shape_of(set);
+	std::map<std::string, std::set<int>> disks_of;	// a destination's disks
+
+	EXPECT_GE(product.files, 300);
+	EXPECT_GE(shape.disks, 3);
+	for (int n = 1; n <= shape.disks; n++) {
+		EXPECT_TRUE(path_exists(set + "/disk" + std::to_string(n) + ".img")) << n;
+		EXPECT_TRUE(path_exists(set + "/disk" + std::to_string(n) + "/LHA.EXE")) << n;
+	}
+	for (const ManifestArchive &a : shape.archives)
+		disks_of[a.destination].insert(a.disk);
+	// Five archives in the description, each destination once: more entries than that, and
+	// one destination on two disks, is an archive split.
+	EXPECT_EQ(disks_of.size(), 5u);
+	EXPECT_GT(shape.archives.size(), 5u);
+	bool split = false;
+	for (const auto &[destination, disks] : disks_of)
+		split = split || disks.size() > 1;
+	EXPECT_TRUE(split) << made.out;
+	EXPECT_NE(made.out.find(std::to_string(shape.disks) + " disks checked: 0 problems, 0 warnings"),
+		  std::string::npos) << made.out;
+	Checked c = check_set(set);
+	EXPECT_EQ(c.status, 0) << c.report;
+}
+
+TEST_F(GeneratedSet, TheSameSetBuiltTwiceGivesTheSameImages)
+{
+	std::string second = dir + "/second";
+	Made again = makeset(dir + "/vendor/SET.TXT", second, true);
+	ASSERT_EQ(again.status, 0) << again.err;
+	std::map<std::string, std::string> first_tree = host_tree(set, {".makeset"}),
+					   second_tree = host_tree(second, {".makeset"});
+	int images = 0;
+
+	for (const auto &[path, bytes] : first_tree)
+		images += path.size() > 4 && path.substr(path.size() - 4) == ".img";
+	EXPECT_EQ(images, shape_of(set).disks);
+	// Every image, every disk's file, byte for byte.
+	EXPECT_TRUE(first_tree == second_tree);
+	for (const auto &[path, bytes] : first_tree)
+		EXPECT_TRUE(second_tree.count(path) && second_tree[path] == bytes) << path;
+
+	// And made again in place, over what the first run left.
+	Made in_place = makeset(dir + "/vendor/SET.TXT", set, true);
+	ASSERT_EQ(in_place.status, 0) << in_place.err;
+	EXPECT_TRUE(host_tree(set, {".makeset"}) == second_tree);
+}
+
+TEST_F(GeneratedSet, InstallsOnTheEmulatedPcFileForFile)
+{
+	SetShape shape = shape_of(set);
+	std::string run = dir + "/run", disks;
+
+	for (int n = 1; n <= shape.disks; n++)
+		disks += (n > 1 ? ":" : "") + set + "/host/disk" + std::to_string(n);
+	write_file(run + "/C/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+	RunResult r = run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", run + "/C"},
+						{"DOS_DRIVE_A", disks}},
+				  keys(shape), run);
+
+	ASSERT_EQ(r.status, 0) << r.err << (r.snapshots.empty() ? "" : r.last().row_text(2));
+	EXPECT_EQ(differences(run + "/C"), "");
+}
+
+// The genuine INSTALL.COM and LHA.EXE from the floppy images, a disk change at each prompt,
+// against the emulated PC's run on the same set.
+TEST_F(GeneratedSet, InstallsInDosboxXWithADiskChangeAtEachPrompt)
+{
+	if (!dosbox_x_missing().empty())
+		GTEST_SKIP() << dosbox_x_missing();
+	SetShape shape = shape_of(set);
+	std::string run = dir + "/run", disks;
+	DosboxDrives m = dosbox_drives(run + "/dos", "C");
+	const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
+	DosboxXOptions o;
+
+	write_file(m.drive('C') + "/AUTOEXEC.BAT", autoexec);
+	write_file(run + "/host/C/AUTOEXEC.BAT", autoexec);
+	fs::create_directories(m.dir + "/images");
+	for (int n = 1; n <= shape.disks; n++) {
+		std::string image = "disk" + std::to_string(n) + ".img";
+
+		fs::copy_file(set + "/" + image, m.dir + "/images/" + image);
+		m.images['A'].push_back("images/" + image);
+		disks += (n > 1 ? ":" : "") + set + "/host/disk" + std::to_string(n);
+	}
+	o.seconds = 240;
+	auto start = std::chrono::steady_clock::now();
+	DosRun real = run_in_dosbox_x(m, "INSTALL.COM", keys(shape), o);
+	printf("DOSBox-X: %d disks installed in %.1f s\n", shape.disks,
+	       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	RunResult host = run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", run + "/host/C"},
+						   {"DOS_DRIVE_A", disks}},
+				     keys(shape), run + "/host");
+
+	ASSERT_EQ(host.status, 0) << host.err;
+	ASSERT_EQ(real.status, 0) << real.dosbox_output;
+	EXPECT_EQ(differences(m.drive('C')), "");
+	EXPECT_TRUE(dos_tree(m.drive('C')) == dos_tree(run + "/host/C"));
+	expect_same_screens(real, host);
+}
+
+// make floppies' all.img of a set larger than 1.44 MB, as make dos-demo runs it: the whole set
+// on one disk in DOSBox, whose own floppies cannot change while a program runs.
+TEST_F(GeneratedSet, OnOneImageInstallsInDosbox)
+{
+	if (!dosbox_missing().empty())
+		GTEST_SKIP() << dosbox_missing();
+	SetShape shape = shape_of(set);
+	DosboxDrives dos = dosbox_drives(dir + "/run", "C");
+	std::string stage;
+
+	// The gates' answers alone: the next disk's manifest is already in the drive.
+	for (char c : shape.stage_keys)
+		if (c == 'y')
+			stage += c;
+	write_file(dos.drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+	ASSERT_EQ(system(("'" MAKE_FLOPPIES "' '" + set + "' '" + dos.dir + "/images' >/dev/null")
+				 .c_str()),
+		  0);
+	ASSERT_EQ(fs::file_size(dos.dir + "/images/all.img"), 2949120u);
+	dos.images['A'] = {"images/all.img"};
+	dos.timeout = 120;
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", Keys().at(DISK_STAGE, stage).all());
+
+	EXPECT_EQ(r.status, 0) << r.dosbox_output;
+	EXPECT_EQ(differences(dos.drive('C')), "");
+}
+
+// ---- tools/check-set on floppy images.
+
+TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
+{
+	if (!have_mtools())
+		GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+	std::string dir = scratch_for_current_test();
+
+	// Stored (/M0), so that the flipped byte is one of the file's own and the CRC tells.
+	write_file(dir + "/vendor/app/WIDGET.TXT", text(3000, 5));
+	write_file(dir + "/vendor/SET.TXT",
+		   "DISK-SIZE 360\nMORVTEST\nARCHIVE APP.LZH app \\APP Widget /M0\n"
+		   "NEW-DISK\nARCHIVE DATA.LZH app \\DATA Data\n");
+	Made made = makeset(dir + "/vendor/SET.TXT", dir + "/out");
+	ASSERT_EQ(made.status, 0) << made.err;
+	// makeset's OUTPUT holds both: each kind on its own here.
+	fs::create_directories(dir + "/images");
+	fs::create_directories(dir + "/folders");
+	for (const char *disk : {"disk1", "disk2"}) {
+		fs::copy_file(dir + "/out/" + disk + ".img", dir + "/images/" + disk + ".img");
+		fs::copy(dir + "/out/" + disk, dir + "/folders/" + disk);
+	}
+
+	Checked folders = check_set(dir + "/folders"), images = check_set(dir + "/images");
+	EXPECT_EQ(folders.report, "2 disks checked: 0 problems, 0 warnings\n");
+	EXPECT_EQ(folders.status, 0);
+	EXPECT_EQ(images.report, "2 disks checked: 0 problems, 0 warnings\n");
+	EXPECT_EQ(images.status, 0);
+
+	std::string image = read_file(dir + "/images/disk1.img");
+	std::string archive = read_file(dir + "/out/disk1/APP.LZH");
+	size_t at = image.find(archive);
+	ASSERT_NE(at, std::string::npos);
+	image[at + archive.size() / 2] ^= 0x20;
+	write_file(dir + "/images/disk1.img", image);
+	Checked damaged = check_set(dir + "/images");
+	EXPECT_EQ(damaged.report,
+		  "disk 1, line 1, entry 1 (APP.LZH): a CRC error in the archive: WIDGET.TXT\n"
+		  "2 disks checked: 1 problems, 0 warnings\n");
+	EXPECT_EQ(damaged.status, 2);
+
+	// What is no floppy image is not checked.
+	write_file(dir + "/images/disk2.img", "not an image");
+	Checked no_image = check_set(dir + "/images");
+	EXPECT_EQ(no_image.status, 3);
+	EXPECT_NE(no_image.report.find("disk2.img is not a floppy image mtools reads"), std::string::npos)
+		<< no_image.report;
+}
+
+} // namespace
