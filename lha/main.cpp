@@ -7,8 +7,6 @@ enum { EXIT_OK = 0, EXIT_ENTRY_FAILED = 1, EXIT_BAD_ARCHIVE = 2, EXIT_NO_MEMORY 
 enum { WORDS = 4 };
 /* Positive, so that the decoder hands WRITE_FAILED back unchanged. */
 enum { WRITE_FAILED = 1, CRC_MISMATCH = 2 };
-/* Not a DOS error: the disk took fewer bytes than it was given. */
-enum { DISK_FULL = -1 };
 
 static const char usage[] =
 	"usage: LHA X|E|L|T archive[.LZH] [destination]\n"
@@ -25,7 +23,7 @@ struct Output {
 	LhaWriter writer;	/* first, as in Archive */
 	int handle;		/* -1 while testing */
 	u16 crc;
-	int error;		/* a DOS error or DISK_FULL, once a write failed */
+	int error;		/* a DOS error, ERROR_DISK_FULL for a short write, once one failed */
 };
 
 static u16 archive_read(LhaReader *reader, FarBlock block, u16 offset, u16 count)
@@ -62,7 +60,7 @@ static int output_write(LhaWriter *writer, FarBlock block, u16 offset, u16 count
 		return WRITE_FAILED;
 	}
 	if (done != count) {
-		o->error = DISK_FULL;
+		o->error = ERROR_DISK_FULL;
 		return WRITE_FAILED;
 	}
 	return 0;
@@ -71,25 +69,6 @@ static int output_write(LhaWriter *writer, FarBlock block, u16 offset, u16 count
 static void say(const char *text)
 {
 	write_stdout(text);
-}
-
-/* Why a DOS call failed, in a few words. */
-static const char *reason(int err)
-{
-	switch (err) {
-	case DISK_FULL:
-		return "the disk is full";
-	case ERROR_PATH_NOT_FOUND:
-		return "path not found";
-	case ERROR_ACCESS_DENIED:
-		return "access denied";
-	case ERROR_WRITE_PROTECTED:
-		return "the disk is write-protected";
-	case ERROR_TOO_MANY_OPEN_FILES:
-		return "too many open files";
-	default:
-		return "DOS error";
-	}
 }
 
 /* v in decimal, right-aligned in width characters (at most 10; 0: as long as it is). */
@@ -222,7 +201,7 @@ static void unpack(Job *job, const LhaHeader *h)
 		if (file_create(path, &handle)) {
 			/* A directory that could not be made says more than the path it left missing. */
 			err = dos_error == ERROR_PATH_NOT_FOUND && dir_err ? dir_err : dos_error;
-			fail(job, "not written: ", reason(err));
+			fail(job, "not written: ", dos_error_text(err));
 			return;
 		}
 	}
@@ -252,7 +231,7 @@ static void unpack(Job *job, const LhaHeader *h)
 		say(err == WRITE_FAILED	  ? "not written: "
 		    : err == CRC_MISMATCH ? "CRC error"
 					  : "damaged data");
-		fail(job, err == WRITE_FAILED ? reason(out.error) : "", left);
+		fail(job, err == WRITE_FAILED ? dos_error_text(out.error) : "", left);
 		return;
 	}
 	say("ok");
@@ -361,7 +340,7 @@ static int run(Job *job)
 	}
 	if (job->archive.error) {
 		say("LHA: the archive cannot be read: ");
-		say(reason(job->archive.error));
+		say(dos_error_text(job->archive.error));
 		say("\n");
 		return EXIT_BAD_ARCHIVE;
 	}
@@ -416,23 +395,12 @@ int program_main(void)
 	static Job job;
 	char tail[COMMAND_TAIL_SIZE], dest[PATH_SIZE];
 	char *words[WORDS];
-	unsigned n = 0, i = 0;
+	unsigned n;
 	FarBlock block;
 	u16 largest;
 	int code;
 
-	command_tail(tail);
-	while (tail[i] && n < WORDS) {
-		while (tail[i] == ' ' || tail[i] == '\t')
-			i++;
-		if (!tail[i])
-			break;
-		words[n++] = tail + i;
-		while (tail[i] && tail[i] != ' ' && tail[i] != '\t')
-			i++;
-		if (tail[i])
-			tail[i++] = 0;
-	}
+	n = command_words(tail, words, WORDS);
 	job.command = n >= 2 && words[0][1] == 0 ? (char)to_upper(words[0][0]) : 0;
 	if ((job.command != 'X' && job.command != 'E' && job.command != 'L' &&
 	     job.command != 'T') || n > 3) {
@@ -458,7 +426,7 @@ int program_main(void)
 		say("LHA: cannot open ");
 		say(words[1]);
 		say(": ");
-		say(dos_error == ERROR_FILE_NOT_FOUND ? "no such file" : reason(dos_error));
+		say(dos_error_text(dos_error));
 		say("\n");
 		return EXIT_BAD_ARCHIVE;
 	}

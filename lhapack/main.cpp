@@ -13,8 +13,6 @@ static_assert((int)PATH_SIZE >= (int)ENTRY_PATH_SIZE, "a stored path fits a DOS 
  * the packed data would take more room than the file stored.
  */
 enum { WRITE_FAILED = 1, STORE_IT = 2 };
-/* Not a DOS error: the disk took fewer bytes than it was given. */
-enum { DISK_FULL = -1 };
 
 /* The I/O buffer: the packed data on its way to the archive, and the stored files' copies. */
 enum { BUFFER_SIZE = 16384, BUFFER_PARAGRAPHS = BUFFER_SIZE / 16 };
@@ -52,7 +50,7 @@ struct Archive {
 	u32 pos;   /* where the next flush writes */
 	u16 fill;  /* bytes waiting in the buffer */
 	u32 limit; /* the data may not reach past this position */
-	int error; /* a DOS error or DISK_FULL, once a write failed */
+	int error; /* a DOS error, ERROR_DISK_FULL for a short write, once one failed */
 };
 
 struct Source {
@@ -108,27 +106,6 @@ static void say_number(u32 v)
 	say(out);
 }
 
-/* Why a DOS call failed, in a few words. */
-static const char *reason(int err)
-{
-	switch (err) {
-	case DISK_FULL:
-		return "the disk is full";
-	case ERROR_FILE_NOT_FOUND:
-		return "no such file";
-	case ERROR_PATH_NOT_FOUND:
-		return "path not found";
-	case ERROR_ACCESS_DENIED:
-		return "access denied";
-	case ERROR_WRITE_PROTECTED:
-		return "the disk is write-protected";
-	case ERROR_TOO_MANY_OPEN_FILES:
-		return "too many open files";
-	default:
-		return "DOS error";
-	}
-}
-
 /* The message of a failure, "LHAPACK: what detail: why", and the exit code to end with. */
 static int failed(int code, const char *what, const char *detail, int err)
 {
@@ -138,7 +115,7 @@ static int failed(int code, const char *what, const char *detail, int err)
 		say(detail);
 	if (err) {
 		say(": ");
-		say(reason(err));
+		say(dos_error_text(err));
 	}
 	say("\n");
 	return code;
@@ -153,7 +130,7 @@ static int flush(Archive *a)
 	if (file_write_far(a->handle, job.buffer, 0, a->fill, &done))
 		a->error = dos_error;
 	else if (done != a->fill)
-		a->error = DISK_FULL;
+		a->error = ERROR_DISK_FULL;
 	a->pos += a->fill;
 	a->fill = 0;
 	return a->error ? WRITE_FAILED : 0;
@@ -604,23 +581,12 @@ static int pack_all(char **paths, unsigned n)
 
 int program_main(void)
 {
-	static char tail[128], name[PATH_SIZE];
+	static char tail[COMMAND_TAIL_SIZE], name[PATH_SIZE];
 	char *words[WORDS];
-	unsigned n = 0, i = 0, first;
+	unsigned n, first;
 	int code;
 
-	command_tail(tail);
-	while (tail[i] && n < WORDS) {
-		while (tail[i] == ' ' || tail[i] == '\t')
-			i++;
-		if (!tail[i])
-			break;
-		words[n++] = tail + i;
-		while (tail[i] && tail[i] != ' ' && tail[i] != '\t')
-			i++;
-		if (tail[i])
-			tail[i++] = 0;
-	}
+	n = command_words(tail, words, WORDS);
 	job.method = 5;
 	job.level = 1;
 	for (first = 0; first < n && words[first][0] == '/'; first++)

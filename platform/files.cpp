@@ -60,6 +60,45 @@ void command_tail(char *tail)
 	dos_command_tail(tail);
 }
 
+unsigned command_words(char *tail, char **words, unsigned max)
+{
+	unsigned n = 0, i = 0;
+
+	command_tail(tail);
+	while (tail[i] && n < max) {
+		while (tail[i] == ' ' || tail[i] == '\t')
+			i++;
+		if (!tail[i])
+			break;
+		words[n++] = tail + i;
+		while (tail[i] && tail[i] != ' ' && tail[i] != '\t')
+			i++;
+		if (tail[i])
+			tail[i++] = 0;
+	}
+	return n;
+}
+
+const char *dos_error_text(int err)
+{
+	switch (err) {
+	case ERROR_DISK_FULL:
+		return "the disk is full";
+	case ERROR_FILE_NOT_FOUND:
+		return "no such file";
+	case ERROR_PATH_NOT_FOUND:
+		return "path not found";
+	case ERROR_ACCESS_DENIED:
+		return "access denied";
+	case ERROR_WRITE_PROTECTED:
+		return "the disk is write-protected";
+	case ERROR_TOO_MANY_OPEN_FILES:
+		return "too many open files";
+	default:
+		return "DOS error";
+	}
+}
+
 int file_get_time(int handle, u16 *time, u16 *date)
 {
 	return service_result(dos_get_file_time(handle, time, date));

@@ -102,6 +102,14 @@ int dir_next(DirSearch *search, DirEntry *entry);
 
 /* The program's own command tail, without its CR: COMMAND_TAIL_SIZE bytes. */
 void command_tail(char *tail);
+/*
+ * The command tail read into tail (COMMAND_TAIL_SIZE bytes) and split there
+ * at blanks and tabs: the first max words, and how many were kept.
+ */
+unsigned command_words(char *tail, char **words, unsigned max);
+
+/* Why a DOS call failed, in a few words ("access denied"); ERROR_DISK_FULL a short write. */
+const char *dos_error_text(int err);
 
 /* Standard output, written at once: each "\n" goes out as CR LF. */
 void write_stdout(const char *text);

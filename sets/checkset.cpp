@@ -386,25 +386,6 @@ static void check_disk(Check *c, int disk)
 		check_program(c, disk, "MORVTEST.EXE");
 }
 
-/* The command tail's words, in place: how many there were, up to max. */
-static unsigned split_words(char *tail, char **words, unsigned max)
-{
-	unsigned n = 0, i = 0;
-
-	while (tail[i] && n < max) {
-		while (tail[i] == ' ' || tail[i] == '\t')
-			i++;
-		if (!tail[i])
-			break;
-		words[n++] = tail + i;
-		while (tail[i] && tail[i] != ' ' && tail[i] != '\t')
-			i++;
-		if (tail[i])
-			tail[i++] = 0;
-	}
-	return n;
-}
-
 int program_main(void)
 {
 	static Check c;
@@ -414,8 +395,7 @@ int program_main(void)
 	u16 largest;
 	int disk = 1;
 
-	command_tail(tail);
-	n = split_words(tail, words, ARRAY_SIZE(words));
+	n = command_words(tail, words, ARRAY_SIZE(words));
 	for (i = 0; i + 1 < n; i++) {
 		if (words[i][0] != '/' || to_upper(words[i][1]) != 'K' || words[i][2] != ':')
 			break;
