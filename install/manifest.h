@@ -21,11 +21,18 @@ enum ManifestKind {
 	MANIFEST_CUT_SHORT,	/* an archive entry whose data ended before its title */
 };
 
+/* The keywords, compared byte for byte, in the order of ManifestKind from MANIFEST_LAST on. */
+static const char *const manifest_keywords[] = {"LAST", "END", "GENERIC", "LARGE-EXAMPLES"};
+
 struct ManifestEntry {
 	ManifestKind kind;
 	unsigned line;		/* where its first word stands, from 1 */
-	/* The archive, its subdirectory and its title; word 1 is the keyword too. */
-	char word[3][MANIFEST_WORD_SIZE];
+	/*
+	 * The archive, its subdirectory and its title; word 1 is the keyword too.
+	 * One byte more than a word keeps tells a word that ran over from one
+	 * that fills its 63 characters exactly: either way it is cut to 63.
+	 */
+	char word[3][MANIFEST_WORD_SIZE + 1];
 	/* Bit n: word n + 1 ran over 63 characters and was cut. */
 	u8 cut_words;
 	char question[MANIFEST_QUESTION_SIZE];

@@ -23,7 +23,6 @@ static const char usage[] =
 	"  /K: compares LHA.EXE and MORVTEST.EXE with the kit's own there\n"
 	"  exit 0 sound, 1 warnings only, 2 problems, 3 not checked\n";
 
-static const char *const keywords[] = {"LAST", "END", "GENERIC", "LARGE-EXAMPLES"};
 /* What DOS reads at start-up from the boot drive's root. */
 static const char *const boot_files[] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "C:\\COMMAND.COM"};
 
@@ -275,8 +274,8 @@ static void check_words(Check *c, const ManifestEntry *e)
 		if (e->cut_words & (1 << n))
 			report(c, 0, names[n], " is over 63 characters: the installer cuts it");
 	for (n = 1; n < 3; n++)
-		for (k = 0; k < ARRAY_SIZE(keywords); k++)
-			if (!str_compare(e->word[n], keywords[k]))
+		for (k = 0; k < ARRAY_SIZE(manifest_keywords); k++)
+			if (!str_compare(e->word[n], manifest_keywords[k]))
 				report(c, 0, names[n], " spells a keyword, which the installer takes "
 						       "as a plain word here: a title of two words before it?");
 }

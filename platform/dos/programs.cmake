@@ -15,6 +15,9 @@ add_library(dos_platform STATIC
 
 add_library(dos_stages STATIC ${INSTALL_SOURCES})
 target_link_libraries(dos_stages PUBLIC dos_platform)
+# The installer's stages wait on the user, not on the processor: at GCC's smallest, so that the
+# installer keeps as little as it can of the memory its archiver needs.
+target_compile_options(dos_stages PRIVATE -Oz)
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 

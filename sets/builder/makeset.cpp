@@ -45,7 +45,6 @@ enum { DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1, DOS_FILE_PATH = DOS_DIRECTORY
 // A marker in OUTPUT: a folder holding it was made by makeset, and may be made again.
 const char MARKER[] = ".makeset";
 
-const char *const KEYWORDS[] = {"LAST", "END", "GENERIC", "LARGE-EXAMPLES"};
 
 struct Format {
 	int kb;
@@ -128,7 +127,7 @@ std::string dos_name(const std::string &host)
 
 bool is_keyword(const std::string &w)
 {
-	for (const char *k : KEYWORDS)
+	for (const char *k : manifest_keywords)
 		if (w == k)
 			return true;
 	return false;
