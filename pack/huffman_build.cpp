@@ -87,7 +87,7 @@ u16 huffman_lengths(const u32 *freq, u16 n, u8 max_bits, u8 *len)
 		kraft += full >> b;
 	}
 	while (kraft > full) {
-		/* Moving a leaf one level down from the deepest level that has room frees the least. */
+		/* A leaf moved down from the deepest level with room frees the least. */
 		for (b = (u8)(max_bits - 1); !count[b]; b--)
 			;
 		count[b]--;

@@ -9,8 +9,8 @@ int pack_work_alloc(PackWork *work, u8 level)
 	work->level = level;
 	work->cache_blocks = 0;
 	work->heads_known = 0;
-	if (far_alloc(level == PACK_BEST ? (u16)BEST_PARAGRAPHS : (u16)DEFAULT_PARAGRAPHS, &work->base,
-		      &largest))
+	if (far_alloc(level == PACK_BEST ? (u16)BEST_PARAGRAPHS : (u16)DEFAULT_PARAGRAPHS,
+		      &work->base, &largest))
 		return PACK_NO_MEMORY;
 	if (level != PACK_BEST)
 		return PACK_OK;

@@ -140,7 +140,8 @@ void parse_lazy(void)
 			len = worth(len, dist);
 		}
 		if (have_prev && prev_len >= MIN_MATCH &&
-		    (len <= prev_len || keep_earlier(prev_len, prev_dist, window_byte(enc.pos - 1), len, dist))) {
+		    (len <= prev_len ||
+		     keep_earlier(prev_len, prev_dist, window_byte(enc.pos - 1), len, dist))) {
 			u32 end = enc.pos - 1 + prev_len;
 
 			put_code((u16)(256 + prev_len - MIN_MATCH), prev_dist);

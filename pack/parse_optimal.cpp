@@ -149,7 +149,7 @@ static u16 log2_16(u32 x)
 	return (u16)(e * SIXTEENTHS + frac);
 }
 
-/* Each symbol's price from a parse's counts; a symbol the parse did not use as one used half a time. */
+/* Each symbol's price from a parse's counts; one the parse did not use as if used half a time. */
 static void price_code(const u32 *freq, u16 n, u16 *price)
 {
 	u32 sum = 0;
@@ -165,7 +165,7 @@ static void price_code(const u32 *freq, u16 n, u16 *price)
 	}
 }
 
-/* Each symbol's price as the code's own lengths make it; a symbol it leaves out a bit dearer than its longest. */
+/* Each symbol's price by the code's own lengths; one it leaves out dearer than its longest. */
 static void price_lengths(const u32 *freq, u16 n, u16 *price)
 {
 	u8 len[NC], most = 1;
@@ -306,7 +306,7 @@ static void keep_prices(u16 *c, u16 *p, const u16 *from_c, const u16 *from_p)
 		p[i] = from_p[i];
 }
 
-/* The range's parse over the prices of its own codes, in rounds; the cheapest is left in the planes. */
+/* The range parsed over the prices of its own codes, in rounds; the cheapest left in the planes. */
 static void parse_range(u32 a, u32 b, BlockStats *s, u8 rounds)
 {
 	u32 best = INFINITE;
@@ -473,7 +473,7 @@ static void code_chunk(void)
 	split_chunk();
 	for (i = 0; i < nb && !enc.error; i++) {
 		u32 a = bounds[i], b = bounds[i + 1];
-		/* The parse from b on is the chunk's until its block's turn: b's own step is kept. */
+		/* From b on the parse stays the chunk's until its block's turn: b's step kept. */
 		u8 b_step = plane_get(ch.steps, b);
 		u16 b_dist = dist_get(b);
 
@@ -493,7 +493,8 @@ void parse_optimal(void)
 	for (k = 0; k < 4; k++)
 		for (s = 0; s < PLANE_SEGS; s++)
 #if PLATFORM_DOS
-			planes[k]->seg[s] = far_advance(enc.work->base, (u16)(CODES_AT + k * (CHUNK / 16)));
+			planes[k]->seg[s] = far_advance(enc.work->base,
+							(u16)(CODES_AT + k * (CHUNK / 16)));
 #else
 			planes[k]->seg[s] = enc.work->cache[k * PLANE_SEGS + s];
 #endif

@@ -43,8 +43,8 @@ std::vector<std::string> sorted_files(const std::string &dir, bool (*wanted)(con
 	std::vector<std::string> files;
 	std::error_code ec;
 
-	for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
-	     it.increment(ec))
+	for (auto it = fs::recursive_directory_iterator(dir, ec);
+	     it != fs::recursive_directory_iterator(); it.increment(ec))
 		if (it->is_regular_file(ec) && !it->is_symlink(ec) && wanted(it->path()))
 			files.push_back(it->path().string());
 	std::sort(files.begin(), files.end());
@@ -72,7 +72,8 @@ std::string shared_libraries()
 {
 	std::string bin;
 
-	for (const std::string &f : sorted_files("/usr/lib/x86_64-linux-gnu", [](const fs::path &p) {
+	for (const std::string &f :
+	     sorted_files("/usr/lib/x86_64-linux-gnu", [](const fs::path &p) {
 		     return p.filename().string().find(".so") != std::string::npos &&
 			    p.parent_path() == "/usr/lib/x86_64-linux-gnu";
 	     })) {
@@ -89,7 +90,8 @@ std::string shared_libraries()
 struct Figure {
 	unsigned long size = 0;
 	double seconds = 0;
-	double start_up = 0;	// jlha: what of its time the JVM's start and its compiling of JlhaPack take
+	double start_up =
+		0; // jlha: what of its time the JVM's start and its compiling of JlhaPack take
 	bool ok = false;
 };
 
@@ -177,15 +179,18 @@ void corpus(const char *name, const std::string &data, const std::string &dir)
 
 		std::printf("  %s jlha        %9lu bytes %6.2f s (%.2f s of it the JVM's start)\n",
 			    method_name(m).c_str(), j.size, j.seconds, j.start_up);
-		std::printf("  %s default     %9lu bytes %6.2f s  size %.3f of jlha's (goal <= 1): %s;"
-			    " time %.2f of jlha's (goal <= 0.5): %s, %.2f of jlha's less its JVM's start%s\n",
-			    method_name(m).c_str(), d.size, d.seconds, dsize, verdict(dsize <= 1.0), dtime,
-			    verdict(dtime <= 0.5), d.seconds / net,
-			    rt_default ? "" : "; LHASA DOES NOT GIVE IT BACK");
-		std::printf("  %s best        %9lu bytes %6.2f s  size %.3f of jlha's (goal <= 0.95): %s;"
-			    " time (goal < 60 s): %s%s\n",
-			    method_name(m).c_str(), b.size, b.seconds, bsize, verdict(bsize <= 0.95),
-			    verdict(b.seconds < 60), rt_best ? "" : "; LHASA DOES NOT GIVE IT BACK");
+		std::printf(
+			"  %s default     %9lu bytes %6.2f s  size %.3f of jlha's (goal <= 1): %s;"
+			" time %.2f of jlha's (goal <= 0.5): %s,"
+			" %.2f of jlha's less its JVM's start%s\n",
+			method_name(m).c_str(), d.size, d.seconds, dsize, verdict(dsize <= 1.0),
+			dtime, verdict(dtime <= 0.5), d.seconds / net,
+			rt_default ? "" : "; LHASA DOES NOT GIVE IT BACK");
+		std::printf(
+			"  %s best        %9lu bytes %6.2f s  size %.3f of jlha's"
+			" (goal <= 0.95): %s; time (goal < 60 s): %s%s\n",
+			method_name(m).c_str(), b.size, b.seconds, bsize, verdict(bsize <= 0.95),
+			verdict(b.seconds < 60), rt_best ? "" : "; LHASA DOES NOT GIVE IT BACK");
 		if (m == PACK_LH7)
 			std::printf("  -lh7- best against zopfli: %.3f (goal <= 1): %s\n",
 				    zop.size ? (double)b.size / zop.size : 0,
@@ -201,7 +206,8 @@ int main()
 
 	fs::remove_all(dir);
 	fs::create_directories(dir);
-	std::printf("The packer against jlha, zopfli and gzip -9 (times: wall clock, this machine)\n");
+	std::printf(
+		"The packer against jlha, zopfli and gzip -9 (times: wall clock, this machine)\n");
 	corpus("man-page text", man_text(), dir);
 	corpus("shared libraries", shared_libraries(), dir);
 	return 0;
