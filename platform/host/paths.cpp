@@ -122,7 +122,17 @@ static EntryKind entry_kind(int dir, const std::string &entry)
 static EntryKind find_entry(int dir, const std::string &name, const struct stat *seen,
 			    std::string *found)
 {
-	EntryKind kind = entry_kind(dir, name);
+	EntryKind kind;
+
+	/* A map as the folder is now that has no such name answers without a look. */
+	if (seen) {
+		auto it = folders.find(std::make_pair(seen->st_dev, seen->st_ino));
+
+		if (it != folders.end() && same_state(it->second.seen, *seen) &&
+		    it->second.by_name.find(name) == it->second.by_name.end())
+			return ENTRY_NONE;
+	}
+	kind = entry_kind(dir, name);
 
 	if (kind != ENTRY_NONE) {
 		*found = name;
