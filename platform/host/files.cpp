@@ -274,15 +274,20 @@ int files_seek(int handle, u32 offset)
 	return lseek(fd, (off_t)offset, SEEK_SET) < 0 ? dos_error_from_errno(errno) : 0;
 }
 
-int files_set_time(int handle, u16 time, u16 date)
+/*
+ * A DOS time and date, which are local time two seconds a step, as host
+ * time. The last one is kept: an archive's files often share their time,
+ * and each mktime looks at the zone's file again.
+ */
+static time_t host_time_of(u16 time, u16 date)
 {
-	int fd = file_fd(handle);
+	static u32 last_dos = 0;
+	static time_t last_host = (time_t)-1;
+	u32 dos = (u32)date << 16 | time;
 	struct tm tm = {};
-	struct timespec times[2];
 
-	if (fd < 0)
-		return ERROR_INVALID_HANDLE;
-	/* DOS keeps local time, two seconds a step. */
+	if (dos == last_dos && last_host != (time_t)-1)
+		return last_host;
 	tm.tm_year = (date >> 9) + 80;
 	tm.tm_mon = ((date >> 5) & 15) - 1;
 	tm.tm_mday = date & 31;
@@ -290,7 +295,19 @@ int files_set_time(int handle, u16 time, u16 date)
 	tm.tm_min = (time >> 5) & 63;
 	tm.tm_sec = (time & 31) * 2;
 	tm.tm_isdst = -1;
-	times[0].tv_sec = times[1].tv_sec = mktime(&tm);
+	last_dos = dos;
+	last_host = mktime(&tm);
+	return last_host;
+}
+
+int files_set_time(int handle, u16 time, u16 date)
+{
+	int fd = file_fd(handle);
+	struct timespec times[2];
+
+	if (fd < 0)
+		return ERROR_INVALID_HANDLE;
+	times[0].tv_sec = times[1].tv_sec = host_time_of(time, date);
 	times[0].tv_nsec = times[1].tv_nsec = 0;
 	if (times[0].tv_sec == (time_t)-1)
 		return ERROR_GENERAL_FAILURE;

@@ -1,6 +1,7 @@
 /* DOS names on host folders: drive letters, case-insensitive lookup, 8.3 names, beneath each drive's folder. */
 #include "machine.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,12 +53,18 @@ static bool same_state(const struct stat &a, const struct stat &b)
 	       a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-/* The folder's map, read again when it is not as the map saw it: 0 when it cannot be read. */
-static FolderNames *folder_names(int dir, bool read_again)
+/*
+ * The folder's map, read again when it is not as the map saw it: 0 when it
+ * cannot be read. seen, when not 0, is the folder's state as the caller has
+ * just taken it.
+ */
+static FolderNames *folder_names(int dir, bool read_again, const struct stat *seen)
 {
 	struct stat st;
 
-	if (fstat(dir, &st))
+	if (seen)
+		st = *seen;
+	else if (fstat(dir, &st))
 		return 0;
 	auto key = std::make_pair(st.st_dev, st.st_ino);
 	auto it = folders.find(key);
@@ -91,43 +98,64 @@ static FolderNames *folder_names(int dir, bool read_again)
 	return &f;
 }
 
-static bool present(int dir, const std::string &entry)
+/* What the entry is, the entry itself and never what a link points at. */
+static EntryKind entry_kind(int dir, const std::string &entry)
 {
 	struct stat st;
 
-	return !fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+	if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+		return ENTRY_NONE;
+	if (S_ISLNK(st.st_mode))
+		return ENTRY_LINK;
+	if (S_ISDIR(st.st_mode))
+		return ENTRY_DIR;
+	return S_ISREG(st.st_mode) ? ENTRY_FILE : ENTRY_OTHER;
 }
 
 /*
- * The entry of the open folder dir that DOS would call name: its own name
- * when that is the DOS name already, else the first, in sorted order, that
- * reads so in upper case. A name the map gives that has gone since makes it
- * read the folder again.
+ * The entry of the open folder dir that DOS would call name, and what it
+ * is: its own name when that is the DOS name already, else the first, in
+ * sorted order, that reads so in upper case; ENTRY_NONE for none. A name
+ * the map gives that has gone since makes it read the folder again. seen
+ * as for folder_names.
  */
-static bool find_entry(int dir, const std::string &name, std::string *found)
+static EntryKind find_entry(int dir, const std::string &name, const struct stat *seen,
+			    std::string *found)
 {
-	if (present(dir, name)) {
+	EntryKind kind;
+
+	/* A map as the folder is now that has no such name answers without a look. */
+	if (seen) {
+		auto it = folders.find(std::make_pair(seen->st_dev, seen->st_ino));
+
+		if (it != folders.end() && same_state(it->second.seen, *seen) &&
+		    it->second.by_name.find(name) == it->second.by_name.end())
+			return ENTRY_NONE;
+	}
+	kind = entry_kind(dir, name);
+
+	if (kind != ENTRY_NONE) {
 		*found = name;
-		return true;
+		return kind;
 	}
 	for (int pass = 0; pass < 2; pass++) {
-		FolderNames *f = folder_names(dir, pass > 0);
+		FolderNames *f = folder_names(dir, pass > 0, pass ? 0 : seen);
 
 		if (!f)
-			return false;
+			return ENTRY_NONE;
 		auto it = f->by_name.find(name);
 		if (it == f->by_name.end())
-			return false;
+			return ENTRY_NONE;
 		const std::string *best = 0;
 		for (const std::string &entry : it->second)
 			if (entry != name && (!best || entry < *best))
 				best = &entry;
-		if (best && present(dir, *best)) {
+		if (best && (kind = entry_kind(dir, *best)) != ENTRY_NONE) {
 			*found = *best;
-			return true;
+			return kind;
 		}
 	}
-	return false;
+	return ENTRY_NONE;
 }
 
 /* The machine's own change to dir, in its map when it has one: the map stays as good as it was. */
@@ -162,30 +190,16 @@ void folder_entry_removed(int dir, const std::string &entry)
 /*
  * Before the machine changes a folder: a map that no longer agrees with it
  * goes, so that the change is never laid over one made from outside.
+ * The folder's state is left in st: false when it cannot be had.
  */
-static void folder_check(int dir)
+static bool folder_check(int dir, struct stat *st)
 {
-	struct stat st;
-
-	if (fstat(dir, &st))
-		return;
-	auto it = folders.find(std::make_pair(st.st_dev, st.st_ino));
-	if (it != folders.end() && !same_state(it->second.seen, st))
+	if (fstat(dir, st))
+		return false;
+	auto it = folders.find(std::make_pair(st->st_dev, st->st_ino));
+	if (it != folders.end() && !same_state(it->second.seen, *st))
 		folders.erase(it);
-}
-
-/* What the entry is, the entry itself and never what a link points at. */
-static EntryKind entry_kind(int dir, const std::string &entry)
-{
-	struct stat st;
-
-	if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
-		return ENTRY_NONE;
-	if (S_ISLNK(st.st_mode))
-		return ENTRY_LINK;
-	if (S_ISDIR(st.st_mode))
-		return ENTRY_DIR;
-	return S_ISREG(st.st_mode) ? ENTRY_FILE : ENTRY_OTHER;
+	return true;
 }
 
 /* A folder beneath dir, never through a link: its descriptor, or -1. */
@@ -193,6 +207,98 @@ static int enter(int dir, const std::string &entry)
 {
 	return openat(dir, entry.c_str(),
 		      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+/*
+ * A folder on the way, as find_entry finds it: the name itself is tried
+ * first, and the map only when there is nothing of that name. Its
+ * descriptor and its host name, or -1.
+ */
+static int enter_folder(int dir, const std::string &name, std::string *entry)
+{
+	int next = enter(dir, name);
+
+	*entry = name;
+	if (next >= 0 || errno != ENOENT)
+		return next;
+	if (find_entry(dir, name, 0, entry) == ENTRY_NONE)
+		return -1;
+	return enter(dir, *entry);
+}
+
+/*
+ * The folders of the last walk, kept open: a path through the same folders
+ * takes each again once its entry is still that folder (the same device
+ * and inode, seen without following a link), a check that costs less than
+ * opening it. Only a folder found under its own DOS name is kept: under
+ * another case the map may find another name now. The drive's folder is
+ * checked by its path, as it is opened.
+ */
+struct WalkStep {
+	std::string entry;
+	int fd;
+	dev_t dev;
+	ino_t ino;
+};
+
+static struct {
+	std::string folder;
+	int root = -1;
+	dev_t dev;
+	ino_t ino;
+	std::vector<WalkStep> steps;
+} walk;
+
+/* Closes the walk's folders from step from on. */
+static void walk_forget(size_t from)
+{
+	while (walk.steps.size() > from) {
+		close(walk.steps.back().fd);
+		walk.steps.pop_back();
+	}
+}
+
+/* The drive's folder, opened or kept: the walk's descriptor, or -1. */
+static int walk_root(const std::string &folder)
+{
+	struct stat st;
+
+	if (walk.root >= 0 && walk.folder == folder && !stat(folder.c_str(), &st) &&
+	    st.st_dev == walk.dev && st.st_ino == walk.ino)
+		return walk.root;
+	walk_forget(0);
+	if (walk.root >= 0)
+		close(walk.root);
+	walk.root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (walk.root >= 0 && fstat(walk.root, &st)) {
+		close(walk.root);
+		walk.root = -1;
+	}
+	walk.folder = folder;
+	if (walk.root >= 0) {
+		walk.dev = st.st_dev;
+		walk.ino = st.st_ino;
+	}
+	return walk.root;
+}
+
+/* The next folder of the walk, opened from the last: kept, or false when it cannot be. */
+static bool walk_keep(const std::string &entry, int fd)
+{
+	struct stat st;
+
+	if (fstat(fd, &st))
+		return false;
+	walk.steps.push_back({entry, fd, st.st_dev, st.st_ino});
+	return true;
+}
+
+static bool still_there(int dir, const WalkStep &step)
+{
+	struct stat st;
+
+	return !fstatat(dir, step.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) && S_ISDIR(st.st_mode) &&
+	       st.st_dev == step.dev && st.st_ino == step.ino;
 }
 
 Resolved::~Resolved()
@@ -239,25 +345,41 @@ int resolve_path(const char *path, Resolved *r)
 		}
 	}
 
-	int dir = open(d.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	int dir = walk_root(d.folder);
+	bool kept = true;	/* dir is the walk's, not this call's to close */
 	std::string host = d.folder;
 
 	if (dir < 0)
 		return ERROR_PATH_NOT_FOUND;
 	for (size_t i = 0; i + 1 < parts.size(); i++) {
 		std::string entry;
-		int next = -1;
 
-		if (find_entry(dir, parts[i], &entry))
-			next = enter(dir, entry);
-		close(dir);
+		if (kept && i < walk.steps.size() && walk.steps[i].entry == parts[i] &&
+		    still_there(dir, walk.steps[i])) {
+			dir = walk.steps[i].fd;
+			host += "/" + parts[i];
+			continue;
+		}
+		if (kept)
+			walk_forget(i);
+
+		int next = enter_folder(dir, parts[i], &entry);
+
+		if (!kept)
+			close(dir);
 		if (next < 0)
 			return ERROR_PATH_NOT_FOUND;
 		dir = next;
 		host += "/" + entry;
+		if (kept)
+			kept = entry == parts[i] && walk_keep(entry, next);
 	}
+	if (kept && (dir = fcntl(dir, F_DUPFD_CLOEXEC, 0)) < 0)
+		return ERROR_PATH_NOT_FOUND;
 
-	folder_check(dir);
+	struct stat seen;
+	bool have_seen = folder_check(dir, &seen);
+
 	if (r->dir >= 0)
 		close(r->dir);
 	r->dir = dir;
@@ -271,9 +393,7 @@ int resolve_path(const char *path, Resolved *r)
 		r->kind = ENTRY_DIR;
 		r->host = host;
 	} else {
-		if (!find_entry(dir, parts.back(), &r->entry))
-			r->entry = parts.back();
-		r->kind = entry_kind(dir, r->entry);
+		r->kind = find_entry(dir, parts.back(), have_seen ? &seen : 0, &r->entry);
 		if (r->kind == ENTRY_NONE)
 			r->entry = parts.back();
 		r->host = host + "/" + r->entry;
