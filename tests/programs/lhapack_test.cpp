@@ -268,6 +268,26 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 
 INSTANTIATE_TEST_SUITE_P(Lhapack, Pack, testing::ValuesIn(pack_cases()), CaseName());
 
+// One DOSBox session running each command of the batch, the name of any that ends with an error
+// noted in L:\FAILED.TXT: none may fail.
+void run_batch_in_dosbox(DosboxDrives &dos, const std::string &dir, const char *program,
+			 const std::vector<std::pair<std::string, std::string>> &commands, int timeout)
+{
+	std::string batch;
+
+	for (const auto &[name, command] : commands)
+		batch += command + " >NUL\nif errorlevel 1 echo " + name + " >>L:\\FAILED.TXT\n";
+	dos.batch = batch;
+	dos.timeout = timeout;
+	DosRun run = run_in_dosbox(dos, program, "", false);
+
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
+	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
+		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
+	}
+}
+
 // One DOSBox session for the whole table: LHA.EXE unpacks every archive the host build made.
 TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 {
@@ -276,7 +296,7 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 		GTEST_SKIP() << missing;
 	std::string dir = scratch_for_current_test(), c = dir + "/host";
 	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
-	std::string batch;
+	std::vector<std::pair<std::string, std::string>> commands;
 
 	make_inputs(c);
 	for (const PackCase &k : pack_cases()) {
@@ -284,20 +304,12 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 
 		ASSERT_EQ(p.status, 0) << p.output;
 		fs::copy_file(c + "/" + k.name + ".LZH", dos.drive('C') + "/" + k.name + ".LZH");
-		batch += "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" + k.name +
-			 " >NUL\n"
-			 "if errorlevel 1 echo " +
-			 k.name + " >>L:\\FAILED.TXT\n";
+		commands.push_back({k.name, "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" +
+						    k.name});
 	}
-	dos.batch = batch;
-	dos.timeout = 120;
-	DosRun run = run_in_dosbox(dos, "LHA.EXE", "", false);
-
-	ASSERT_NE(run.status, -1) << run.dosbox_output;
-	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
-	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
-		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
-	}
+	run_batch_in_dosbox(dos, dir, "LHA.EXE", commands, 120);
+	if (HasFatalFailure())
+		return;
 	for (const PackCase &k : pack_cases())
 		expect_inputs(dos.drive('C') + "/" + k.name, c, "LHA.EXE on " + k.switches());
 }
@@ -325,7 +337,7 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 		GTEST_SKIP() << missing;
 	std::string dir = scratch_for_current_test(), c = dir + "/host";
 	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
-	std::string batch;
+	std::vector<std::pair<std::string, std::string>> commands;
 
 	make_inputs(c);
 	make_inputs(dos.drive('C'));
@@ -334,20 +346,12 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN"))
 				  .status,
 			  0);
-		batch += "P:\\LHAPACK.EXE " + k.switches() + " " + k.name +
-			 ".LZH IN >NUL\n"
-			 "if errorlevel 1 echo " +
-			 k.name + " >>L:\\FAILED.TXT\n";
+		commands.push_back(
+			{k.name, "P:\\LHAPACK.EXE " + k.switches() + " " + k.name + ".LZH IN"});
 	}
-	dos.batch = batch;
-	dos.timeout = 600;
-	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
-
-	ASSERT_NE(run.status, -1) << run.dosbox_output;
-	// DOSBox's shell makes a redirection's file even where the IF is false: its text tells.
-	if (path_exists(dir + "/dos/L/FAILED.TXT")) {
-		EXPECT_EQ(read_file(dir + "/dos/L/FAILED.TXT"), "") << "failed in DOSBox";
-	}
+	run_batch_in_dosbox(dos, dir, "LHAPACK.EXE", commands, 600);
+	if (HasFatalFailure())
+		return;
 	for (const PackCase &k : dos_pack_cases()) {
 		std::string got = dos.drive('C') + "/" + k.name + ".LZH";
 
