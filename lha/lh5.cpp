@@ -133,6 +133,7 @@ struct Bits {
 	u8 count;
 };
 
+
 #if PLATFORM_DOS
 /*
  * At least 17 bits, before each code, each position and its further bits,
@@ -171,45 +172,101 @@ static inline BitBuffer bits_taken(const Bits &b)
 	return b.bits & ~(~(BitBuffer)0 >> b.count);
 }
 
+static inline void take(Bits &b, u8 n)
+{
+	b.bits <<= n;
+	b.count = (u8)(b.count - n);
+}
+
 /*
  * The literal and length code's lookup again, one 32-bit entry for each
- * C_BITS bits: the symbol and its length where the code fits, and where it
- * is a literal whose code leaves room for a second literal's, that one and
- * both codes' length too (text is mostly literals of short codes). 0 for a
- * longer code or none: the 16-bit lookup then decides.
+ * C_BITS bits, saying what they begin with where that is whole within
+ * them: one literal, or two (text is mostly literals of short codes), or a
+ * match whose length code and position code both fit, its further position
+ * bits counted in what the entry takes; else a match's length alone. 0 for
+ * a longer code or none: the 16-bit lookup then decides.
  */
 enum {
-	FAST_SECOND_SHIFT = 9,
-	FAST_LENGTH_SHIFT = 17,
-	FAST_BOTH_SHIFT = 22,
-	FAST_PAIR = 1ul << 27,
-	FAST_FOUND = 1ul << 28,
-	FAST_SYMBOL = 0x1ff,
-	FAST_LENGTH = 0x1f,
+	FAST_TAKEN = 0x1f,	/* the bits the entry takes */
+	FAST_KIND_SHIFT = 5,
+	FAST_KIND = 7u << FAST_KIND_SHIFT,
+	FAST_ONE = 1u << FAST_KIND_SHIFT,
+	FAST_TWO = 2u << FAST_KIND_SHIFT,
+	FAST_MATCH = 3u << FAST_KIND_SHIFT,
+	FAST_LENGTH = 4u << FAST_KIND_SHIFT,
+	/* literals: the first, the second, the first one's code length */
+	FAST_FIRST_SHIFT = 8,
+	FAST_SECOND_SHIFT = 16,
+	FAST_FIRST_TAKEN_SHIFT = 24,
+	/* matches: the length, the position's further bits, its leading one, both codes' length */
+	FAST_LEN_SHIFT = 8,
+	FAST_LEN = 0x1ff,
+	FAST_EXTRA_SHIFT = 17,
+	FAST_EXTRA = 0x1f,
+	FAST_LEAD_SHIFT = 22,
+	FAST_CODES_SHIFT = 23,
+	FAST_CODES = 0xf,
 };
+
+static u32 fast_entry(u16 i)
+{
+	u16 mask = (1u << C_BITS) - 1, first = t.symbol_lookup[i], next;
+	u8 len = (u8)(first & ENTRY_LENGTH), room = (u8)(C_BITS - len);
+	u16 rest = (u16)(i << len) & mask;	/* the bits after the first code */
+	u16 symbol = first >> ENTRY_SYMBOL_SHIFT;
+
+	if (first >= ENTRY_LONG)
+		return 0;
+	if (symbol < 256) {
+		u32 one = (u32)symbol << FAST_FIRST_SHIFT | (u32)len << FAST_FIRST_TAKEN_SHIFT;
+
+		next = t.symbol_lookup[rest];
+		if (next < 256u << ENTRY_SYMBOL_SHIFT && (next & ENTRY_LENGTH) <= room)
+			return one | FAST_TWO |
+			       (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
+			       (u32)(len + (next & ENTRY_LENGTH));
+		return one | FAST_ONE | len;
+	}
+	symbol = (u16)(symbol - 256 + THRESHOLD);
+	next = t.small_lookup[rest >> (C_BITS - P_BITS)];
+	if (next < ENTRY_LONG && (next & ENTRY_LENGTH) <= room) {
+		u8 codes = (u8)(len + (next & ENTRY_LENGTH));
+		u16 position = next >> ENTRY_SYMBOL_SHIFT;
+		u8 extra = (u8)(position > 1 ? position - 1 : 0);
+
+		return FAST_MATCH | (u32)symbol << FAST_LEN_SHIFT | (u32)extra << FAST_EXTRA_SHIFT |
+		       (u32)(position != 0) << FAST_LEAD_SHIFT | (u32)codes << FAST_CODES_SHIFT |
+		       (u32)(codes + extra);
+	}
+	return FAST_LENGTH | (u32)symbol << FAST_LEN_SHIFT | len;
+}
 
 static void make_fast_lookup(void)
 {
-	u16 i, mask = (1u << C_BITS) - 1;
+	u16 i;
 
-	for (i = 0; i <= mask; i++) {
-		u16 first = t.symbol_lookup[i], second;
-		u8 len = (u8)(first & ENTRY_LENGTH);
-		u32 fast = 0;
+	for (i = 0; i < 1u << C_BITS; i++)
+		t.fast_lookup[i] = fast_entry(i);
+}
 
-		if (first < ENTRY_LONG)
-			fast = (u32)(first >> ENTRY_SYMBOL_SHIFT) | (u32)len << FAST_LENGTH_SHIFT |
-			       FAST_FOUND;
-		if (first < 256u << ENTRY_SYMBOL_SHIFT) {
-			second = t.symbol_lookup[(u16)(i << len) & mask];
-			if (second < 256u << ENTRY_SYMBOL_SHIFT &&
-			    len + (second & ENTRY_LENGTH) <= C_BITS)
-				fast |= (u32)(second >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
-					(u32)(len + (second & ENTRY_LENGTH)) << FAST_BOTH_SHIFT |
-					FAST_PAIR;
-		}
-		t.fast_lookup[i] = fast;
-	}
+/*
+ * A match of at most 16 bytes from at least 16 back, neither range
+ * reaching the window's end: one 16-byte move, the bytes past the match
+ * put back as they were, since an -lh7- match may still reach back to them.
+ */
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+
+enum { SHORT_MATCH = 16 };
+
+static inline void copy_short(FarBlock w, u16 to, u16 from, u16 len)
+{
+	const Bytes16 index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+	Bytes16 src, dst, ours = index < (signed char)len;
+
+	__builtin_memcpy(&src, w + from, sizeof(src));
+	__builtin_memcpy(&dst, w + to, sizeof(dst));
+	dst = (src & ours) | (dst & ~ours);
+	__builtin_memcpy(w + to, &dst, sizeof(dst));
 }
 #endif
 
@@ -241,6 +298,7 @@ static inline void leave_loop(const Bits &b, u16 pos)
 	decoder.in->pos = b.pos;
 }
 
+#if PLATFORM_DOS
 /*
  * The n codes of a block, or as many as the file has bytes for. Between
  * hand-ons the loop checks one count: how far pos has gone past handed_on.
@@ -255,10 +313,6 @@ static void decode_codes(u16 n)
 
 	for (; n; n--) {
 		u16 e, position, len;
-#if !PLATFORM_DOS
-		u32 fast;
-		u8 taken;
-#endif
 
 		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
 			leave_loop(b, pos);
@@ -271,40 +325,14 @@ static void decode_codes(u16 n)
 			goto handed;
 		}
 		fill(b, buffer);
-#if PLATFORM_DOS
 		e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
 		if (e == ENTRY_BAD)
 			break;
 		e >>= ENTRY_SYMBOL_SHIFT;
-#else
-		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
-		if (fast & FAST_PAIR && n >= 2) {
-			taken = (u8)(fast >> FAST_BOTH_SHIFT & FAST_LENGTH);
-			far_put(w, pos++, (u8)fast);
-			far_put(w, pos++, (u8)(fast >> FAST_SECOND_SHIFT));
-			b.bits <<= taken;
-			b.count = (u8)(b.count - taken);
-			n--;
-			goto written;
-		}
-		if (fast) {
-			taken = (u8)(fast >> FAST_LENGTH_SHIFT & FAST_LENGTH);
-			b.bits <<= taken;
-			b.count = (u8)(b.count - taken);
-			e = (u16)(fast & FAST_SYMBOL);
-		} else {
-			e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
-			if (e == ENTRY_BAD)
-				break;
-			e >>= ENTRY_SYMBOL_SHIFT;
-		}
-#endif
 		if (e < 256) {
 			far_put(w, pos++, (u8)e);
 		} else {
-#if PLATFORM_DOS
 			fill(b, buffer);
-#endif
 			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
 			if (position == ENTRY_BAD)
 				break;
@@ -312,9 +340,7 @@ static void decode_codes(u16 n)
 			if (position > 1) {
 				u8 extra = (u8)(position - 1);
 
-#if PLATFORM_DOS
 				fill(b, buffer);
-#endif
 				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
 				b.bits <<= extra;
 				b.count = (u8)(b.count - extra);
@@ -330,9 +356,6 @@ static void decode_codes(u16 n)
 			far_copy(w, pos, (u16)(pos - position - 1), len);
 			pos = (u16)(pos + len);
 		}
-#if !PLATFORM_DOS
-written:
-#endif
 		if ((u16)(pos - handed_on) < room)
 			continue;
 		leave_loop(b, pos);
@@ -349,6 +372,122 @@ handed:
 		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
 	leave_loop(b, pos);
 }
+#else
+/*
+ * The n codes of a block, or as many as the file has bytes for. Between
+ * hand-ons the loop checks one count: how far pos has gone past handed_on.
+ */
+static void decode_codes(u16 n)
+{
+	FarBlock w = decoder.window, buffer = decoder.in->buffer;
+	u16 pos = decoder.window_pos, handed_on = decoder.handed_on, room = decoder.hand_on_after;
+	u16 stop = decoder.data_stop;
+	u32 done = decoder.original - decoder.left;	/* at handed_on */
+	Bits b = { decoder.bits, decoder.in->pos, decoder.bit_count };
+
+	for (; n; n--) {
+		u16 e, position, len, from;
+		u32 fast;
+
+		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
+			leave_loop(b, pos);
+			decode_one();
+			b.bits = decoder.bits;
+			b.count = decoder.bit_count;
+			b.pos = decoder.in->pos;
+			stop = decoder.data_stop;
+			pos = decoder.window_pos;
+			goto handed;
+		}
+		fill(b, buffer);
+		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
+		switch (fast & FAST_KIND) {
+		case FAST_MATCH: {
+			u8 extra = (u8)(fast >> FAST_EXTRA_SHIFT & FAST_EXTRA);
+			BitBuffer after = b.bits << (fast >> FAST_CODES_SHIFT & FAST_CODES);
+
+			/* Shifted in two steps, so that no further bits shift by 64. */
+			position = (u16)((fast >> FAST_LEAD_SHIFT & 1) << extra |
+					 (after >> 1) >> (BIT_BUFFER_BITS - 1 - extra));
+			len = (u16)(fast >> FAST_LEN_SHIFT & FAST_LEN);
+			take(b, (u8)(fast & FAST_TAKEN));
+			break;
+		}
+		case FAST_TWO:
+			if (n >= 2) {
+				far_put(w, pos++, (u8)(fast >> FAST_FIRST_SHIFT));
+				far_put(w, pos++, (u8)(fast >> FAST_SECOND_SHIFT));
+				take(b, (u8)(fast & FAST_TAKEN));
+				n--;
+				goto written;
+			}
+			far_put(w, pos++, (u8)(fast >> FAST_FIRST_SHIFT));
+			take(b, (u8)(fast >> FAST_FIRST_TAKEN_SHIFT));
+			goto written;
+		case FAST_ONE:
+			far_put(w, pos++, (u8)(fast >> FAST_FIRST_SHIFT));
+			take(b, (u8)(fast & FAST_TAKEN));
+			goto written;
+		default:
+			if (fast) {
+				len = (u16)(fast >> FAST_LEN_SHIFT & FAST_LEN);
+				take(b, (u8)(fast & FAST_TAKEN));
+			} else {
+				e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
+				if (e == ENTRY_BAD)
+					goto bad;
+				e >>= ENTRY_SYMBOL_SHIFT;
+				if (e < 256) {
+					far_put(w, pos++, (u8)e);
+					goto written;
+				}
+				len = (u16)(e - 256 + THRESHOLD);
+			}
+			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
+			if (position == ENTRY_BAD)
+				goto bad;
+			position >>= ENTRY_SYMBOL_SHIFT;
+			if (position > 1) {
+				u8 extra = (u8)(position - 1);
+
+				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
+				take(b, extra);
+			}
+			break;
+		}
+		if (position >= done + (u16)(pos - handed_on)) {
+			/* Before the first byte: the general copy knows the history. */
+			leave_loop(b, pos);
+			put_match(position, len);
+			pos = decoder.window_pos;
+			goto handed;
+		}
+		from = (u16)(pos - position - 1);
+		if (len <= SHORT_MATCH && position >= SHORT_MATCH - 1 &&
+		    from <= 0x10000 - SHORT_MATCH && pos <= 0x10000 - SHORT_MATCH)
+			copy_short(w, pos, from, len);
+		else
+			far_copy(w, pos, from, len);
+		pos = (u16)(pos + len);
+written:
+		if ((u16)(pos - handed_on) < room)
+			continue;
+		leave_loop(b, pos);
+		hand_on();
+handed:
+		/* The general steps may have handed on; stop after the last byte or an error. */
+		if (!decoder.left || decoder.error)
+			break;
+		handed_on = decoder.handed_on;
+		room = decoder.hand_on_after;
+		done = decoder.original - decoder.left;
+	}
+bad:
+	if (n && decoder.left && !decoder.error)
+		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
+	leave_loop(b, pos);
+}
+#endif
 
 void decode_lh5(u8 np, u8 pbit)
 {
