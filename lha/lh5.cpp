@@ -208,45 +208,80 @@ enum {
 	FAST_CODES = 0xf,
 };
 
-static u32 fast_entry(u16 i)
+/*
+ * The entries come in runs, one for each first code: 1 << (C_BITS - len)
+ * of them, the bits after the code counting up from 0. Each run is of one
+ * kind, its entries told apart by the code that follows: made without a
+ * decision per entry.
+ */
+static void literal_run(u32 *fast, u16 literal, u8 len)
 {
-	u16 mask = (1u << C_BITS) - 1, first = t.symbol_lookup[i], next;
-	u8 len = (u8)(first & ENTRY_LENGTH), room = (u8)(C_BITS - len);
-	u16 rest = (u16)(i << len) & mask;	/* the bits after the first code */
-	u16 symbol = first >> ENTRY_SYMBOL_SHIFT;
+	const u16 *lookup = t.symbol_lookup;
+	u16 j, n = (u16)(1u << (C_BITS - len));
+	u32 one = (u32)literal << FAST_FIRST_SHIFT | (u32)len << FAST_FIRST_TAKEN_SHIFT;
 
-	if (first >= ENTRY_LONG)
-		return 0;
-	if (symbol < 256) {
-		u32 one = (u32)symbol << FAST_FIRST_SHIFT | (u32)len << FAST_FIRST_TAKEN_SHIFT;
+	for (j = 0; j < n; j++) {
+		u16 next = lookup[j << len];
+		u8 both = (u8)(len + (next & ENTRY_LENGTH));
 
-		next = t.symbol_lookup[rest];
-		if (next < 256u << ENTRY_SYMBOL_SHIFT && (next & ENTRY_LENGTH) <= room)
-			return one | FAST_TWO |
-			       (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
-			       (u32)(len + (next & ENTRY_LENGTH));
-		return one | FAST_ONE | len;
+		fast[j] = next < 256u << ENTRY_SYMBOL_SHIFT && both <= C_BITS
+				  ? one | FAST_TWO |
+					    (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT | both
+				  : one | FAST_ONE | len;
 	}
-	symbol = (u16)(symbol - 256 + THRESHOLD);
-	next = t.small_lookup[rest >> (C_BITS - P_BITS)];
-	if (next < ENTRY_LONG && (next & ENTRY_LENGTH) <= room) {
-		u8 codes = (u8)(len + (next & ENTRY_LENGTH));
-		u16 position = next >> ENTRY_SYMBOL_SHIFT;
-		u8 extra = (u8)(position > 1 ? position - 1 : 0);
+}
 
-		return FAST_MATCH | (u32)symbol << FAST_LEN_SHIFT | (u32)extra << FAST_EXTRA_SHIFT |
-		       (u32)(position != 0) << FAST_LEAD_SHIFT | (u32)codes << FAST_CODES_SHIFT |
-		       (u32)(codes + extra);
+/*
+ * What a position code adds to a match's entry, by the position lookup's
+ * index: a code too long for any run counted as longer than C_BITS.
+ */
+static u32 position_part(u16 entry)
+{
+	u16 position = entry >> ENTRY_SYMBOL_SHIFT;
+	u8 len = (u8)(entry & ENTRY_LENGTH), extra = (u8)(position > 1 ? position - 1 : 0);
+
+	if (entry >= ENTRY_LONG)
+		return (u32)FAST_CODES << FAST_CODES_SHIFT;
+	return (u32)extra << FAST_EXTRA_SHIFT | (u32)(position != 0) << FAST_LEAD_SHIFT |
+	       (u32)len << FAST_CODES_SHIFT | (u32)(len + extra);
+}
+
+static void match_run(u32 *fast, const u32 *parts, u16 length, u8 len)
+{
+	u16 j, n = (u16)(1u << (C_BITS - len));
+	u32 alone = FAST_LENGTH | (u32)length << FAST_LEN_SHIFT | len;
+	u32 both = FAST_MATCH | (u32)length << FAST_LEN_SHIFT | (u32)len << FAST_CODES_SHIFT | len;
+
+	for (j = 0; j < n; j++) {
+		u32 part = parts[(u16)(j << len) >> (C_BITS - P_BITS)];
+
+		fast[j] = (part >> FAST_CODES_SHIFT & FAST_CODES) + len <= C_BITS ? both + part
+										 : alone;
 	}
-	return FAST_LENGTH | (u32)symbol << FAST_LEN_SHIFT | len;
 }
 
 static void make_fast_lookup(void)
 {
-	u16 i;
+	u32 parts[1 << P_BITS];
+	u16 i = 0;
 
-	for (i = 0; i < 1u << C_BITS; i++)
-		t.fast_lookup[i] = fast_entry(i);
+	for (i = 0; i < 1u << P_BITS; i++)
+		parts[i] = position_part(t.small_lookup[i]);
+	i = 0;
+	while (i < 1u << C_BITS) {
+		u16 first = t.symbol_lookup[i], symbol = first >> ENTRY_SYMBOL_SHIFT;
+		u8 len = (u8)(first & ENTRY_LENGTH);
+
+		if (first >= ENTRY_LONG) {
+			t.fast_lookup[i++] = 0;
+			continue;
+		}
+		if (symbol < 256)
+			literal_run(t.fast_lookup + i, symbol, len);
+		else
+			match_run(t.fast_lookup + i, parts, (u16)(symbol - 256 + THRESHOLD), len);
+		i = (u16)(i + (1u << (C_BITS - len)));
+	}
 }
 
 /*
