@@ -434,8 +434,15 @@ static void decode_codes(u16 n)
 			pos = decoder.window_pos;
 			goto handed;
 		}
-		fill(b, buffer);
+		/*
+		 * The lookup takes bits the last refill brought, so that it need not
+		 * wait for this one's load; a code takes at most 48 bits of 56, and
+		 * only a long one leaves fewer than C_BITS, as the general steps may.
+		 */
+		if (b.count < C_BITS)
+			fill(b, buffer);
 		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
+		fill(b, buffer);
 		switch (fast & FAST_KIND) {
 		case FAST_MATCH: {
 			u8 extra = (u8)(fast >> FAST_EXTRA_SHIFT & FAST_EXTRA);
