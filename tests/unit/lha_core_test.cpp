@@ -35,6 +35,10 @@ TEST(LhaCrc16, GivesTheCheckValueNearAndFar)
 	EXPECT_EQ(crc16_far(0, block.data(), 0, 0xffff), reference_crc16(noise));
 	EXPECT_EQ(crc16_far(crc16_far(0, block.data(), 0, 1000), block.data(), 1000, 0xffff - 1000),
 		  reference_crc16(noise));
+	// Ranges just short of, at and just past the host's steps of 16 and 64 bytes, from an odd start.
+	for (u16 n : {15, 16, 17, 63, 64, 65, 127, 128, 129, 191, 192, 193, 1023, 1024, 1025})
+		EXPECT_EQ(crc16_far(0, block.data(), 3, n), reference_crc16(noise.substr(3, n)))
+			<< n << " bytes";
 }
 
 struct HeaderCase {
