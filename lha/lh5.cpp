@@ -293,11 +293,16 @@ typedef signed char Bytes16 __attribute__((vector_size(16)));
 
 enum { SHORT_MATCH = 16 };
 
+/* From 16 - len on, the mask of a match's len bytes. */
+static const u8 match_masks[2 * SHORT_MATCH] = {
+	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+};
+
 static inline void copy_short(FarBlock w, u16 to, u16 from, u16 len)
 {
-	const Bytes16 index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-	Bytes16 src, dst, ours = index < (signed char)len;
+	Bytes16 src, dst, ours;
 
+	__builtin_memcpy(&ours, match_masks + SHORT_MATCH - len, sizeof(ours));
 	__builtin_memcpy(&src, w + from, sizeof(src));
 	__builtin_memcpy(&dst, w + to, sizeof(dst));
 	dst = (src & ours) | (dst & ~ours);
