@@ -180,7 +180,7 @@ static inline void take(Bits &b, u8 n)
 
 /*
  * The literal and length code's lookup again, one 32-bit entry for each
- * C_BITS bits, saying what they begin with where that is whole within
+ * FAST_BITS bits, saying what they begin with where that is whole within
  * them: one literal, or two (text is mostly literals of short codes), or a
  * match whose length code and position code both fit, its further position
  * bits counted in what the entry takes; else a match's length alone. 0 for
@@ -209,7 +209,7 @@ enum {
 };
 
 /*
- * The entries come in runs, one for each first code: 1 << (C_BITS - len)
+ * The entries come in runs, one for each first code: 1 << (FAST_BITS - len)
  * of them, the bits after the code counting up from 0. Each run is of one
  * kind, its entries told apart by the code that follows: made without a
  * decision per entry.
@@ -217,14 +217,14 @@ enum {
 static void literal_run(u32 *fast, u16 literal, u8 len)
 {
 	const u16 *lookup = t.symbol_lookup;
-	u16 j, n = (u16)(1u << (C_BITS - len));
+	u16 j, n = (u16)(1u << (FAST_BITS - len));
 	u32 one = (u32)literal << FAST_FIRST_SHIFT | (u32)len << FAST_FIRST_TAKEN_SHIFT;
 
 	for (j = 0; j < n; j++) {
-		u16 next = lookup[j << len];
+		u16 next = lookup[(u16)(j << len) << (C_BITS - FAST_BITS)];
 		u8 both = (u8)(len + (next & ENTRY_LENGTH));
 
-		fast[j] = next < 256u << ENTRY_SYMBOL_SHIFT && both <= C_BITS
+		fast[j] = next < 256u << ENTRY_SYMBOL_SHIFT && both <= FAST_BITS
 				  ? one | FAST_TWO |
 					    (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT | both
 				  : one | FAST_ONE | len;
@@ -233,7 +233,7 @@ static void literal_run(u32 *fast, u16 literal, u8 len)
 
 /*
  * What a position code adds to a match's entry, by the position lookup's
- * index: a code too long for any run counted as longer than C_BITS.
+ * index: a code too long for any run counted as longer than FAST_BITS.
  */
 static u32 position_part(u16 entry)
 {
@@ -248,14 +248,14 @@ static u32 position_part(u16 entry)
 
 static void match_run(u32 *fast, const u32 *parts, u16 length, u8 len)
 {
-	u16 j, n = (u16)(1u << (C_BITS - len));
+	u16 j, n = (u16)(1u << (FAST_BITS - len));
 	u32 alone = FAST_LENGTH | (u32)length << FAST_LEN_SHIFT | len;
 	u32 both = FAST_MATCH | (u32)length << FAST_LEN_SHIFT | (u32)len << FAST_CODES_SHIFT | len;
 
 	for (j = 0; j < n; j++) {
-		u32 part = parts[(u16)(j << len) >> (C_BITS - P_BITS)];
+		u32 part = parts[(u16)(j << len) >> (FAST_BITS - P_BITS)];
 
-		fast[j] = (part >> FAST_CODES_SHIFT & FAST_CODES) + len <= C_BITS ? both + part
+		fast[j] = (part >> FAST_CODES_SHIFT & FAST_CODES) + len <= FAST_BITS ? both + part
 										 : alone;
 	}
 }
@@ -268,11 +268,12 @@ static void make_fast_lookup(void)
 	for (i = 0; i < 1u << P_BITS; i++)
 		parts[i] = position_part(t.small_lookup[i]);
 	i = 0;
-	while (i < 1u << C_BITS) {
-		u16 first = t.symbol_lookup[i], symbol = first >> ENTRY_SYMBOL_SHIFT;
+	while (i < 1u << FAST_BITS) {
+		u16 first = t.symbol_lookup[i << (C_BITS - FAST_BITS)];
+		u16 symbol = first >> ENTRY_SYMBOL_SHIFT;
 		u8 len = (u8)(first & ENTRY_LENGTH);
 
-		if (first >= ENTRY_LONG) {
+		if (first >= ENTRY_LONG || len > FAST_BITS) {
 			t.fast_lookup[i++] = 0;
 			continue;
 		}
@@ -280,7 +281,7 @@ static void make_fast_lookup(void)
 			literal_run(t.fast_lookup + i, symbol, len);
 		else
 			match_run(t.fast_lookup + i, parts, (u16)(symbol - 256 + THRESHOLD), len);
-		i = (u16)(i + (1u << (C_BITS - len)));
+		i = (u16)(i + (1u << (FAST_BITS - len)));
 	}
 }
 
@@ -442,11 +443,11 @@ static void decode_codes(u16 n)
 		/*
 		 * The lookup takes bits the last refill brought, so that it need not
 		 * wait for this one's load; a code takes at most 48 bits of 56, and
-		 * only a long one leaves fewer than C_BITS, as the general steps may.
+		 * only a long one leaves fewer than FAST_BITS, as the general steps may.
 		 */
-		if (b.count < C_BITS)
+		if (b.count < FAST_BITS)
 			fill(b, buffer);
-		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
+		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
 		fill(b, buffer);
 		switch (fast & FAST_KIND) {
 		case FAST_MATCH: {
