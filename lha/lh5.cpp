@@ -198,12 +198,14 @@ enum {
 	FAST_FIRST_SHIFT = 8,
 	FAST_SECOND_SHIFT = 16,
 	FAST_FIRST_TAKEN_SHIFT = 24,
-	/* matches: the length, the position's further bits, its leading one, both codes' length */
+	/*
+	 * matches: the length; the position's width, its further bits and the
+	 * leading one above them (0 for position 0); both codes' length
+	 */
 	FAST_LEN_SHIFT = 8,
 	FAST_LEN = 0x1ff,
-	FAST_EXTRA_SHIFT = 17,
-	FAST_EXTRA = 0x1f,
-	FAST_LEAD_SHIFT = 22,
+	FAST_WIDTH_SHIFT = 17,
+	FAST_WIDTH = 0x1f,
 	FAST_CODES_SHIFT = 23,
 	FAST_CODES = 0xf,
 };
@@ -242,8 +244,8 @@ static u32 position_part(u16 entry)
 
 	if (entry >= ENTRY_LONG)
 		return (u32)FAST_CODES << FAST_CODES_SHIFT;
-	return (u32)extra << FAST_EXTRA_SHIFT | (u32)(position != 0) << FAST_LEAD_SHIFT |
-	       (u32)len << FAST_CODES_SHIFT | (u32)(len + extra);
+	return (u32)(extra + (position != 0)) << FAST_WIDTH_SHIFT | (u32)len << FAST_CODES_SHIFT |
+	       (u32)(len + extra);
 }
 
 static void match_run(u32 *fast, const u32 *parts, u16 length, u8 len)
@@ -451,14 +453,14 @@ static void decode_codes(u16 n)
 		fill(b, buffer);
 		switch (fast & FAST_KIND) {
 		case FAST_MATCH: {
-			u8 extra = (u8)(fast >> FAST_EXTRA_SHIFT & FAST_EXTRA);
-			BitBuffer after = b.bits << (fast >> FAST_CODES_SHIFT & FAST_CODES);
+			u8 taken = (u8)(fast & FAST_TAKEN);
+			u32 lead = 1u << (fast >> FAST_WIDTH_SHIFT & FAST_WIDTH);
+			/* The bits taken end with the further bits; two shifts, none by 64. */
+			u32 top = (u32)((b.bits >> 1) >> (BIT_BUFFER_BITS - 1 - taken));
 
-			/* Shifted in two steps, so that no further bits shift by 64. */
-			position = (u16)((fast >> FAST_LEAD_SHIFT & 1) << extra |
-					 (after >> 1) >> (BIT_BUFFER_BITS - 1 - extra));
+			position = (u16)((top & (lead - 1)) | lead >> 1);
 			len = (u16)(fast >> FAST_LEN_SHIFT & FAST_LEN);
-			take(b, (u8)(fast & FAST_TAKEN));
+			take(b, taken);
 			break;
 		}
 		case FAST_TWO:
