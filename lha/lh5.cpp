@@ -445,12 +445,16 @@ static void decode_codes(u16 n)
 		/*
 		 * The lookup takes bits the last refill brought, so that it need not
 		 * wait for this one's load; a code takes at most 48 bits of 56, and
-		 * only a long one leaves fewer than FAST_BITS, as the general steps may.
+		 * only a long one leaves fewer than FAST_BITS, as the general steps
+		 * may: then the refill comes first. One refill a code, at most 8 bytes.
 		 */
-		if (b.count < FAST_BITS)
+		if (b.count >= FAST_BITS) {
+			fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
 			fill(b, buffer);
-		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
-		fill(b, buffer);
+		} else {
+			fill(b, buffer);
+			fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
+		}
 		switch (fast & FAST_KIND) {
 		case FAST_MATCH: {
 			u8 taken = (u8)(fast & FAST_TAKEN);
