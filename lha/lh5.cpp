@@ -133,7 +133,6 @@ struct Bits {
 	u8 count;
 };
 
-
 #if PLATFORM_DOS
 /*
  * At least 17 bits, before each code, each position and its further bits,
@@ -265,7 +264,7 @@ static void match_run(u32 *fast, const u32 *parts, u16 length, u8 len)
 static void make_fast_lookup(void)
 {
 	u32 parts[1 << P_BITS];
-	u16 i = 0;
+	u16 i;
 
 	for (i = 0; i < 1u << P_BITS; i++)
 		parts[i] = position_part(t.small_lookup[i]);
