@@ -170,11 +170,15 @@ inline u16 huffman_decode(const Huffman *t)
 
 /* -lh4- to -lh7-: 510 literal and length symbols, up to 19 for positions and code lengths. */
 enum { NC = 256 + 256 - 2, NT = 19, C_BITS = 12, P_BITS = 8 };
+#if !PLATFORM_DOS
+/* The host's lookup of what a code and the next begin with: short, so that a block makes it soon. */
+enum { FAST_BITS = 10 };
+#endif
 
 struct Lh5Tables {
 	u16 symbol_lookup[1 << C_BITS];
 #if !PLATFORM_DOS
-	u32 fast_lookup[1 << C_BITS];	/* one lookup, two literals at once: see lh5.cpp */
+	u32 fast_lookup[1 << FAST_BITS];	/* one lookup, two codes at once: see lh5.cpp */
 #endif
 	u16 small_lookup[1 << P_BITS];	/* first the code lengths' code, then the positions' */
 	u16 symbol_sorted[NC];

@@ -171,45 +171,144 @@ static inline BitBuffer bits_taken(const Bits &b)
 	return b.bits & ~(~(BitBuffer)0 >> b.count);
 }
 
+static inline void take(Bits &b, u8 n)
+{
+	b.bits <<= n;
+	b.count = (u8)(b.count - n);
+}
+
 /*
  * The literal and length code's lookup again, one 32-bit entry for each
- * C_BITS bits: the symbol and its length where the code fits, and where it
- * is a literal whose code leaves room for a second literal's, that one and
- * both codes' length too (text is mostly literals of short codes). 0 for a
- * longer code or none: the 16-bit lookup then decides.
+ * FAST_BITS bits, saying what they begin with where that is whole within
+ * them: one literal, or two (text is mostly literals of short codes), or a
+ * match whose length code and position code both fit, its further position
+ * bits counted in what the entry takes; else a match's length alone. 0 for
+ * a longer code or none: the 16-bit lookup then decides.
  */
 enum {
-	FAST_SECOND_SHIFT = 9,
-	FAST_LENGTH_SHIFT = 17,
-	FAST_BOTH_SHIFT = 22,
-	FAST_PAIR = 1ul << 27,
-	FAST_FOUND = 1ul << 28,
-	FAST_SYMBOL = 0x1ff,
-	FAST_LENGTH = 0x1f,
+	FAST_TAKEN = 0x1f,	/* the bits the entry takes */
+	FAST_KIND_SHIFT = 5,
+	FAST_KIND = 7u << FAST_KIND_SHIFT,
+	FAST_ONE = 1u << FAST_KIND_SHIFT,
+	FAST_TWO = 2u << FAST_KIND_SHIFT,
+	FAST_MATCH = 3u << FAST_KIND_SHIFT,
+	FAST_LENGTH = 4u << FAST_KIND_SHIFT,
+	/* literals: the first, the second, the first one's code length */
+	FAST_FIRST_SHIFT = 8,
+	FAST_SECOND_SHIFT = 16,
+	FAST_FIRST_TAKEN_SHIFT = 24,
+	/*
+	 * matches: the length; the position's width, its further bits and the
+	 * leading one above them (0 for position 0); both codes' length
+	 */
+	FAST_LEN_SHIFT = 8,
+	FAST_LEN = 0x1ff,
+	FAST_WIDTH_SHIFT = 17,
+	FAST_WIDTH = 0x1f,
+	FAST_CODES_SHIFT = 23,
+	FAST_CODES = 0xf,
 };
+
+/*
+ * The entries come in runs, one for each first code: 1 << (FAST_BITS - len)
+ * of them, the bits after the code counting up from 0. Each run is of one
+ * kind, its entries told apart by the code that follows: made without a
+ * decision per entry.
+ */
+static void literal_run(u32 *fast, u16 literal, u8 len)
+{
+	const u16 *lookup = t.symbol_lookup;
+	u16 j, n = (u16)(1u << (FAST_BITS - len));
+	u32 one = (u32)literal << FAST_FIRST_SHIFT | (u32)len << FAST_FIRST_TAKEN_SHIFT;
+
+	for (j = 0; j < n; j++) {
+		u16 next = lookup[(u16)(j << len) << (C_BITS - FAST_BITS)];
+		u8 both = (u8)(len + (next & ENTRY_LENGTH));
+
+		fast[j] = next < 256u << ENTRY_SYMBOL_SHIFT && both <= FAST_BITS
+				  ? one | FAST_TWO |
+					    (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT | both
+				  : one | FAST_ONE | len;
+	}
+}
+
+/*
+ * What a position code adds to a match's entry, by the position lookup's
+ * index: a code too long for any run counted as longer than FAST_BITS.
+ */
+static u32 position_part(u16 entry)
+{
+	u16 position = entry >> ENTRY_SYMBOL_SHIFT;
+	u8 len = (u8)(entry & ENTRY_LENGTH), extra = (u8)(position > 1 ? position - 1 : 0);
+
+	if (entry >= ENTRY_LONG)
+		return (u32)FAST_CODES << FAST_CODES_SHIFT;
+	return (u32)(extra + (position != 0)) << FAST_WIDTH_SHIFT | (u32)len << FAST_CODES_SHIFT |
+	       (u32)(len + extra);
+}
+
+static void match_run(u32 *fast, const u32 *parts, u16 length, u8 len)
+{
+	u16 j, n = (u16)(1u << (FAST_BITS - len));
+	u32 alone = FAST_LENGTH | (u32)length << FAST_LEN_SHIFT | len;
+	u32 both = FAST_MATCH | (u32)length << FAST_LEN_SHIFT | (u32)len << FAST_CODES_SHIFT | len;
+
+	for (j = 0; j < n; j++) {
+		u32 part = parts[(u16)(j << len) >> (FAST_BITS - P_BITS)];
+
+		fast[j] = (part >> FAST_CODES_SHIFT & FAST_CODES) + len <= FAST_BITS ? both + part
+										 : alone;
+	}
+}
 
 static void make_fast_lookup(void)
 {
-	u16 i, mask = (1u << C_BITS) - 1;
+	u32 parts[1 << P_BITS];
+	u16 i;
 
-	for (i = 0; i <= mask; i++) {
-		u16 first = t.symbol_lookup[i], second;
+	for (i = 0; i < 1u << P_BITS; i++)
+		parts[i] = position_part(t.small_lookup[i]);
+	i = 0;
+	while (i < 1u << FAST_BITS) {
+		u16 first = t.symbol_lookup[i << (C_BITS - FAST_BITS)];
+		u16 symbol = first >> ENTRY_SYMBOL_SHIFT;
 		u8 len = (u8)(first & ENTRY_LENGTH);
-		u32 fast = 0;
 
-		if (first < ENTRY_LONG)
-			fast = (u32)(first >> ENTRY_SYMBOL_SHIFT) | (u32)len << FAST_LENGTH_SHIFT |
-			       FAST_FOUND;
-		if (first < 256u << ENTRY_SYMBOL_SHIFT) {
-			second = t.symbol_lookup[(u16)(i << len) & mask];
-			if (second < 256u << ENTRY_SYMBOL_SHIFT &&
-			    len + (second & ENTRY_LENGTH) <= C_BITS)
-				fast |= (u32)(second >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
-					(u32)(len + (second & ENTRY_LENGTH)) << FAST_BOTH_SHIFT |
-					FAST_PAIR;
+		if (first >= ENTRY_LONG || len > FAST_BITS) {
+			t.fast_lookup[i++] = 0;
+			continue;
 		}
-		t.fast_lookup[i] = fast;
+		if (symbol < 256)
+			literal_run(t.fast_lookup + i, symbol, len);
+		else
+			match_run(t.fast_lookup + i, parts, (u16)(symbol - 256 + THRESHOLD), len);
+		i = (u16)(i + (1u << (FAST_BITS - len)));
 	}
+}
+
+/*
+ * A match of at most 16 bytes from at least 16 back, neither range
+ * reaching the window's end: one 16-byte move, the bytes past the match
+ * put back as they were, since an -lh7- match may still reach back to them.
+ */
+typedef signed char Bytes16 __attribute__((vector_size(16)));
+
+enum { SHORT_MATCH = 16 };
+
+/* From 16 - len on, the mask of a match's len bytes. */
+static const u8 match_masks[2 * SHORT_MATCH] = {
+	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+};
+
+static inline void copy_short(FarBlock w, u16 to, u16 from, u16 len)
+{
+	Bytes16 src, dst, ours;
+
+	__builtin_memcpy(&ours, match_masks + SHORT_MATCH - len, sizeof(ours));
+	__builtin_memcpy(&src, w + from, sizeof(src));
+	__builtin_memcpy(&dst, w + to, sizeof(dst));
+	dst = (src & ours) | (dst & ~ours);
+	__builtin_memcpy(w + to, &dst, sizeof(dst));
 }
 #endif
 
@@ -241,6 +340,7 @@ static inline void leave_loop(const Bits &b, u16 pos)
 	decoder.in->pos = b.pos;
 }
 
+#if PLATFORM_DOS
 /*
  * The n codes of a block, or as many as the file has bytes for. Between
  * hand-ons the loop checks one count: how far pos has gone past handed_on.
@@ -255,10 +355,6 @@ static void decode_codes(u16 n)
 
 	for (; n; n--) {
 		u16 e, position, len;
-#if !PLATFORM_DOS
-		u32 fast;
-		u8 taken;
-#endif
 
 		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
 			leave_loop(b, pos);
@@ -271,40 +367,14 @@ static void decode_codes(u16 n)
 			goto handed;
 		}
 		fill(b, buffer);
-#if PLATFORM_DOS
 		e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
 		if (e == ENTRY_BAD)
 			break;
 		e >>= ENTRY_SYMBOL_SHIFT;
-#else
-		fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
-		if (fast & FAST_PAIR && n >= 2) {
-			taken = (u8)(fast >> FAST_BOTH_SHIFT & FAST_LENGTH);
-			far_put(w, pos++, (u8)fast);
-			far_put(w, pos++, (u8)(fast >> FAST_SECOND_SHIFT));
-			b.bits <<= taken;
-			b.count = (u8)(b.count - taken);
-			n--;
-			goto written;
-		}
-		if (fast) {
-			taken = (u8)(fast >> FAST_LENGTH_SHIFT & FAST_LENGTH);
-			b.bits <<= taken;
-			b.count = (u8)(b.count - taken);
-			e = (u16)(fast & FAST_SYMBOL);
-		} else {
-			e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
-			if (e == ENTRY_BAD)
-				break;
-			e >>= ENTRY_SYMBOL_SHIFT;
-		}
-#endif
 		if (e < 256) {
 			far_put(w, pos++, (u8)e);
 		} else {
-#if PLATFORM_DOS
 			fill(b, buffer);
-#endif
 			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
 			if (position == ENTRY_BAD)
 				break;
@@ -312,9 +382,7 @@ static void decode_codes(u16 n)
 			if (position > 1) {
 				u8 extra = (u8)(position - 1);
 
-#if PLATFORM_DOS
 				fill(b, buffer);
-#endif
 				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
 				b.bits <<= extra;
 				b.count = (u8)(b.count - extra);
@@ -330,9 +398,6 @@ static void decode_codes(u16 n)
 			far_copy(w, pos, (u16)(pos - position - 1), len);
 			pos = (u16)(pos + len);
 		}
-#if !PLATFORM_DOS
-written:
-#endif
 		if ((u16)(pos - handed_on) < room)
 			continue;
 		leave_loop(b, pos);
@@ -349,6 +414,133 @@ handed:
 		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
 	leave_loop(b, pos);
 }
+#else
+/*
+ * The n codes of a block, or as many as the file has bytes for. Between
+ * hand-ons the loop checks one count: how far pos has gone past handed_on.
+ */
+static void decode_codes(u16 n)
+{
+	FarBlock w = decoder.window, buffer = decoder.in->buffer;
+	u16 pos = decoder.window_pos, handed_on = decoder.handed_on, room = decoder.hand_on_after;
+	u16 stop = decoder.data_stop;
+	u32 done = decoder.original - decoder.left;	/* at handed_on */
+	Bits b = { decoder.bits, decoder.in->pos, decoder.bit_count };
+
+	for (; n; n--) {
+		u16 e, position, len, from;
+		u32 fast;
+
+		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
+			leave_loop(b, pos);
+			decode_one();
+			b.bits = decoder.bits;
+			b.count = decoder.bit_count;
+			b.pos = decoder.in->pos;
+			stop = decoder.data_stop;
+			pos = decoder.window_pos;
+			goto handed;
+		}
+		/*
+		 * The lookup takes bits the last refill brought, so that it need not
+		 * wait for this one's load; a code takes at most 48 bits of 56, and
+		 * only a long one leaves fewer than FAST_BITS, as the general steps
+		 * may: then the refill comes first. One refill a code, at most 8 bytes.
+		 */
+		if (b.count >= FAST_BITS) {
+			fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
+			fill(b, buffer);
+		} else {
+			fill(b, buffer);
+			fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
+		}
+		switch (fast & FAST_KIND) {
+		case FAST_MATCH: {
+			u8 taken = (u8)(fast & FAST_TAKEN);
+			u32 lead = 1u << (fast >> FAST_WIDTH_SHIFT & FAST_WIDTH);
+			/* The bits taken end with the further bits; two shifts, none by 64. */
+			u32 top = (u32)((b.bits >> 1) >> (BIT_BUFFER_BITS - 1 - taken));
+
+			position = (u16)((top & (lead - 1)) | lead >> 1);
+			len = (u16)(fast >> FAST_LEN_SHIFT & FAST_LEN);
+			take(b, taken);
+			break;
+		}
+		case FAST_TWO:
+			if (n >= 2) {
+				far_put(w, pos++, (u8)(fast >> FAST_FIRST_SHIFT));
+				far_put(w, pos++, (u8)(fast >> FAST_SECOND_SHIFT));
+				take(b, (u8)(fast & FAST_TAKEN));
+				n--;
+				goto written;
+			}
+			far_put(w, pos++, (u8)(fast >> FAST_FIRST_SHIFT));
+			take(b, (u8)(fast >> FAST_FIRST_TAKEN_SHIFT));
+			goto written;
+		case FAST_ONE:
+			far_put(w, pos++, (u8)(fast >> FAST_FIRST_SHIFT));
+			take(b, (u8)(fast & FAST_TAKEN));
+			goto written;
+		default:
+			if (fast) {
+				len = (u16)(fast >> FAST_LEN_SHIFT & FAST_LEN);
+				take(b, (u8)(fast & FAST_TAKEN));
+			} else {
+				e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
+				if (e == ENTRY_BAD)
+					goto bad;
+				e >>= ENTRY_SYMBOL_SHIFT;
+				if (e < 256) {
+					far_put(w, pos++, (u8)e);
+					goto written;
+				}
+				len = (u16)(e - 256 + THRESHOLD);
+			}
+			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
+			if (position == ENTRY_BAD)
+				goto bad;
+			position >>= ENTRY_SYMBOL_SHIFT;
+			if (position > 1) {
+				u8 extra = (u8)(position - 1);
+
+				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
+				take(b, extra);
+			}
+			break;
+		}
+		if (position >= done + (u16)(pos - handed_on)) {
+			/* Before the first byte: the general copy knows the history. */
+			leave_loop(b, pos);
+			put_match(position, len);
+			pos = decoder.window_pos;
+			goto handed;
+		}
+		from = (u16)(pos - position - 1);
+		if (len <= SHORT_MATCH && position >= SHORT_MATCH - 1 &&
+		    from <= 0x10000 - SHORT_MATCH && pos <= 0x10000 - SHORT_MATCH)
+			copy_short(w, pos, from, len);
+		else
+			far_copy(w, pos, from, len);
+		pos = (u16)(pos + len);
+written:
+		if ((u16)(pos - handed_on) < room)
+			continue;
+		leave_loop(b, pos);
+		hand_on();
+handed:
+		/* The general steps may have handed on; stop after the last byte or an error. */
+		if (!decoder.left || decoder.error)
+			break;
+		handed_on = decoder.handed_on;
+		room = decoder.hand_on_after;
+		done = decoder.original - decoder.left;
+	}
+bad:
+	if (n && decoder.left && !decoder.error)
+		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
+	leave_loop(b, pos);
+}
+#endif
 
 void decode_lh5(u8 np, u8 pbit)
 {

@@ -35,6 +35,10 @@ TEST(LhaCrc16, GivesTheCheckValueNearAndFar)
 	EXPECT_EQ(crc16_far(0, block.data(), 0, 0xffff), reference_crc16(noise));
 	EXPECT_EQ(crc16_far(crc16_far(0, block.data(), 0, 1000), block.data(), 1000, 0xffff - 1000),
 		  reference_crc16(noise));
+	// Ranges just short of, at and just past the host's steps of 16 and 64 bytes, from an odd start.
+	for (u16 n : {15, 16, 17, 63, 64, 65, 127, 128, 129, 191, 192, 193, 1023, 1024, 1025})
+		EXPECT_EQ(crc16_far(0, block.data(), 3, n), reference_crc16(noise.substr(3, n)))
+			<< n << " bytes";
 }
 
 struct HeaderCase {
@@ -339,6 +343,59 @@ struct DecodeCase {
 	bool as_lhasa;			// lhasa decodes each entry to the same bytes
 };
 
+/*
+ * -lh7-: past 64 KB of output, a short match, then one from the whole
+ * window back, which reaches the bytes just past the short match as they
+ * were before it. Literals 2 and up and lengths are codes of 9 bits, positions
+ * 256 to 511 and 32768 up.
+ */
+DecodeCase window_wide_match()
+{
+	Bits b;
+	std::string out;
+	auto literal = [&](unsigned v) {
+		b.put(v + 2, 9);
+		out += (char)v;
+	};
+	auto match = [&](unsigned len, unsigned distance) {
+		unsigned p = distance - 1;
+
+		b.put(256 + len - 3 + 2, 9);
+		if (p < 512)
+			b.put(0, 1).put(p - 256, 8);
+		else
+			b.put(1, 1).put(p - 32768, 15);
+		for (unsigned i = 0; i < len; i++)
+			out += out[out.size() - distance];
+	};
+
+	b.put(300 + 255 + 2 + 16, 16);
+	// The code lengths' code: 10 and 11 (lengths 8 and 9) of one bit, 3 to 5 skipped.
+	b.put(12, 5).put(0, 3).put(0, 3).put(0, 3).put(3, 2);
+	for (int i = 6; i < 10; i++)
+		b.put(0, 3);
+	b.put(1, 3).put(1, 3);
+	// Symbols 0 and 1 of 8 bits, the other 508 of 9: symbol s from 2 on is code s + 2.
+	b.put(510, 9).put(0, 1).put(0, 1);
+	for (int i = 2; i < 510; i++)
+		b.put(1, 1);
+	// Position codes 9 and 16, one bit each.
+	b.put(17, 5);
+	for (int i = 0; i < 17; i++)
+		b.put(i == 9 || i == 16, 3);
+	for (unsigned i = 0; i < 300; i++)
+		literal(2 + i * 7 % 254);
+	for (int i = 0; i < 255; i++)
+		match(256, 300);
+	match(5, 40001);
+	match(10, 65536);
+	// Codes after them, as a longer file would have: the inner loop's steps decode both.
+	for (unsigned i = 0; i < 16; i++)
+		literal(2 + i);
+	return {"a match from 64 KB back after a short one finds the bytes past the short one",
+		level0(coded("-lh7-", b.bytes(), out.size())), {LHA_OK}, {out}, true};
+}
+
 std::vector<DecodeCase> decode_cases()
 {
 	std::vector<DecodeCase> c;
@@ -397,6 +454,7 @@ std::vector<DecodeCase> decode_cases()
 			     level0(coded("-lz5-", "", 0)) + level0(coded("-lzs-", "", 0)) +
 			     level0(coded("-lh0-", "", 0)),
 		     {LHA_OK, LHA_OK, LHA_OK, LHA_OK, LHA_OK}, {"", "", "", "", ""}, true});
+	c.push_back(window_wide_match());
 	// -lz5-: a flag byte, then literal 'A' and a match at ring position 4078, where output starts.
 	c.push_back({"-lz5- matches its ring at absolute positions",
 		     level0(coded("-lz5-", std::string("\x01" "A\xee\xf0", 4), 4)), {LHA_OK},
