@@ -348,15 +348,22 @@ static void stats_subtract(BlockStats *out, const BlockStats *a, const BlockStat
 	out->codes = a->codes - b->codes;
 }
 
+/* The bits of the path from a to b as one block. */
+static u32 range_bits(u32 a, u32 b)
+{
+	count_path(a, b, &total);
+	return block_bits(&total);
+}
+
 /*
  * The boundary on the path between a and b that makes the two blocks
- * cheapest, tried at SPLIT_TRIES evenly spaced nodes: 0 when there is no
- * node to try, or when none pays and must is 0.
+ * cheapest, tried at SPLIT_TRIES evenly spaced nodes: 0 unless the two
+ * come to less than beat bits (INFINITE: any boundary there is).
  */
-static u32 best_split(u32 a, u32 b, u8 must)
+static u32 best_split(u32 a, u32 b, u32 beat)
 {
 	PathCursor p = {a};
-	u32 whole = INFINITE, best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
+	u32 best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
 
 	/* No closer than a short block apart: finer costs time and gains nothing. */
 	if (step < MIN_BLOCK)
@@ -364,8 +371,6 @@ static u32 best_split(u32 a, u32 b, u8 must)
 	if (b - a < 2 * MIN_BLOCK)
 		return 0;
 	count_path(a, b, &total);
-	if (!must)
-		whole = block_bits(&total);
 	stats_clear(&left);
 	next = a + step;
 	while (p.at < b) {
@@ -389,7 +394,7 @@ static u32 best_split(u32 a, u32 b, u8 must)
 			}
 		}
 	}
-	return best + SPLIT_GAIN < whole ? found : 0;
+	return beat == INFINITE || best + SPLIT_GAIN < beat ? found : 0;
 }
 
 /* Block i in two at s. */
@@ -410,8 +415,9 @@ static void insert_bound(u8 i, u32 s)
  * The chunk's blocks by a dynamic programme over candidate boundaries, the
  * path's nodes about every n / SPLIT_NODES positions: the cheapest run of
  * blocks, each at most MOST_CODES codes, that ends at each candidate. Then
- * each boundary moved to the cheapest node between its neighbours, and the
- * blocks that pay as two cut once more, while the table has room.
+ * each boundary moved to a cheaper node between its neighbours where there
+ * is one, and the blocks that pay as two cut once more, while the table has
+ * room.
  */
 static u32 candidate[SPLIT_NODES + 1];
 static u32 run_bits[SPLIT_NODES + 1];
@@ -468,7 +474,8 @@ static void split_chunk(void)
 	for (j = k; j; j = run_from[j])
 		bounds[m--] = candidate[j];
 	for (m = 1; m < nb; m++) {
-		u32 s = best_split(bounds[m - 1], bounds[m + 1], 1);
+		u32 now = range_bits(bounds[m - 1], bounds[m]) + range_bits(bounds[m], bounds[m + 1]);
+		u32 s = best_split(bounds[m - 1], bounds[m + 1], now);
 
 		if (s)
 			bounds[m] = s;
@@ -482,7 +489,7 @@ static void split_chunk(void)
 			;
 		if (m == nb || nb == MAX_BLOCKS)
 			return;
-		s = best_split(bounds[m], bounds[m + 1], 0);
+		s = best_split(bounds[m], bounds[m + 1], range_bits(bounds[m], bounds[m + 1]));
 		if (s)
 			insert_bound(m, s);
 		else
