@@ -357,8 +357,8 @@ static u32 range_bits(u32 a, u32 b)
 
 /*
  * The boundary on the path between a and b that makes the two blocks
- * cheapest, tried at SPLIT_TRIES evenly spaced nodes: 0 unless the two
- * come to less than beat bits (INFINITE: any boundary there is).
+ * cheapest, tried at SPLIT_TRIES evenly spaced nodes, each side at most
+ * MOST_CODES codes: 0 unless the two come to less than beat bits.
  */
 static u32 best_split(u32 a, u32 b, u32 beat)
 {
@@ -394,7 +394,7 @@ static u32 best_split(u32 a, u32 b, u32 beat)
 			}
 		}
 	}
-	return beat == INFINITE || best + SPLIT_GAIN < beat ? found : 0;
+	return best + SPLIT_GAIN < beat ? found : 0;
 }
 
 /* Block i in two at s. */
@@ -474,8 +474,9 @@ static void split_chunk(void)
 	for (j = k; j; j = run_from[j])
 		bounds[m--] = candidate[j];
 	for (m = 1; m < nb; m++) {
-		u32 now = range_bits(bounds[m - 1], bounds[m]) + range_bits(bounds[m], bounds[m + 1]);
-		u32 s = best_split(bounds[m - 1], bounds[m + 1], now);
+		u32 now = range_bits(bounds[m - 1], bounds[m]);
+		u32 s = best_split(bounds[m - 1], bounds[m + 1],
+				   now + range_bits(bounds[m], bounds[m + 1]));
 
 		if (s)
 			bounds[m] = s;
