@@ -27,7 +27,7 @@ enum {
 #if PLATFORM_DOS
 	SPLIT_NODES = 16,	/* candidate boundaries of a chunk */
 #else
-	SPLIT_NODES = 64,
+	SPLIT_NODES = 32,
 #endif
 	RING = 512,		/* costs of the positions ahead: more than the longest match */
 };
