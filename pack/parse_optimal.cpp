@@ -24,6 +24,11 @@ enum {
 	SPLIT_GAIN = 0,		/* bits a boundary must save */
 	MOST_CODES = 65535,	/* a block's count of codes has 16 bits */
 	MAX_BLOCKS = 96,	/* per chunk */
+#if PLATFORM_DOS
+	SPLIT_NODES = 16,	/* candidate boundaries of a chunk */
+#else
+	SPLIT_NODES = 32,
+#endif
 	RING = 512,		/* costs of the positions ahead: more than the longest match */
 };
 
@@ -343,17 +348,22 @@ static void stats_subtract(BlockStats *out, const BlockStats *a, const BlockStat
 	out->codes = a->codes - b->codes;
 }
 
+/* The bits of the path from a to b as one block. */
+static u32 range_bits(u32 a, u32 b)
+{
+	count_path(a, b, &total);
+	return block_bits(&total);
+}
+
 /*
  * The boundary on the path between a and b that makes the two blocks
- * cheapest, tried at SPLIT_TRIES evenly spaced nodes; 0 when none pays.
- * A range of more codes than a block can count is split wherever it is
- * cheapest.
+ * cheapest, tried at SPLIT_TRIES evenly spaced nodes, each side at most
+ * MOST_CODES codes: 0 unless the two come to less than beat bits.
  */
-static u32 best_split(u32 a, u32 b)
+static u32 best_split(u32 a, u32 b, u32 beat)
 {
 	PathCursor p = {a};
-	u32 whole, best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
-	u8 must;
+	u32 best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
 
 	/* No closer than a short block apart: finer costs time and gains nothing. */
 	if (step < MIN_BLOCK)
@@ -361,8 +371,6 @@ static u32 best_split(u32 a, u32 b)
 	if (b - a < 2 * MIN_BLOCK)
 		return 0;
 	count_path(a, b, &total);
-	must = total.codes > MOST_CODES;
-	whole = block_bits(&total);
 	stats_clear(&left);
 	next = a + step;
 	while (p.at < b) {
@@ -377,6 +385,8 @@ static u32 best_split(u32 a, u32 b)
 			if (p.at - a < MIN_BLOCK / 2 || b - p.at < MIN_BLOCK / 2)
 				continue;
 			stats_subtract(&right, &total, &left);
+			if (left.codes > MOST_CODES || right.codes > MOST_CODES)
+				continue;
 			bits = block_bits(&left) + block_bits(&right);
 			if (bits < best) {
 				best = bits;
@@ -384,7 +394,7 @@ static u32 best_split(u32 a, u32 b)
 			}
 		}
 	}
-	return must || best + SPLIT_GAIN < whole ? found : 0;
+	return best + SPLIT_GAIN < beat ? found : 0;
 }
 
 /* Block i in two at s. */
@@ -402,40 +412,89 @@ static void insert_bound(u8 i, u32 s)
 }
 
 /*
- * First the ranges of more codes than a block can count are split, then
- * any block where two cost less, until no boundary pays.
+ * The chunk's blocks by a dynamic programme over candidate boundaries, the
+ * path's nodes about every n / SPLIT_NODES positions: the cheapest run of
+ * blocks, each at most MOST_CODES codes, that ends at each candidate. Then
+ * each boundary moved to a cheaper node between its neighbours where there
+ * is one, and the blocks that pay as two cut once more, while the table has
+ * room.
  */
+static u32 candidate[SPLIT_NODES + 1];
+static u32 run_bits[SPLIT_NODES + 1];
+static u8 run_from[SPLIT_NODES + 1];
+
 static void split_chunk(void)
 {
-	u8 i;
+	PathCursor p = {0};
+	u32 step = ch.n / SPLIT_NODES + 1, next = step;
+	u16 k = 0, i, j;
+	u8 m;
 
-	nb = 1;
-	bounds[0] = 0;
-	bounds[1] = ch.n;
-	for (i = 0; i < nb && nb < MAX_BLOCKS;) {
-		u32 s;
+	candidate[k++] = 0;
+	while (p.at < ch.n) {
+		u16 c, d;
 
-		count_path(bounds[i], bounds[i + 1], &total);
-		if (total.codes <= MOST_CODES || !(s = best_split(bounds[i], bounds[i + 1]))) {
-			i++;
-			continue;
+		next_on_path(&p, &c, &d);
+		if (p.at >= next && p.at < ch.n && k < SPLIT_NODES) {
+			candidate[k++] = p.at;
+			next = p.at + step;
 		}
-		insert_bound(i, s);
 	}
-	for (i = 0; i < nb; i++)
-		settled[i] = 0;
+	candidate[k] = ch.n;
+	run_bits[0] = 0;
+	for (j = 1; j <= k; j++)
+		run_bits[j] = INFINITE;
+	for (i = 0; i < k; i++) {
+		PathCursor q = {candidate[i]};
+
+		stats_clear(&left);
+		for (j = (u16)(i + 1); j <= k; j++) {
+			u32 bits;
+
+			while (q.at < candidate[j]) {
+				u16 c, d;
+
+				next_on_path(&q, &c, &d);
+				stats_add(&left, c, d);
+			}
+			if (left.codes > MOST_CODES && j > i + 1)
+				break;
+			bits = run_bits[i] + block_bits(&left);
+			if (bits < run_bits[j]) {
+				run_bits[j] = bits;
+				run_from[j] = (u8)i;
+			}
+		}
+	}
+	nb = 0;
+	for (j = k; j; j = run_from[j])
+		nb++;
+	bounds[0] = 0;
+	m = nb;
+	for (j = k; j; j = run_from[j])
+		bounds[m--] = candidate[j];
+	for (m = 1; m < nb; m++) {
+		u32 now = range_bits(bounds[m - 1], bounds[m]);
+		u32 s = best_split(bounds[m - 1], bounds[m + 1],
+				   now + range_bits(bounds[m], bounds[m + 1]));
+
+		if (s)
+			bounds[m] = s;
+	}
+	for (m = 0; m < nb; m++)
+		settled[m] = 0;
 	for (;;) {
 		u32 s;
 
-		for (i = 0; i < nb && settled[i]; i++)
+		for (m = 0; m < nb && settled[m]; m++)
 			;
-		if (i == nb || nb == MAX_BLOCKS)
+		if (m == nb || nb == MAX_BLOCKS)
 			return;
-		s = best_split(bounds[i], bounds[i + 1]);
+		s = best_split(bounds[m], bounds[m + 1], range_bits(bounds[m], bounds[m + 1]));
 		if (s)
-			insert_bound(i, s);
+			insert_bound(m, s);
 		else
-			settled[i] = 1;
+			settled[m] = 1;
 	}
 }
 
