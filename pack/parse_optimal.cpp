@@ -52,6 +52,7 @@ struct Chunk {
 	Plane bytes, steps, dist_lo, dist_hi;
 	u32 n;			/* positions in the chunk */
 	u32 cache_size;
+	u32 known, known_at;	/* a position whose record was last looked for, and where it begins */
 };
 
 static Chunk ch;
@@ -118,15 +119,22 @@ static void gather(void)
 		n++;
 	}
 	ch.n = n;
+	ch.known = ch.known_at = 0;
 }
 
-/* Where position a's record begins. */
+/* Where position a's record begins: counted on from the last one looked for, blocks coming in order. */
 static u32 record_of(u32 a)
 {
-	u32 at = 0, i;
+	u32 at = 0, i = 0;
 
-	for (i = 0; i < a; i++)
+	if (a >= ch.known) {
+		i = ch.known;
+		at = ch.known_at;
+	}
+	for (; i < a; i++)
 		at += 1 + 3u * cache_get(at);
+	ch.known = a;
+	ch.known_at = at;
 	return at;
 }
 
@@ -229,7 +237,8 @@ static void cheapest(u32 a, u32 b)
 		for (k = 0; k < count; k++) {
 			u16 len = (u16)(cache_get(at) + MIN_MATCH);
 			u16 d = (u16)(cache_get(at + 1) | cache_get(at + 2) << 8);
-			u32 base = here + p_price[position_symbol(d)];
+			/* position_symbol by the processor's bit scan: this loop is the level's time. */
+			u32 base = here + p_price[d ? 32 - __builtin_clz(d) : 0];
 
 			at += 3;
 			if (len > left_n)
