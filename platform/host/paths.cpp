@@ -190,16 +190,14 @@ void folder_entry_removed(int dir, const std::string &entry)
 /*
  * Before the machine changes a folder: a map that no longer agrees with it
  * goes, so that the change is never laid over one made from outside.
- * The folder's state is left in st: false when it cannot be had.
+ * st is the folder's state as the walk has just seen it.
  */
-static bool folder_check(int dir, struct stat *st)
+static void folder_check(const struct stat &st)
 {
-	if (fstat(dir, st))
-		return false;
-	auto it = folders.find(std::make_pair(st->st_dev, st->st_ino));
-	if (it != folders.end() && !same_state(it->second.seen, *st))
+	auto it = folders.find(std::make_pair(st.st_dev, st.st_ino));
+
+	if (it != folders.end() && !same_state(it->second.seen, st))
 		folders.erase(it);
-	return true;
 }
 
 /* A folder beneath dir, never through a link: its descriptor, or -1. */
@@ -249,62 +247,99 @@ static struct {
 	std::vector<WalkStep> steps;
 } walk;
 
-/* Closes the walk's folders from step from on. */
+/*
+ * A folder's descriptor is shared by the walk and the lookups that took it
+ * from there, and closed when the last of them lets it go: a lookup holds
+ * its folder without a copy of the descriptor, and the next walk may move
+ * on meanwhile.
+ */
+static std::vector<unsigned> holders;
+
+static void hold(int fd)
+{
+	if ((size_t)fd >= holders.size())
+		holders.resize((size_t)fd + 1);
+	holders[(size_t)fd]++;
+}
+
+static void let_go(int fd)
+{
+	if (!--holders[(size_t)fd])
+		close(fd);
+}
+
+/* Lets the walk's folders go from step from on. */
 static void walk_forget(size_t from)
 {
 	while (walk.steps.size() > from) {
-		close(walk.steps.back().fd);
+		let_go(walk.steps.back().fd);
 		walk.steps.pop_back();
 	}
 }
 
-/* The drive's folder, opened or kept: the walk's descriptor, or -1. */
-static int walk_root(const std::string &folder)
+/* The drive's folder, opened or kept, its state left in st: the walk's descriptor, or -1. */
+static int walk_root(const std::string &folder, struct stat *st)
 {
-	struct stat st;
-
-	if (walk.root >= 0 && walk.folder == folder && !stat(folder.c_str(), &st) &&
-	    st.st_dev == walk.dev && st.st_ino == walk.ino)
+	if (walk.root >= 0 && walk.folder == folder && !stat(folder.c_str(), st) &&
+	    st->st_dev == walk.dev && st->st_ino == walk.ino)
 		return walk.root;
 	walk_forget(0);
 	if (walk.root >= 0)
-		close(walk.root);
+		let_go(walk.root);
 	walk.root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (walk.root >= 0 && fstat(walk.root, &st)) {
+	if (walk.root >= 0 && fstat(walk.root, st)) {
 		close(walk.root);
 		walk.root = -1;
 	}
 	walk.folder = folder;
 	if (walk.root >= 0) {
-		walk.dev = st.st_dev;
-		walk.ino = st.st_ino;
+		hold(walk.root);
+		walk.dev = st->st_dev;
+		walk.ino = st->st_ino;
 	}
 	return walk.root;
 }
 
-/* The next folder of the walk, opened from the last: kept, or false when it cannot be. */
-static bool walk_keep(const std::string &entry, int fd)
+/* The next folder of the walk, opened from the last: kept, its state in st, or false. */
+static bool walk_keep(const std::string &entry, int fd, struct stat *st)
 {
-	struct stat st;
-
-	if (fstat(fd, &st))
+	if (fstat(fd, st))
 		return false;
-	walk.steps.push_back({entry, fd, st.st_dev, st.st_ino});
+	hold(fd);
+	walk.steps.push_back({entry, fd, st->st_dev, st->st_ino});
 	return true;
 }
 
-static bool still_there(int dir, const WalkStep &step)
+/* A kept folder's entry in dir is that folder still: its state left in st. */
+static bool still_there(int dir, const WalkStep &step, struct stat *st)
 {
-	struct stat st;
+	return !fstatat(dir, step.entry.c_str(), st, AT_SYMLINK_NOFOLLOW) && S_ISDIR(st->st_mode) &&
+	       st->st_dev == step.dev && st->st_ino == step.ino;
+}
 
-	return !fstatat(dir, step.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) && S_ISDIR(st.st_mode) &&
-	       st.st_dev == step.dev && st.st_ino == step.ino;
+/*
+ * The walk's first folder, entry, checked in one look by its path from the
+ * drive's folder's: the entry itself, not followed, is still that folder.
+ * A folder has one parent, so the folder that path leads to holds it, as a
+ * walk from the drive's folder would find it. Its state is left in st.
+ */
+static bool first_step_there(const std::string &folder, const std::string &entry,
+			     struct stat *st)
+{
+	if (walk.root < 0 || walk.folder != folder || walk.steps.empty() ||
+	    walk.steps[0].entry != entry)
+		return false;
+	std::string path = folder + "/" + entry;
+
+	return !fstatat(AT_FDCWD, path.c_str(), st, AT_SYMLINK_NOFOLLOW) &&
+	       S_ISDIR(st->st_mode) && st->st_dev == walk.steps[0].dev &&
+	       st->st_ino == walk.steps[0].ino;
 }
 
 Resolved::~Resolved()
 {
 	if (dir >= 0)
-		close(dir);
+		let_go(dir);
 }
 
 int resolve_path(const char *path, Resolved *r)
@@ -345,17 +380,25 @@ int resolve_path(const char *path, Resolved *r)
 		}
 	}
 
-	int dir = walk_root(d.folder);
-	bool kept = true;	/* dir is the walk's, not this call's to close */
+	struct stat seen;	/* dir's state, as the walk last saw it */
+	bool have_seen = true;
+	bool kept = true;	/* dir is the walk's, not this call's alone */
 	std::string host = d.folder;
+	size_t i = 0;
+	int dir;
 
-	if (dir < 0)
+	if (parts.size() >= 2 && first_step_there(d.folder, parts[0], &seen)) {
+		dir = walk.steps[0].fd;
+		host += "/" + parts[0];
+		i = 1;
+	} else if ((dir = walk_root(d.folder, &seen)) < 0) {
 		return ERROR_PATH_NOT_FOUND;
-	for (size_t i = 0; i + 1 < parts.size(); i++) {
+	}
+	for (; i + 1 < parts.size(); i++) {
 		std::string entry;
 
 		if (kept && i < walk.steps.size() && walk.steps[i].entry == parts[i] &&
-		    still_there(dir, walk.steps[i])) {
+		    still_there(dir, walk.steps[i], &seen)) {
 			dir = walk.steps[i].fd;
 			host += "/" + parts[i];
 			continue;
@@ -372,16 +415,18 @@ int resolve_path(const char *path, Resolved *r)
 		dir = next;
 		host += "/" + entry;
 		if (kept)
-			kept = entry == parts[i] && walk_keep(entry, next);
+			kept = entry == parts[i] && walk_keep(entry, next, &seen);
+		have_seen = kept;
 	}
-	if (kept && (dir = fcntl(dir, F_DUPFD_CLOEXEC, 0)) < 0)
-		return ERROR_PATH_NOT_FOUND;
+	if (!have_seen)
+		have_seen = !fstat(dir, &seen);
+	if (have_seen)
+		folder_check(seen);
 
-	struct stat seen;
-	bool have_seen = folder_check(dir, &seen);
-
+	/* Taken before the last is let go: it may be the same descriptor. */
+	hold(dir);
 	if (r->dir >= 0)
-		close(r->dir);
+		let_go(r->dir);
 	r->dir = dir;
 	r->drive = drive;
 	r->dos = "";
