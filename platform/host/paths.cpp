@@ -1,6 +1,7 @@
 /* DOS names on host folders: drive letters, case-insensitive lookup, 8.3 names, beneath each drive's folder. */
 #include "machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -74,20 +75,24 @@ static void map_change(FolderNames &f, const std::string &entry, bool added)
 	if (entry.size() >= DOS_NAME_SIZE)
 		return;
 	std::string name = upper(entry);
-	auto it = f.by_name.find(name);
 
-	if (it == f.by_name.end()) {
-		if (added)
-			f.by_name[name].push_back(entry);
+	if (added) {
+		std::vector<std::string> &names = f.by_name[name];
+
+		for (const std::string &there : names)
+			if (there == entry)
+				return;
+		names.push_back(entry);
 		return;
 	}
+	auto it = f.by_name.find(name);
+	if (it == f.by_name.end())
+		return;
 	std::vector<std::string> &names = it->second;
 	for (size_t i = 0; i < names.size(); i++)
 		if (names[i] == entry)
 			names.erase(names.begin() + (long)i--);
-	if (added)
-		names.push_back(entry);
-	else if (names.empty())
+	if (names.empty())
 		f.by_name.erase(it);
 }
 
@@ -629,49 +634,60 @@ Resolved::~Resolved()
 int resolve_path(const char *path, Resolved *r)
 {
 	std::vector<std::string> parts;
-	std::string p = path;
+	std::string relative;
+	const char *p = path;
 	int drive = machine.current;
 
-	if (p.size() >= 2 && p[1] == ':') {
+	if (p[0] && p[1] == ':') {
 		int letter = p[0] & ~0x20;
 
 		if (letter < 'A' || letter > 'Z')
 			return ERROR_PATH_NOT_FOUND;
 		drive = letter - 'A';
-		p = p.substr(2);
+		p += 2;
 	}
 	Drive &d = machine.drives[drive];
 	if (!d.mapped)
 		return ERROR_PATH_NOT_FOUND;
-	if (p.empty() || (p[0] != '\\' && p[0] != '/'))
-		p = d.cwd + "\\" + p;
+	if (*p != '\\' && *p != '/') {
+		relative = d.cwd + "\\" + p;
+		p = relative.c_str();
+	}
 
-	for (const std::string &part : split_setting(p, '\\')) {
-		if (part.empty())
-			continue;
-		for (const std::string &piece : split_setting(part, '/')) {
-			std::string name = piece.empty() ? "." : dos_name(piece);
+	/* Either slash parts the components; an empty one names nothing. */
+	parts.reserve(8);
+	for (const char *at = p; *at;) {
+		const char *end = at;
+		char name[DOS_NAME_SIZE];
 
-			if (name.empty())
+		while (*end && *end != '\\' && *end != '/')
+			end++;
+		if (end > at) {
+			if (!dos_name_check(at, (unsigned)(end - at), name))
 				return ERROR_PATH_NOT_FOUND;
 			/* At the root ".." stays there, as DOS keeps it. */
-			if (name == "..") {
+			if (!str_compare(name, "..")) {
 				if (!parts.empty())
 					parts.pop_back();
-			} else if (name != ".") {
+			} else if (str_compare(name, ".")) {
 				parts.push_back(name);
 			}
 		}
+		at = *end ? end + 1 : end;
 	}
 
 	Folder f;
 	bool kept = true;	/* f is the walk's folder, not this call's alone */
-	std::string host = d.folder;
+	std::string host;
 	size_t i = 0;
+
+	/* Built once: the folder's path, each entry on the way and the last. */
+	host.reserve(d.folder.size() + str_len(p) + parts.size() + 16);
+	host = d.folder;
 
 	watches_read();
 	if (parts.size() >= 2 && first_step_there(d.folder, parts[0], &f)) {
-		host += "/" + parts[0];
+		host.append("/").append(parts[0]);
 		i = 1;
 	} else if (walk_root(d.folder, &f) < 0) {
 		return ERROR_PATH_NOT_FOUND;
@@ -682,7 +698,7 @@ int resolve_path(const char *path, Resolved *r)
 
 		if (kept && i < walk.steps.size() && walk.steps[i].entry == parts[i] &&
 		    still_there(dir, walk.steps[i], &f)) {
-			host += "/" + parts[i];
+			host.append("/").append(parts[i]);
 			continue;
 		}
 		if (kept)
@@ -695,7 +711,7 @@ int resolve_path(const char *path, Resolved *r)
 		if (next < 0)
 			return ERROR_PATH_NOT_FOUND;
 		f = {next, false, FolderKey(), false, {}};
-		host += "/" + entry;
+		host.append("/").append(entry);
 		if (kept)
 			kept = entry == parts[i] && walk_keep(entry, next, &f);
 	}
@@ -708,20 +724,20 @@ int resolve_path(const char *path, Resolved *r)
 	r->dir_dev = f.key.first;
 	r->dir_ino = f.key.second;
 	r->drive = drive;
-	r->dos = "";
+	r->dos.clear();
 	for (const std::string &part : parts)
-		r->dos += "\\" + part;
+		r->dos.append("\\").append(part);
 	if (parts.empty()) {
 		r->dos = "\\";
 		r->entry = ".";
 		r->kind = ENTRY_DIR;
-		r->host = host;
+		r->host = std::move(host);
 	} else {
 		/* Its map, once found no longer current, goes before the folder is changed. */
 		r->kind = find_entry(f, parts.back(), &r->entry);
 		if (r->kind == ENTRY_NONE)
 			r->entry = parts.back();
-		r->host = host + "/" + r->entry;
+		r->host = std::move(host.append("/").append(r->entry));
 	}
 	r->exists = r->kind == ENTRY_FILE || r->kind == ENTRY_DIR ||
 		    r->kind == ENTRY_OTHER;
