@@ -1,7 +1,6 @@
 /* DOS names on host folders: drive letters, case-insensitive lookup, 8.3 names, beneath each drive's folder. */
 #include "machine.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
