@@ -77,7 +77,7 @@ static int clear_link(const Resolved &r)
 	if (r.kind == ENTRY_LINK) {
 		if (unlinkat(r.dir, r.entry.c_str(), 0))
 			return dos_error_from_errno(errno);
-		folder_entry_removed(r.dir, r.entry);
+		folder_entry_removed(r, r.entry);
 	}
 	return 0;
 }
@@ -105,7 +105,7 @@ int files_make_dir(const Resolved &r)
 		return err;
 	if (mkdirat(r.dir, new_entry(r), 0777))
 		return dos_error_from_errno(errno);
-	folder_entry_added(r.dir, new_entry(r));
+	folder_entry_added(r, new_entry(r));
 	return 0;
 }
 
@@ -187,7 +187,7 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed)
 		if (fd < 0)
 			err = dos_error_from_errno(errno);
 		else
-			folder_entry_added(r.dir, new_entry(r));
+			folder_entry_added(r, new_entry(r));
 	}
 	if (fd < 0)
 		return err;
@@ -334,7 +334,7 @@ int files_delete(const Resolved &r, long long *freed)
 		return dos_error_from_errno(errno);
 	if (unlinkat(r.dir, r.entry.c_str(), 0))
 		return dos_error_from_errno(errno);
-	folder_entry_removed(r.dir, r.entry);
+	folder_entry_removed(r, r.entry);
 	/* Another name keeps the file, and its room. */
 	if (st.st_nlink == 1)
 		*freed = st.st_size;

@@ -7,6 +7,7 @@
 #ifndef HOST_MACHINE_H
 #define HOST_MACHINE_H
 
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -99,12 +100,18 @@ struct Resolved {
 	std::string host;	/* the host path, for programs started there */
 	int drive;
 	int dir;		/* the open folder that holds the last component */
+	dev_t dir_dev;		/* its device and inode, for its name map */
+	ino_t dir_ino;
 	std::string entry;	/* its host name there: as found, or the DOS name */
 	EntryKind kind;		/* the root is a directory, entry "." */
 	bool exists;		/* a file, a directory or another kind of file */
 	bool is_dir;
 
-	Resolved() : drive(0), dir(-1), kind(ENTRY_NONE), exists(false), is_dir(false) {}
+	Resolved()
+		: drive(0), dir(-1), dir_dev(0), dir_ino(0), kind(ENTRY_NONE), exists(false),
+		  is_dir(false)
+	{
+	}
 	~Resolved();
 	Resolved(const Resolved &) = delete;
 	Resolved &operator=(const Resolved &) = delete;
@@ -114,15 +121,15 @@ struct Resolved {
 int resolve_path(const char *path, Resolved *r);
 /* The resolved directory itself, opened for reading: a descriptor, or -1. */
 int open_resolved_dir(const Resolved &r);
+/* Standard output, when it goes to the host's, written out now (fault_layer.cpp). */
+void stdout_flush(void);
 /*
- * The machine's own changes to the folder dir that a Resolved holds, after
+ * The machine's own changes to the folder that a Resolved holds, after
  * they are made: its name map (paths.cpp) follows them rather than reading
  * the folder again.
  */
-/* Standard output, when it goes to the host's, written out now (fault_layer.cpp). */
-void stdout_flush(void);
-void folder_entry_added(int dir, const std::string &entry);
-void folder_entry_removed(int dir, const std::string &entry);
+void folder_entry_added(const Resolved &r, const std::string &entry);
+void folder_entry_removed(const Resolved &r, const std::string &entry);
 /* The 8.3 upper-case name DOS gives a component, or "" when it is invalid. */
 std::string dos_name(const std::string &component);
 

@@ -135,6 +135,24 @@ TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
 	EXPECT_EQ(dos_contents("\\DIR\\NEW8.TXT"), "");
 }
 
+// More changes behind its back than the kernel queues for the machine between two of its calls:
+// what the queue lost is read from the folder again.
+TEST_F(MachineTest, FolderNamesFollowMoreChangesThanTheKernelQueues)
+{
+	std::string dir = drive('C') + "/MANY";
+	int queued = std::stoi(read_file("/proc/sys/fs/inotify/max_queued_events"));
+	int h;
+
+	ASSERT_EQ(dos_make_dir("\\MANY"), 0);
+	ASSERT_EQ(dos_create("\\MANY\\FIRST.TXT", &h), 0);
+	dos_close(h);
+	for (int i = 0; i <= queued; i++)
+		write_file(dir + "/m" + std::to_string(i), "");
+	write_file(dir + "/last.txt", "last");
+	EXPECT_EQ(dos_contents("\\MANY\\LAST.TXT"), "last");
+	EXPECT_EQ(dos_contents(("\\MANY\\M" + std::to_string(queued / 2)).c_str()), "");
+}
+
 TEST_F(MachineTest, MakeDirReportsDosErrorCodes)
 {
 	map("D");

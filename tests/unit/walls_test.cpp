@@ -105,6 +105,50 @@ TEST_F(Walls, ALinkIsNoFileOrDirectoryOfTheDrive)
 	expect_outside_untouched();
 }
 
+// The folders of a walk, kept open for the next, swapped behind the machine's back for links out
+// of the drive: the next path through them stops at the link, and nothing is made outside.
+TEST_F(Walls, AKeptFolderSwappedForALinkIsNotFollowed)
+{
+	struct Case {
+		const char *swapped;	// beneath the drive's folder
+		const char *walked, *then;
+	} cases[] = {
+		{"A1", "\\A1\\OLD.TXT", "\\A1\\NEW.TXT"},
+		{"A2", "\\A2\\B\\OLD.TXT", "\\A2\\B\\NEW.TXT"},
+		{"A3/B", "\\A3\\B\\OLD.TXT", "\\A3\\B\\NEW.TXT"},
+	};
+	const std::string moved = root + "/MOVED";
+
+	for (const Case &c : cases) {
+		std::string swapped = drive('C') + "/" + c.swapped;
+
+		fs::create_directories(drive('C') + "/" + std::string(c.swapped, 2) + "/B");
+		EXPECT_EQ(create_error(c.walked), 0) << c.walked;
+		fs::rename(swapped, moved);
+		fs::create_directory_symlink(moved, swapped);
+		EXPECT_EQ(create_error(c.then), ERROR_PATH_NOT_FOUND) << c.then;
+		for (const auto &e : fs::recursive_directory_iterator(moved))
+			EXPECT_NE(e.path().filename(), "NEW.TXT") << c.then;
+		fs::remove(swapped);
+		fs::remove_all(moved);
+	}
+}
+
+// The drive's folder moved away and another put at its path: the walk's folders are the new one's.
+TEST_F(Walls, ADriveFolderPutInPlaceOfTheWalkedOneIsTheOneWritten)
+{
+	fs::create_directories(drive('C') + "/SUB");
+	ASSERT_EQ(create_error("\\SUB\\OLD.TXT"), 0);
+	fs::rename(drive('C'), root + "/OLDC");
+	fs::create_directories(drive('C') + "/SUB");
+	EXPECT_EQ(create_error("\\SUB\\NEW.TXT"), 0);
+	EXPECT_EQ(create_error("\\TOP.TXT"), 0);
+	EXPECT_TRUE(path_exists(drive('C') + "/SUB/NEW.TXT"));
+	EXPECT_TRUE(path_exists(drive('C') + "/TOP.TXT"));
+	EXPECT_FALSE(path_exists(root + "/OLDC/SUB/NEW.TXT"));
+	EXPECT_FALSE(path_exists(root + "/OLDC/TOP.TXT"));
+}
+
 TEST_F(Walls, WhatIsMadeUnderALinksNameReplacesTheLink)
 {
 	Stream *s = stream_open("host.txt", "w");
