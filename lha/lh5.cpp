@@ -340,6 +340,26 @@ static inline void leave_loop(const Bits &b, u16 pos)
 	decoder.in->pos = b.pos;
 }
 
+/* Near the input's end the general steps take the next code; the loop goes on from theirs. */
+static inline void general_step(Bits &b, u16 &pos, u16 &stop)
+{
+	leave_loop(b, pos);
+	decode_one();
+	b.bits = decoder.bits;
+	b.count = decoder.bit_count;
+	b.pos = decoder.in->pos;
+	stop = decoder.data_stop;
+	pos = decoder.window_pos;
+}
+
+/* The loop's counts of what is handed on, again after the general steps. */
+static inline void hand_on_counts(u16 &handed_on, u16 &room, u32 &done)
+{
+	handed_on = decoder.handed_on;
+	room = decoder.hand_on_after;
+	done = decoder.original - decoder.left;
+}
+
 #if PLATFORM_DOS
 /*
  * The n codes of a block, or as many as the file has bytes for. Between
@@ -357,13 +377,7 @@ static void decode_codes(u16 n)
 		u16 e, position, len;
 
 		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
-			leave_loop(b, pos);
-			decode_one();
-			b.bits = decoder.bits;
-			b.count = decoder.bit_count;
-			b.pos = decoder.in->pos;
-			stop = decoder.data_stop;
-			pos = decoder.window_pos;
+			general_step(b, pos, stop);
 			goto handed;
 		}
 		fill(b, buffer);
@@ -406,9 +420,7 @@ handed:
 		/* The general steps may have handed on; stop after the last byte or an error. */
 		if (!decoder.left || decoder.error)
 			break;
-		handed_on = decoder.handed_on;
-		room = decoder.hand_on_after;
-		done = decoder.original - decoder.left;
+		hand_on_counts(handed_on, room, done);
 	}
 	if (n && decoder.left && !decoder.error)
 		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
@@ -432,13 +444,7 @@ static void decode_codes(u16 n)
 		u32 fast;
 
 		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
-			leave_loop(b, pos);
-			decode_one();
-			b.bits = decoder.bits;
-			b.count = decoder.bit_count;
-			b.pos = decoder.in->pos;
-			stop = decoder.data_stop;
-			pos = decoder.window_pos;
+			general_step(b, pos, stop);
 			goto handed;
 		}
 		/*
@@ -531,9 +537,7 @@ handed:
 		/* The general steps may have handed on; stop after the last byte or an error. */
 		if (!decoder.left || decoder.error)
 			break;
-		handed_on = decoder.handed_on;
-		room = decoder.hand_on_after;
-		done = decoder.original - decoder.left;
+		hand_on_counts(handed_on, room, done);
 	}
 bad:
 	if (n && decoder.left && !decoder.error)
