@@ -435,7 +435,9 @@ static u8 run_from[SPLIT_NODES + 1];
 static void split_chunk(void)
 {
 	PathCursor p = {0};
-	u32 step = ch.n / SPLIT_NODES + 1, next = step;
+	/* Candidates no closer than a block's least: a small chunk has few to weigh. */
+	u32 step = ch.n / SPLIT_NODES + 1 > MIN_BLOCK ? ch.n / SPLIT_NODES + 1 : MIN_BLOCK;
+	u32 next = step;
 	u16 k = 0, i, j;
 	u8 m;
 
