@@ -436,11 +436,13 @@ static void split_chunk(void)
 {
 	PathCursor p = {0};
 	/* Candidates no closer than a block's least: a small chunk has few to weigh. */
-	u32 step = ch.n / SPLIT_NODES + 1 > MIN_BLOCK ? ch.n / SPLIT_NODES + 1 : MIN_BLOCK;
-	u32 next = step;
+	u32 step = ch.n / SPLIT_NODES + 1, next;
 	u16 k = 0, i, j;
 	u8 m;
 
+	if (step < MIN_BLOCK)
+		step = MIN_BLOCK;
+	next = step;
 	candidate[k++] = 0;
 	while (p.at < ch.n) {
 		u16 c, d;
