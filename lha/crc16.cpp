@@ -97,19 +97,19 @@ static Lane make_fold(unsigned n)
 	return by;
 }
 
+__attribute__((target("pclmul"))) static inline Lane folded(Lane v, Lane by)
+{
+	return __builtin_ia32_pclmulqdq128(v, by, 0x00) ^
+	       __builtin_ia32_pclmulqdq128(v, by, 0x11);
+}
+
+/* The lane folded onto the next sixteen bytes. */
 __attribute__((target("pclmul"))) static inline Lane fold(Lane v, Lane by, const u8 *next)
 {
 	Lane d;
 
 	__builtin_memcpy(&d, next, sizeof(d));
-	return __builtin_ia32_pclmulqdq128(v, by, 0x00) ^
-	       __builtin_ia32_pclmulqdq128(v, by, 0x11) ^ d;
-}
-
-__attribute__((target("pclmul"))) static inline Lane folded(Lane v, Lane by)
-{
-	return __builtin_ia32_pclmulqdq128(v, by, 0x00) ^
-	       __builtin_ia32_pclmulqdq128(v, by, 0x11);
+	return folded(v, by) ^ d;
 }
 
 /* The CRC after the first count bytes at p, count a multiple of FOLD_STEP, at least two of them. */

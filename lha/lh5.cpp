@@ -133,6 +133,13 @@ struct Bits {
 	u8 count;
 };
 
+/* n bits taken off the top. */
+static inline void take(Bits &b, u8 n)
+{
+	b.bits <<= n;
+	b.count = (u8)(b.count - n);
+}
+
 #if PLATFORM_DOS
 /*
  * At least 17 bits, before each code, each position and its further bits,
@@ -169,12 +176,6 @@ static inline void fill(Bits &b, FarBlock buffer)
 static inline BitBuffer bits_taken(const Bits &b)
 {
 	return b.bits & ~(~(BitBuffer)0 >> b.count);
-}
-
-static inline void take(Bits &b, u8 n)
-{
-	b.bits <<= n;
-	b.count = (u8)(b.count - n);
 }
 
 /*
@@ -322,8 +323,7 @@ static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bi
 		if (e == ENTRY_BAD)
 			return e;
 	}
-	b.bits <<= e & ENTRY_LENGTH;
-	b.count = (u8)(b.count - (e & ENTRY_LENGTH));
+	take(b, (u8)(e & ENTRY_LENGTH));
 	return e;
 }
 
@@ -398,8 +398,7 @@ static void decode_codes(u16 n)
 
 				fill(b, buffer);
 				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
-				b.bits <<= extra;
-				b.count = (u8)(b.count - extra);
+				take(b, extra);
 			}
 			len = (u16)(e - 256 + THRESHOLD);
 			if (position >= done + (u16)(pos - handed_on)) {
