@@ -145,13 +145,8 @@ void huffman_codes(const u8 *len, u16 n, u16 *code);
 /* The position symbol of a distance less one: its bit length. */
 inline u8 position_symbol(u16 d)
 {
-	u8 p = 0;
-
-	while (d) {
-		p++;
-		d >>= 1;
-	}
-	return p;
+	/* A bit scan (BSR on the 386 too, no library call): the best level prices every match by it. */
+	return (u8)(d ? 32 - __builtin_clz(d) : 0);
 }
 
 /*

@@ -237,8 +237,7 @@ static void cheapest(u32 a, u32 b)
 		for (k = 0; k < count; k++) {
 			u16 len = (u16)(cache_get(at) + MIN_MATCH);
 			u16 d = (u16)(cache_get(at + 1) | cache_get(at + 2) << 8);
-			/* position_symbol by the processor's bit scan: this loop is the level's time. */
-			u32 base = here + p_price[d ? 32 - __builtin_clz(d) : 0];
+			u32 base = here + p_price[position_symbol(d)];
 
 			at += 3;
 			if (len > left_n)
