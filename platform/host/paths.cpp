@@ -588,17 +588,29 @@ static bool walk_keep(const std::string &entry, int fd, Folder *f)
 	return true;
 }
 
-/* A kept folder's entry in dir is that folder still: the folder left in f. */
-static bool still_there(int dir, WalkStep &step, Folder *f)
+/*
+ * The entry at dir (a path from the current folder with AT_FDCWD), the
+ * entry itself and not what a link points at, is the kept folder of step
+ * still: the folder left in f.
+ */
+static bool step_seen(int dir, const char *entry, WalkStep &step, Folder *f)
 {
 	*f = {step.fd, true, step.key, false, {}};
-	if (step.above >= 0 && step.still)
-		return true;
-	if (fstatat(dir, step.entry.c_str(), &f->st, AT_SYMLINK_NOFOLLOW) ||
-	    !S_ISDIR(f->st.st_mode) || key_of(f->st) != step.key)
+	if (fstatat(dir, entry, &f->st, AT_SYMLINK_NOFOLLOW) || !S_ISDIR(f->st.st_mode) ||
+	    key_of(f->st) != step.key)
 		return false;
 	f->seen = step.still = true;
 	return true;
+}
+
+/* A kept folder's entry in dir is that folder still: the folder left in f. */
+static bool still_there(int dir, WalkStep &step, Folder *f)
+{
+	if (step.above >= 0 && step.still) {
+		*f = {step.fd, true, step.key, false, {}};
+		return true;
+	}
+	return step_seen(dir, step.entry.c_str(), step, f);
 }
 
 /*
@@ -614,14 +626,8 @@ static bool first_step_there(const std::string &folder, const std::string &entry
 	    walk.steps[0].entry != entry || path_watches[path_watch(folder)].watched)
 		return false;
 	std::string path = folder + "/" + entry;
-	WalkStep &step = walk.steps[0];
 
-	*f = {step.fd, true, step.key, false, {}};
-	if (fstatat(AT_FDCWD, path.c_str(), &f->st, AT_SYMLINK_NOFOLLOW) ||
-	    !S_ISDIR(f->st.st_mode) || key_of(f->st) != step.key)
-		return false;
-	f->seen = step.still = true;
-	return true;
+	return step_seen(AT_FDCWD, path.c_str(), walk.steps[0], f);
 }
 
 Resolved::~Resolved()
