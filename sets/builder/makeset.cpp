@@ -45,7 +45,6 @@ enum { DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1, DOS_FILE_PATH = DOS_DIRECTORY
 // A marker in OUTPUT: a folder holding it was made by makeset, and may be made again.
 const char MARKER[] = ".makeset";
 
-
 struct Format {
 	int kb;
 	const char *mformat;	// mformat -f

@@ -90,8 +90,8 @@ std::string shared_libraries()
 struct Figure {
 	unsigned long size = 0;
 	double seconds = 0;
-	double start_up =
-		0; // jlha: what of its time the JVM's start and its compiling of JlhaPack take
+	// jlha: what of its time the JVM's start and its compiling of JlhaPack take
+	double start_up = 0;
 	bool ok = false;
 };
 
