@@ -49,13 +49,13 @@ static const BootLine morvdemo[] = {
 
 /* What the writers of the two files need to know. */
 struct BootWrite {
-	Stream *autoexec;	/* AUTOEXEC.BAT, open for reading */
+	Stream *autoexec; /* AUTOEXEC.BAT, open for reading */
 	const char *drive;
 	const char *path;
 };
 
-static void write_lines(Stream *out, const BootLine *lines, unsigned count,
-			const char *drive, const char *path)
+static void write_lines(Stream *out, const BootLine *lines, unsigned count, const char *drive,
+			const char *path)
 {
 	for (unsigned i = 0; i < count; i++) {
 		const char *fmt = lines[i].format;
@@ -82,8 +82,7 @@ static void write_lines(Stream *out, const BootLine *lines, unsigned count,
  * entry at the end of the whole line. A last line without a line break gets
  * one, so that the lines written behind it stay lines of their own.
  */
-static void copy_autoexec(Stream *in, Stream *out, const char *drive,
-			  const char *path)
+static void copy_autoexec(Stream *in, Stream *out, const char *drive, const char *path)
 {
 	int amended = 0;
 
@@ -111,8 +110,8 @@ static void copy_autoexec(Stream *in, Stream *out, const char *drive,
 			}
 		}
 		if (path_line) {
-			stream_printf(out, last == ';' ? TOOLS_ENTRY : ";" TOOLS_ENTRY,
-				      drive, path);
+			stream_printf(out, last == ';' ? TOOLS_ENTRY : ";" TOOLS_ENTRY, drive,
+				      path);
 			amended = 1;
 		}
 		stream_puts(out, "\n");
@@ -120,8 +119,7 @@ static void copy_autoexec(Stream *in, Stream *out, const char *drive,
 			break;
 	}
 	if (!amended)
-		stream_printf(out, "PATH %%PATH%%;" TOOLS_ENTRY "\n" SET_MVT, drive,
-			      path, drive);
+		stream_printf(out, "PATH %%PATH%%;" TOOLS_ENTRY "\n" SET_MVT, drive, path, drive);
 }
 
 /* A copy of an AUTOEXEC.BAT that could not be read to its end is no copy. */
@@ -130,8 +128,7 @@ static int write_autoexec_mrv(Stream *out, const void *data)
 	const BootWrite *w = (const BootWrite *)data;
 
 	copy_autoexec(w->autoexec, out, w->drive, w->path);
-	write_lines(out, autoexec_notes, ARRAY_SIZE(autoexec_notes), w->drive,
-		    w->path);
+	write_lines(out, autoexec_notes, ARRAY_SIZE(autoexec_notes), w->drive, w->path);
 	return stream_error(w->autoexec) ? -1 : 0;
 }
 

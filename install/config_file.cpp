@@ -65,8 +65,7 @@ void write_config_file(const char *target_drive, const char *target_path)
 {
 	char path[PATH_SIZE];
 
-	format(path, sizeof(path), "%c:%s\\config2.mrv", target_drive[0],
-	       target_path);
+	format(path, sizeof(path), "%c:%s\\config2.mrv", target_drive[0], target_path);
 	write_text_file(path, write_config_lines, target_path,
 			"Configuration file could not be installed.");
 }

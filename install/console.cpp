@@ -10,8 +10,7 @@ void set_background(i16 colour)
 	/* 9 to 15 name the same backgrounds as 1 to 7: 9 is blue. */
 	if (colour > 8)
 		colour = (i16)(colour - 8);
-	text_attribute = (TextAttribute)((text_attribute & 0x0f) |
-					 ((colour << 4) & 0xff));
+	text_attribute = (TextAttribute)((text_attribute & 0x0f) | ((colour << 4) & 0xff));
 }
 
 void set_foreground(i16 colour)

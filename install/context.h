@@ -9,12 +9,12 @@
 #define DEFAULT_TARGET_PATH "\\MRV"
 
 struct InstallContext {
-	char target_drive[3];	/* "C:": letter in upper case, then a colon */
-	char target_path[DIR_PATH_SIZE];	/* from the drive's root: "\MRV" */
+	char target_drive[3];		 /* "C:": letter in upper case, then a colon */
+	char target_path[DIR_PATH_SIZE]; /* from the drive's root: "\MRV" */
 	char source_drive[3];
-	i16 disk_number;	/* the distribution disk whose manifest is next */
-	u16 saved_drive;	/* current at start, 1 = A: */
-	i16 failed_archives;	/* archives the archiver could not unpack */
+	i16 disk_number;     /* the distribution disk whose manifest is next */
+	u16 saved_drive;     /* current at start, 1 = A: */
+	i16 failed_archives; /* archives the archiver could not unpack */
 };
 
 /* A drive text ("C:") as the platform numbers drives: 1 = A:. */

@@ -11,8 +11,7 @@ static const char *const example_dirs[] = {
 	"\\EX0", "\\EX1", "\\EX2", "\\EX3", "\\EX4", "\\EX5",
 };
 
-int run_archiver(const char *archive, const char *destination,
-		 const char *source_drive)
+int run_archiver(const char *archive, const char *destination, const char *source_drive)
 {
 	char program[PATH_SIZE];
 	const char *args[4];
@@ -58,9 +57,8 @@ static void create_example_dirs(const InstallContext *ctx)
  * screen, and the archiver's lines stay up until a key: the next screen
  * would clear them before anyone could read why.
  */
-static void install_archive(InstallContext *ctx, const char *archive,
-			    const char *subdir, const char *title,
-			    char *message)
+static void install_archive(InstallContext *ctx, const char *archive, const char *subdir,
+			    const char *title, char *message)
 {
 	char destination[PATH_SIZE];
 
@@ -69,8 +67,8 @@ static void install_archive(InstallContext *ctx, const char *archive,
 	print_centered(message, 2);
 	/* The archiver's own output begins at the start of row 3. */
 	write_stdout("\n");
-	format(destination, sizeof(destination), "%s%s%s", ctx->target_drive,
-	       ctx->target_path, subdir);
+	format(destination, sizeof(destination), "%s%s%s", ctx->target_drive, ctx->target_path,
+	       subdir);
 	if (run_archiver(archive, destination, ctx->source_drive) == 0)
 		return;
 	ctx->failed_archives++;
@@ -108,8 +106,7 @@ void process_distribution_disks(InstallContext *ctx)
 				break;
 			create_example_dirs(ctx);
 		} else if (entry.kind == MANIFEST_ARCHIVE) {
-			install_archive(ctx, entry.word[0], entry.word[1], entry.word[2],
-					message);
+			install_archive(ctx, entry.word[0], entry.word[1], entry.word[2], message);
 		} else {
 			break;
 		}

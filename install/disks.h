@@ -3,7 +3,6 @@
 #define INSTALL_DISKS_H
 
 /* Runs LHA.EXE from the root of the source drive: X, archive, destination. */
-int run_archiver(const char *archive, const char *destination,
-		 const char *source_drive);
+int run_archiver(const char *archive, const char *destination, const char *source_drive);
 
 #endif

@@ -49,8 +49,7 @@ static i16 ask_update(const char *path, const char *target_path)
 		path += len - (room - (sizeof(ELLIPSIS) - 1));
 	}
 	blank_update_row(target_path);
-	format(question, sizeof(question), "Directory %s%s exists. Update [y/n] ?",
-	       lead, path);
+	format(question, sizeof(question), "Directory %s%s exists. Update [y/n] ?", lead, path);
 	return ask_yes_no(question, UPDATE_ROW);
 }
 
@@ -61,8 +60,8 @@ static i16 ask_update(const char *path, const char *target_path)
  */
 static void __attribute__((noreturn)) path_not_found(void)
 {
-	u8 row = text_cursor.row < SCREEN_LAST_ROW ? (u8)(text_cursor.row + 1) :
-						     (u8)SCREEN_LAST_ROW;
+	u8 row = text_cursor.row < SCREEN_LAST_ROW ? (u8)(text_cursor.row + 1)
+						   : (u8)SCREEN_LAST_ROW;
 
 	set_text_cursor(row, 0);
 	write_at_cursor("Path not found.... press a key");

@@ -12,13 +12,13 @@
 enum { MANIFEST_WORD_SIZE = 64, MANIFEST_QUESTION_SIZE = 128, MANIFEST_SCREEN_COLUMNS = 80 };
 
 enum ManifestKind {
-	MANIFEST_ENDED,		/* the data ended where an entry should begin */
+	MANIFEST_ENDED, /* the data ended where an entry should begin */
 	MANIFEST_LAST,
 	MANIFEST_END,
 	MANIFEST_GENERIC,
 	MANIFEST_LARGE_EXAMPLES,
 	MANIFEST_ARCHIVE,
-	MANIFEST_CUT_SHORT,	/* an archive entry whose data ended before its title */
+	MANIFEST_CUT_SHORT, /* an archive entry whose data ended before its title */
 };
 
 /* The keywords, compared byte for byte, in the order of ManifestKind from MANIFEST_LAST on. */
@@ -26,7 +26,7 @@ static const char *const manifest_keywords[] = {"LAST", "END", "GENERIC", "LARGE
 
 struct ManifestEntry {
 	ManifestKind kind;
-	unsigned line;		/* where its first word stands, from 1 */
+	unsigned line; /* where its first word stands, from 1 */
 	/*
 	 * The archive, its subdirectory and its title; word 1 is the keyword too.
 	 * One byte more than a word keeps tells a word that ran over from one

@@ -103,8 +103,7 @@ static void print_lines(const ScreenLine *lines, unsigned count)
 }
 
 /* A screen of notes, drawn again until the user says yes. */
-static void notes_until_yes(const ScreenLine *lines, unsigned count,
-			    const char *question)
+static void notes_until_yes(const ScreenLine *lines, unsigned count, const char *question)
 {
 	do {
 		clear_screen();
@@ -235,14 +234,12 @@ static void __attribute__((noreturn)) close_installation(const InstallContext *c
 	static const ScreenLine done[] = {{12, "Done"}};
 
 	set_background(BLUE);
-	notes_until_yes(settings_note, ARRAY_SIZE(settings_note),
-			"Ready to continue ? [y] ");
+	notes_until_yes(settings_note, ARRAY_SIZE(settings_note), "Ready to continue ? [y] ");
 	select_drive(drive_number(ctx->target_drive));
 	write_boot_files(ctx->target_drive, ctx->target_path);
 	notes_until_yes(done, ARRAY_SIZE(done), "Ready to continue ? [y]");
 	if (ctx->target_drive[0] != 'C' && ctx->target_drive[0] != 'c')
-		notes_until_yes(drive_note, ARRAY_SIZE(drive_note),
-				"Ready to continue ? [y]");
+		notes_until_yes(drive_note, ARRAY_SIZE(drive_note), "Ready to continue ? [y]");
 	set_background(BLACK);
 	set_foreground(LIGHT_GREY);
 	clear_screen();
@@ -250,11 +247,11 @@ static void __attribute__((noreturn)) close_installation(const InstallContext *c
 		char line[80];
 
 		format(line, sizeof(line),
-		       ctx->failed_archives == 1 ?
-			       "\nMorvalon 3D installation incomplete: %d archive "
-			       "could not be unpacked." :
-			       "\nMorvalon 3D installation incomplete: %d archives "
-			       "could not be unpacked.",
+		       ctx->failed_archives == 1
+			       ? "\nMorvalon 3D installation incomplete: %d archive "
+				 "could not be unpacked."
+			       : "\nMorvalon 3D installation incomplete: %d archives "
+				 "could not be unpacked.",
 		       ctx->failed_archives);
 		write_stdout(line);
 	} else {
@@ -280,12 +277,10 @@ void run_installation(void)
 
 	show_banner();
 	set_foreground(YELLOW);
-	ask_drive("Enter drive to install demonstration on (eg. C) ... ",
-		  ctx.target_drive);
+	ask_drive("Enter drive to install demonstration on (eg. C) ... ", ctx.target_drive);
 	str_copy(ctx.target_path, DEFAULT_TARGET_PATH, sizeof(ctx.target_path));
 	enter_target_path(&ctx);
-	ask_drive("Enter drive to install demonstration FROM (eg. A) ... ",
-		  ctx.source_drive);
+	ask_drive("Enter drive to install demonstration FROM (eg. A) ... ", ctx.source_drive);
 	offer_system_test(&ctx);
 	check_requirements();
 	show_directory_plan(&ctx);

@@ -68,7 +68,7 @@ static const char *const shaders_lines[] = {
 };
 
 struct ShaderScript {
-	char suffix;		/* into the file name as it stands */
+	char suffix; /* into the file name as it stands */
 	const char *const *lines;
 	unsigned count;
 };
@@ -91,8 +91,7 @@ static int write_script_lines(Stream *s, const void *data)
 
 	for (unsigned i = 0; i < script->count; i++) {
 		if (i == SCENE_LINE) {
-			stream_printf(s, script->lines[i], pass->drive,
-				      pass->target_path);
+			stream_printf(s, script->lines[i], pass->drive, pass->target_path);
 			write_line(s, "");
 		} else {
 			write_line(s, script->lines[i]);
@@ -108,8 +107,8 @@ void write_shader_scripts(const char *target_drive, const char *target_path)
 	for (unsigned i = 0; i < ARRAY_SIZE(scripts); i++) {
 		ScriptPass pass = {&scripts[i], target_drive[0], target_path};
 
-		format(path, sizeof(path), "%c:%s\\RENDER\\SHADER%c.SCR",
-		       target_drive[0], target_path, scripts[i].suffix);
+		format(path, sizeof(path), "%c:%s\\RENDER\\SHADER%c.SCR", target_drive[0],
+		       target_path, scripts[i].suffix);
 		write_text_file(path, write_script_lines, &pass,
 				"SHADERS preview could not be installed.");
 	}

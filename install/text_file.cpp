@@ -12,8 +12,7 @@ static void show_failure(const char *failure)
 	clear_screen();
 }
 
-int write_text_file(const char *path, LineWriter write_lines, const void *data,
-		    const char *failure)
+int write_text_file(const char *path, LineWriter write_lines, const void *data, const char *failure)
 {
 	Stream *s = stream_open(path, "w");
 

@@ -68,11 +68,11 @@ enum { FOLD_STEP = 64 };
 
 /* What folds a lane by n bits: x^(n+63) and x^(n-1) mod P, each bit-reversed in 64 bits. */
 static Lane fold_512, fold_384, fold_256, fold_128;
-static int clmul_ready;	/* 0 not yet asked, 1 there, -1 not there */
+static int clmul_ready; /* 0 not yet asked, 1 there, -1 not there */
 
 static long long reversed_power(unsigned n)
 {
-	u32 r = 1, p = 0x10000;	/* P with its terms the other way round: the highest first */
+	u32 r = 1, p = 0x10000; /* P with its terms the other way round: the highest first */
 	long long out = 0;
 	unsigned d;
 
@@ -99,8 +99,7 @@ static Lane make_fold(unsigned n)
 
 __attribute__((target("pclmul"))) static inline Lane folded(Lane v, Lane by)
 {
-	return __builtin_ia32_pclmulqdq128(v, by, 0x00) ^
-	       __builtin_ia32_pclmulqdq128(v, by, 0x11);
+	return __builtin_ia32_pclmulqdq128(v, by, 0x00) ^ __builtin_ia32_pclmulqdq128(v, by, 0x11);
 }
 
 /* The lane folded onto the next sixteen bytes. */
@@ -165,12 +164,13 @@ u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 	for (; count >= 16; count = (u16)(count - 16)) {
 		const u8 *b = block + offset;
 
-		crc = (u16)(crc_tables[15][(u8)(b[0] ^ crc)] ^ crc_tables[14][(u8)(b[1] ^ crc >> 8)] ^
-			    crc_tables[13][b[2]] ^ crc_tables[12][b[3]] ^ crc_tables[11][b[4]] ^
-			    crc_tables[10][b[5]] ^ crc_tables[9][b[6]] ^ crc_tables[8][b[7]] ^
-			    crc_tables[7][b[8]] ^ crc_tables[6][b[9]] ^ crc_tables[5][b[10]] ^
-			    crc_tables[4][b[11]] ^ crc_tables[3][b[12]] ^ crc_tables[2][b[13]] ^
-			    crc_tables[1][b[14]] ^ crc_tables[0][b[15]]);
+		crc = (u16)(crc_tables[15][(u8)(b[0] ^ crc)] ^
+			    crc_tables[14][(u8)(b[1] ^ crc >> 8)] ^ crc_tables[13][b[2]] ^
+			    crc_tables[12][b[3]] ^ crc_tables[11][b[4]] ^ crc_tables[10][b[5]] ^
+			    crc_tables[9][b[6]] ^ crc_tables[8][b[7]] ^ crc_tables[7][b[8]] ^
+			    crc_tables[6][b[9]] ^ crc_tables[5][b[10]] ^ crc_tables[4][b[11]] ^
+			    crc_tables[3][b[12]] ^ crc_tables[2][b[13]] ^ crc_tables[1][b[14]] ^
+			    crc_tables[0][b[15]]);
 		offset = (u16)(offset + 16);
 	}
 #endif

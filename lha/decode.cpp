@@ -10,12 +10,13 @@ enum { STORED, LH1, LH5, LZS, LZ5 };
 
 /* -lh4- to -lh7-: how many position codes, and the bits that count them (-lh4- as -lh5-, as lhasa). */
 struct Method {
-	char id[4];		/* between the dashes */
+	char id[4]; /* between the dashes */
 	u8 kind;
 	u8 np;
 	u8 pbit;
 };
 
+// clang-format off
 static const Method methods[] = {
 	{ "lh0", STORED, 0, 0 },
 	{ "lz4", STORED, 0, 0 },
@@ -27,6 +28,7 @@ static const Method methods[] = {
 	{ "lzs", LZS, 0, 0 },
 	{ "lz5", LZ5, 0, 0 },
 };
+// clang-format on
 
 u8 data_refill(void)
 {

@@ -39,18 +39,18 @@ struct EntryDecoder {
 	LhaInput *in;
 	LhaWriter *out;
 	FarBlock window;
-	u16 window_pos;		/* where the next byte goes in the window */
-	u16 handed_on;		/* the first byte of the window the writer has not had */
-	u16 hand_on_after;	/* hand on once window_pos is this far past handed_on */
-	u32 left;		/* original bytes the writer has still to have */
-	u32 original;		/* the entry's size */
-	u8 (*history)(u16 offset);	/* what the window holds before the first byte */
-	u16 data_stop;		/* the entry's data in the input buffer ends here */
-	u16 taken_from;		/* the input buffer's pos when data_stop was set */
-	BitBuffer bits;		/* the next bits of input, the first at the top */
-	u8 bit_count;		/* how many of them are there */
-	u8 padding;		/* zero bytes fed in beyond the entry's data */
-	int error;		/* LHA_CORRUPT or the writer's code: decoding stops */
+	u16 window_pos;		   /* where the next byte goes in the window */
+	u16 handed_on;		   /* the first byte of the window the writer has not had */
+	u16 hand_on_after;	   /* hand on once window_pos is this far past handed_on */
+	u32 left;		   /* original bytes the writer has still to have */
+	u32 original;		   /* the entry's size */
+	u8 (*history)(u16 offset); /* what the window holds before the first byte */
+	u16 data_stop;		   /* the entry's data in the input buffer ends here */
+	u16 taken_from;		   /* the input buffer's pos when data_stop was set */
+	BitBuffer bits;		   /* the next bits of input, the first at the top */
+	u8 bit_count;		   /* how many of them are there */
+	u8 padding;		   /* zero bytes fed in beyond the entry's data */
+	int error;		   /* LHA_CORRUPT or the writer's code: decoding stops */
 };
 
 extern EntryDecoder decoder;
@@ -131,10 +131,10 @@ enum { MAX_CODE_BITS = 16, ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
 enum { ENTRY_LONG = 0xfffe, ENTRY_BAD = 0xffff };
 
 struct Huffman {
-	u16 *lookup;		/* symbol << ENTRY_SYMBOL_SHIFT | length, ENTRY_LONG, ENTRY_BAD */
-	u16 *sorted;		/* the symbols of the longer codes, in the order of their codes */
-	u32 first[MAX_CODE_BITS + 2];	/* each length's first code, left-aligned in 16 bits */
-	u16 base[MAX_CODE_BITS + 1];	/* where each length's symbols begin in sorted */
+	u16 *lookup; /* symbol << ENTRY_SYMBOL_SHIFT | length, ENTRY_LONG, ENTRY_BAD */
+	u16 *sorted; /* the symbols of the longer codes, in the order of their codes */
+	u32 first[MAX_CODE_BITS + 2]; /* each length's first code, left-aligned in 16 bits */
+	u16 base[MAX_CODE_BITS + 1];  /* where each length's symbols begin in sorted */
 	u8 bits;
 };
 
@@ -178,9 +178,9 @@ enum { FAST_BITS = 10 };
 struct Lh5Tables {
 	u16 symbol_lookup[1 << C_BITS];
 #if !PLATFORM_DOS
-	u32 fast_lookup[1 << FAST_BITS];	/* one lookup, two codes at once: see lh5.cpp */
+	u32 fast_lookup[1 << FAST_BITS]; /* one lookup, two codes at once: see lh5.cpp */
 #endif
-	u16 small_lookup[1 << P_BITS];	/* first the code lengths' code, then the positions' */
+	u16 small_lookup[1 << P_BITS]; /* first the code lengths' code, then the positions' */
 	u16 symbol_sorted[NC];
 	u16 small_sorted[NT];
 	u8 symbol_len[NC];
@@ -193,8 +193,8 @@ enum { LH1_SYMBOLS = 256 + 60 - 2, LH1_NODES = 2 * LH1_SYMBOLS - 1, LH1_ROOT = L
 
 struct Lh1Tables {
 	u16 freq[LH1_NODES + 1];
-	u16 son[LH1_NODES];		/* a node's first child; LH1_NODES + symbol at a leaf */
-	u16 parent[LH1_NODES + LH1_SYMBOLS];	/* leaves' parents from LH1_NODES on */
+	u16 son[LH1_NODES]; /* a node's first child; LH1_NODES + symbol at a leaf */
+	u16 parent[LH1_NODES + LH1_SYMBOLS]; /* leaves' parents from LH1_NODES on */
 	u16 pos_lookup[1 << P_BITS];
 	u16 pos_sorted[1];
 	u8 pos_len[64];

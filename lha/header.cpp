@@ -2,9 +2,9 @@
 #include "input.h"
 
 enum {
-	EXT_COMMON = 0x00,	/* the header's CRC */
+	EXT_COMMON = 0x00, /* the header's CRC */
 	EXT_NAME = 0x01,
-	EXT_DIRECTORY = 0x02,	/* components separated by 0xFF */
+	EXT_DIRECTORY = 0x02, /* components separated by 0xFF */
 	EXT_ATTRIBUTE = 0x40,
 	EXT_UNIX_MODE = 0x50,
 };
@@ -24,24 +24,24 @@ enum { SECONDS_TO_1980 = 315532800, DAYS_TO_1980 = 3652 };
 /* What one header read gathers besides the record itself. */
 struct Parse {
 	LhaInput *in;
-	u16 crc;		/* over every byte of the header, its CRC field as zeros */
-	u8 sum;			/* the level 0 and 1 checksum, while summing is set */
+	u16 crc; /* over every byte of the header, its CRC field as zeros */
+	u8 sum;	 /* the level 0 and 1 checksum, while summing is set */
 	u8 summing;
-	u8 crc_field;		/* the bytes being read are the CRC's own */
-	u8 cut;			/* the file ended inside the header */
+	u8 crc_field; /* the bytes being read are the CRC's own */
+	u8 cut;	      /* the file ended inside the header */
 	u8 have_crc;
 	u8 have_mode;
 	u16 stored_crc;
 	u16 mode;
-	u32 count;		/* bytes of the header read */
+	u32 count; /* bytes of the header read */
 	char name[LHA_PATH_SIZE];
 	char dir[LHA_PATH_SIZE];
-	const char *link;	/* a symbolic link's target in name, after its '|' */
+	const char *link; /* a symbolic link's target in name, after its '|' */
 };
 
 static Parse p;
 
-static const u8 month_days[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+static const u8 month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 static u8 next(void)
 {
@@ -170,7 +170,8 @@ static void set_dos_time(LhaHeader *h, u32 t)
 	}
 	minutes = (u16)(t / 60);
 	h->dos_date = (u16)((year - 1980) << 9 | (month + 1) << 5 | (days + 1));
-	h->dos_time = (u16)((minutes / 60) << 11 | (minutes % 60) << 5 | (u16)(t - minutes * 60u) / 2);
+	h->dos_time = (u16)((minutes / 60) << 11 | (minutes % 60) << 5 |
+			    (u16)(t - minutes * 60u) / 2);
 }
 
 /*

@@ -73,8 +73,10 @@ u16 huffman_long(const Huffman *t, u16 next)
 			if (v < t->first[len + 1]) {
 				u8 shift = (u8)(MAX_CODE_BITS - len);
 
-				return (u16)(t->sorted[t->base[len] + ((v - t->first[len]) >> shift)]
-					     << ENTRY_SYMBOL_SHIFT | len);
+				return (u16)(t->sorted[t->base[len] +
+						       ((v - t->first[len]) >> shift)]
+						     << ENTRY_SYMBOL_SHIFT |
+					     len);
 			}
 	return ENTRY_BAD;
 }

@@ -1,12 +1,12 @@
 /* -lh1-: LHarc's adaptive Huffman code for literals and lengths, a fixed code for positions. */
 #include "decoder.h"
 
-enum { THRESHOLD = 3 };		/* symbol 256 is the shortest match */
-enum { MAX_FREQ = 0x8000 };	/* the root's count at which all counts are halved */
+enum { THRESHOLD = 3 };	    /* symbol 256 is the shortest match */
+enum { MAX_FREQ = 0x8000 }; /* the root's count at which all counts are halved */
 enum { POSITION_LOW_BITS = 6 };
 
 /* The upper six bits of a position: how many codes of each length, from 3 bits to 8. */
-static const u8 position_code_counts[] = { 1, 3, 8, 12, 24, 16 };
+static const u8 position_code_counts[] = {1, 3, 8, 12, 24, 16};
 enum { POSITION_SHORTEST = 3 };
 
 static Lh1Tables &t = tables.lh1;
@@ -145,7 +145,8 @@ void decode_lh1(void)
 		} else {
 			u16 position = huffman_decode(&t.pos);
 
-			position = (u16)(position << POSITION_LOW_BITS | bits_get(POSITION_LOW_BITS));
+			position = (u16)(position << POSITION_LOW_BITS |
+					 bits_get(POSITION_LOW_BITS));
 			put_match(position, (u16)(c - 256 + THRESHOLD));
 		}
 	}

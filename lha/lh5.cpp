@@ -1,9 +1,9 @@
 /* -lh4- to -lh7-: blocks of static Huffman codes for literals, lengths and positions. */
 #include "decoder.h"
 
-enum { THRESHOLD = 3 };	/* symbol 256 is the shortest match */
+enum { THRESHOLD = 3 }; /* symbol 256 is the shortest match */
 enum { TBIT = 5, CBIT = 9 };
-enum { LENGTHS_SKIP_AFTER = 3 };	/* after the third code length, 2 bits of zeros to skip */
+enum { LENGTHS_SKIP_AFTER = 3 }; /* after the third code length, 2 bits of zeros to skip */
 
 static Lh5Tables &t = tables.lh5;
 
@@ -187,7 +187,7 @@ static inline BitBuffer bits_taken(const Bits &b)
  * a longer code or none: the 16-bit lookup then decides.
  */
 enum {
-	FAST_TAKEN = 0x1f,	/* the bits the entry takes */
+	FAST_TAKEN = 0x1f, /* the bits the entry takes */
 	FAST_KIND_SHIFT = 5,
 	FAST_KIND = 7u << FAST_KIND_SHIFT,
 	FAST_ONE = 1u << FAST_KIND_SHIFT,
@@ -228,7 +228,8 @@ static void literal_run(u32 *fast, u16 literal, u8 len)
 
 		fast[j] = next < 256u << ENTRY_SYMBOL_SHIFT && both <= FAST_BITS
 				  ? one | FAST_TWO |
-					    (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT | both
+					    (u32)(next >> ENTRY_SYMBOL_SHIFT) << FAST_SECOND_SHIFT |
+					    both
 				  : one | FAST_ONE | len;
 	}
 }
@@ -258,7 +259,7 @@ static void match_run(u32 *fast, const u32 *parts, u16 length, u8 len)
 		u32 part = parts[(u16)(j << len) >> (FAST_BITS - P_BITS)];
 
 		fast[j] = (part >> FAST_CODES_SHIFT & FAST_CODES) + len <= FAST_BITS ? both + part
-										 : alone;
+										     : alone;
 	}
 }
 
@@ -298,7 +299,8 @@ enum { SHORT_MATCH = 16 };
 
 /* From 16 - len on, the mask of a match's len bytes. */
 static const u8 match_masks[2 * SHORT_MATCH] = {
-	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
 };
 
 static inline void copy_short(FarBlock w, u16 to, u16 from, u16 len)
@@ -370,8 +372,8 @@ static void decode_codes(u16 n)
 	FarBlock w = decoder.window, buffer = decoder.in->buffer;
 	u16 pos = decoder.window_pos, handed_on = decoder.handed_on, room = decoder.hand_on_after;
 	u16 stop = decoder.data_stop;
-	u32 done = decoder.original - decoder.left;	/* at handed_on */
-	Bits b = { decoder.bits, decoder.in->pos, decoder.bit_count };
+	u32 done = decoder.original - decoder.left; /* at handed_on */
+	Bits b = {decoder.bits, decoder.in->pos, decoder.bit_count};
 
 	for (; n; n--) {
 		u16 e, position, len;
@@ -422,7 +424,7 @@ handed:
 		hand_on_counts(handed_on, room, done);
 	}
 	if (n && decoder.left && !decoder.error)
-		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
+		decoder.error = LHA_CORRUPT; /* a code that the block's code leaves unused */
 	leave_loop(b, pos);
 }
 #else
@@ -435,8 +437,8 @@ static void decode_codes(u16 n)
 	FarBlock w = decoder.window, buffer = decoder.in->buffer;
 	u16 pos = decoder.window_pos, handed_on = decoder.handed_on, room = decoder.hand_on_after;
 	u16 stop = decoder.data_stop;
-	u32 done = decoder.original - decoder.left;	/* at handed_on */
-	Bits b = { decoder.bits, decoder.in->pos, decoder.bit_count };
+	u32 done = decoder.original - decoder.left; /* at handed_on */
+	Bits b = {decoder.bits, decoder.in->pos, decoder.bit_count};
 
 	for (; n; n--) {
 		u16 e, position, len, from;
@@ -540,7 +542,7 @@ handed:
 	}
 bad:
 	if (n && decoder.left && !decoder.error)
-		decoder.error = LHA_CORRUPT;	/* a code that the block's code leaves unused */
+		decoder.error = LHA_CORRUPT; /* a code that the block's code leaves unused */
 	leave_loop(b, pos);
 }
 #endif

@@ -20,11 +20,11 @@
  */
 enum {
 	LHA_OK = 0,
-	LHA_END = -1,		/* a 0 byte, or the end of the file, where a header would begin */
-	LHA_NOT_HEADER = -2,	/* bytes that are no header of any level we know */
-	LHA_BAD_HEADER = -3,	/* a header whose checksum or CRC does not match */
+	LHA_END = -1,	     /* a 0 byte, or the end of the file, where a header would begin */
+	LHA_NOT_HEADER = -2, /* bytes that are no header of any level we know */
+	LHA_BAD_HEADER = -3, /* a header whose checksum or CRC does not match */
 	LHA_UNKNOWN_METHOD = -4,
-	LHA_CORRUPT = -5,	/* data or a header cut short, or data no encoder makes */
+	LHA_CORRUPT = -5, /* data or a header cut short, or data no encoder makes */
 };
 
 /*
@@ -80,9 +80,9 @@ struct LhaInput {
 	LhaReader *reader;
 	FarBlock window;
 	FarBlock buffer;
-	u16 pos, end;		/* the buffered bytes not yet taken */
-	u32 data_left;		/* bytes of the current entry's data from pos on */
-	u8 at_end;		/* the reader has given its last byte */
+	u16 pos, end;  /* the buffered bytes not yet taken */
+	u32 data_left; /* bytes of the current entry's data from pos on */
+	u8 at_end;     /* the reader has given its last byte */
 };
 
 void lha_input_init(LhaInput *in, LhaReader *reader, FarBlock block);
@@ -90,9 +90,9 @@ void lha_input_init(LhaInput *in, LhaReader *reader, FarBlock block);
 enum { LHA_PATH_SIZE = 128 };
 
 enum {
-	LHA_DIRECTORY = 1,	/* -lhd-: a directory, no data */
-	LHA_SYMLINK = 2,	/* a Unix symbolic link (lha_link_target gives its target) */
-	LHA_NAME_CUT = 4,	/* path was longer than its buffer and has been cut */
+	LHA_DIRECTORY = 1, /* -lhd-: a directory, no data */
+	LHA_SYMLINK = 2,   /* a Unix symbolic link (lha_link_target gives its target) */
+	LHA_NAME_CUT = 4,  /* path was longer than its buffer and has been cut */
 };
 
 /* One entry's header, whatever its level. */
@@ -102,11 +102,11 @@ struct LhaHeader {
 	u8 os_id;		/* 'M', 'U', ...; 0 where the header names none */
 	u8 attribute;		/* MS-DOS file attributes */
 	u8 flags;		/* LHA_DIRECTORY, LHA_SYMLINK, LHA_NAME_CUT */
-	u16 dos_time, dos_date;	/* levels 2 and 3 keep Unix time: converted as UTC */
+	u16 dos_time, dos_date; /* levels 2 and 3 keep Unix time: converted as UTC */
 	u16 crc;		/* CRC-16 of the original file */
 	u32 packed;		/* bytes of compressed data (level 1: less its extended headers) */
 	u32 original;
-	char path[LHA_PATH_SIZE];	/* directory and name, separated by '\' */
+	char path[LHA_PATH_SIZE]; /* directory and name, separated by '\' */
 };
 
 /*

@@ -26,7 +26,8 @@ void decode_lzs(void)
 		} else {
 			u16 at = bits_get(11);
 
-			put_match(back_to(at, LZS_START, LZS_RING), (u16)(bits_get(4) + LZS_THRESHOLD));
+			put_match(back_to(at, LZS_START, LZS_RING),
+				  (u16)(bits_get(4) + LZS_THRESHOLD));
 		}
 	}
 }
@@ -69,7 +70,8 @@ void decode_lz5(void)
 			u8 lo = data_byte(), hi = data_byte();
 			u16 at = (u16)(lo | (hi & 0xf0) << 4);
 
-			put_match(back_to(at, LZ5_START, LZ5_RING), (u16)((hi & 0x0f) + LZ5_THRESHOLD));
+			put_match(back_to(at, LZ5_START, LZ5_RING),
+				  (u16)((hi & 0x0f) + LZ5_THRESHOLD));
 		}
 		flags >>= 1;
 	}

@@ -8,22 +8,21 @@ enum { WORDS = 4 };
 /* Positive, so that the decoder hands WRITE_FAILED back unchanged. */
 enum { WRITE_FAILED = 1, CRC_MISMATCH = 2 };
 
-static const char usage[] =
-	"usage: LHA X|E|L|T archive[.LZH] [destination]\n"
-	"  X unpack with directories, E without, L list, T test the CRCs\n";
+static const char usage[] = "usage: LHA X|E|L|T archive[.LZH] [destination]\n"
+			    "  X unpack with directories, E without, L list, T test the CRCs\n";
 
 struct Archive {
-	LhaReader reader;	/* first: the core hands back its address */
+	LhaReader reader; /* first: the core hands back its address */
 	int handle;
-	u32 pos;		/* bytes of the file taken so far */
-	int error;		/* the DOS error of a failed read, else 0 */
+	u32 pos;   /* bytes of the file taken so far */
+	int error; /* the DOS error of a failed read, else 0 */
 };
 
 struct Output {
-	LhaWriter writer;	/* first, as in Archive */
-	int handle;		/* -1 while testing */
+	LhaWriter writer; /* first, as in Archive */
+	int handle;	  /* -1 while testing */
 	u16 crc;
-	int error;		/* a DOS error, ERROR_DISK_FULL for a short write, once one failed */
+	int error; /* a DOS error, ERROR_DISK_FULL for a short write, once one failed */
 };
 
 static u16 archive_read(LhaReader *reader, FarBlock block, u16 offset, u16 count)
@@ -131,14 +130,14 @@ static int make_dirs(char *path, unsigned from)
 }
 
 struct Job {
-	char command;		/* X, E, L or T */
-	const char *dest;	/* "" for the current directory, else ending in '\\' or ':' */
+	char command;	  /* X, E, L or T */
+	const char *dest; /* "" for the current directory, else ending in '\\' or ':' */
 	unsigned dest_len;
-	int dest_error;		/* why a directory of dest could not be made, or 0 */
+	int dest_error; /* why a directory of dest could not be made, or 0 */
 	Archive archive;
 	LhaInput in;
 	unsigned files, failed;
-	u32 original, packed;	/* the listing's totals */
+	u32 original, packed; /* the listing's totals */
 };
 
 static void fail(Job *job, const char *why, const char *detail)
@@ -403,7 +402,8 @@ int program_main(void)
 	n = command_words(tail, words, WORDS);
 	job.command = n >= 2 && words[0][1] == 0 ? (char)to_upper(words[0][0]) : 0;
 	if ((job.command != 'X' && job.command != 'E' && job.command != 'L' &&
-	     job.command != 'T') || n > 3) {
+	     job.command != 'T') ||
+	    n > 3) {
 		say(usage);
 		return EXIT_BAD_ARCHIVE;
 	}

@@ -5,10 +5,10 @@
 #include "../platform/types.h"
 
 enum {
-	NAME_DROPPED_DRIVE = 1,	/* a drive letter was taken off */
-	NAME_DROPPED_ROOT = 2,	/* a leading backslash was taken off */
-	NAME_DROPPED_PARENT = 4,	/* a ".." would have climbed above the destination */
-	NAME_CUT = 8,		/* a component was cut to 8.3 or a character replaced */
+	NAME_DROPPED_DRIVE = 1,	 /* a drive letter was taken off */
+	NAME_DROPPED_ROOT = 2,	 /* a leading backslash was taken off */
+	NAME_DROPPED_PARENT = 4, /* a ".." would have climbed above the destination */
+	NAME_CUT = 8,		 /* a component was cut to 8.3 or a character replaced */
 };
 
 /* What safe_path gives when there is no path to give. */

@@ -7,8 +7,8 @@ struct Codes {
 	u16 c_code[NC], p_code[NP_MAX], t_code[NT];
 	u32 t_freq[NT];
 	u16 c_used, p_used, t_used;
-	u16 c_n, p_n, t_n;	/* up to the last length not 0 */
-	u32 t_extra;		/* the bits after t symbols 1 and 2 */
+	u16 c_n, p_n, t_n; /* up to the last length not 0 */
+	u32 t_extra;	   /* the bits after t symbols 1 and 2 */
 };
 
 static Codes k;

@@ -46,8 +46,8 @@ inline void far16_put(Far16 t, u16 i, u16 v)
  */
 enum {
 	WINDOW_AT = 0,
-	HEAD_AT = 4096,				/* two planes of HASH_SIZE */
-	LINKS_AT = HEAD_AT + 2 * HASH_SIZE / 16,	/* two planes of 64 KB */
+	HEAD_AT = 4096,				 /* two planes of HASH_SIZE */
+	LINKS_AT = HEAD_AT + 2 * HASH_SIZE / 16, /* two planes of 64 KB */
 	CODES_AT = LINKS_AT + 2 * 4096,
 	DEFAULT_PARAGRAPHS = CODES_AT + 4096,
 	BLOCK_CODES = 16384,
@@ -74,17 +74,17 @@ struct Encoder {
 	PackWriter *out;
 	FarBlock window;
 	Far16 head, links;
-	u32 pos;		/* the next byte to code */
-	u32 filled;		/* bytes read into the window */
-	u32 hashed;		/* positions below this are in the hash chains */
-	u32 max_dist;		/* the method's farthest match */
+	u32 pos;      /* the next byte to code */
+	u32 filled;   /* bytes read into the window */
+	u32 hashed;   /* positions below this are in the hash chains */
+	u32 max_dist; /* the method's farthest match */
 	u16 crc;
-	u8 at_end;		/* the reader has given its last byte */
-	u8 np, pbit;		/* position codes and the bits that count them */
-	int error;		/* PACK_GREW or the writer's code: packing stops */
+	u8 at_end;   /* the reader has given its last byte */
+	u8 np, pbit; /* position codes and the bits that count them */
+	int error;   /* PACK_GREW or the writer's code: packing stops */
 	u32 limit;
 	u32 packed;
-	u32 bits;		/* bits not yet written, the first in bit 31 */
+	u32 bits; /* bits not yet written, the first in bit 31 */
 	u8 count;
 	u16 out_used;
 	u8 out_buf[1024];
@@ -94,9 +94,9 @@ extern Encoder enc;
 
 /* The window: bytes read ahead to the coding position's needs, hashed, compared. */
 void window_start(void);
-void window_end(void);		/* what the next file's start must clear */
-void window_fill(void);		/* at least LOOKAHEAD bytes from pos, or all there are */
-void hash_insert(u32 p);	/* p + 2 must have been read */
+void window_end(void);	 /* what the next file's start must clear */
+void window_fill(void);	 /* at least LOOKAHEAD bytes from pos, or all there are */
+void hash_insert(u32 p); /* p + 2 must have been read */
 void hash_insert_upto(u32 end);
 
 inline u8 window_byte(u32 p)

@@ -6,9 +6,9 @@
  * once its distance stops growing or passes how far p may reach back.
  */
 struct Chain {
-	u16 here;	/* p in the ring */
-	u16 at;		/* the candidate in the ring */
-	u32 last;	/* the distance of the last candidate */
+	u16 here; /* p in the ring */
+	u16 at;	  /* the candidate in the ring */
+	u32 last; /* the distance of the last candidate */
 	u32 reach;
 };
 

@@ -1,7 +1,6 @@
 /* The core's entry: the work memory taken for a level, a file packed by a method. */
 #include "encode.h"
 
-
 int pack_work_alloc(PackWork *work, u8 level)
 {
 	u16 largest;

@@ -17,8 +17,8 @@ enum { PACK_DEFAULT = 0, PACK_BEST = 1 };
  */
 enum {
 	PACK_OK = 0,
-	PACK_NO_MEMORY = -1,	/* pack_work_alloc: not enough memory for the level */
-	PACK_GREW = -2,		/* the packed data reached the limit: store the file (-lh0-) */
+	PACK_NO_MEMORY = -1, /* pack_work_alloc: not enough memory for the level */
+	PACK_GREW = -2,	     /* the packed data reached the limit: store the file (-lh0-) */
 	PACK_BAD_METHOD = -3,
 };
 
@@ -48,12 +48,12 @@ enum { PACK_CACHE_BLOCKS = 64 };
 #endif
 
 struct PackWork {
-	FarBlock base;			/* window, hash heads and links, the block's codes */
-	FarBlock cache[PACK_CACHE_BLOCKS];	/* the best level's parse and matches, 64 KB each */
+	FarBlock base;			   /* window, hash heads and links, the block's codes */
+	FarBlock cache[PACK_CACHE_BLOCKS]; /* the best level's parse and matches, 64 KB each */
 	u8 cache_blocks;
 	u8 level;
-	u32 last_hashed;	/* positions of the last file in the hash heads */
-	u8 heads_known;		/* the heads hold only the last file's */
+	u32 last_hashed; /* positions of the last file in the hash heads */
+	u8 heads_known;	 /* the heads hold only the last file's */
 };
 
 /*
@@ -65,9 +65,9 @@ int pack_work_alloc(PackWork *work, u8 level);
 void pack_work_free(PackWork *work);
 
 struct PackResult {
-	u32 original;		/* bytes read */
-	u32 packed;		/* bytes written */
-	u16 crc;		/* CRC-16 of the bytes read (as lha/crc16.cpp makes it) */
+	u32 original; /* bytes read */
+	u32 packed;   /* bytes written */
+	u16 crc;      /* CRC-16 of the bytes read (as lha/crc16.cpp makes it) */
 };
 
 /*

@@ -20,7 +20,7 @@ enum { QUARTER = BLOCK_CODES / 4, RING_MASK = BLOCK_CODES - 1 };
 
 struct CodeBuffer {
 	Far16 c, d;
-	u16 head;	/* the first code waiting: a quarter's first */
+	u16 head; /* the first code waiting: a quarter's first */
 	u16 read;
 	u32 count;
 };

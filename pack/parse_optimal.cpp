@@ -10,26 +10,26 @@
  */
 enum {
 #if PLATFORM_DOS
-	CHAIN = 1024,		/* hash links followed at each position */
+	CHAIN = 1024, /* hash links followed at each position */
 #else
 	CHAIN = 8192,
 #endif
 	MAX_PAIRS = 32,		/* matches kept at a position, the longest last */
-	LONG_MATCH = MAX_MATCH,	/* the positions such a match covers are not searched */
+	LONG_MATCH = MAX_MATCH, /* the positions such a match covers are not searched */
 	MAX_RECORD = 1 + 3 * MAX_PAIRS,
 	CHUNK_ROUNDS = 3,
-	BLOCK_ROUNDS = 8,	/* odd rounds price by code lengths, even ones by shares */
-	SPLIT_TRIES = 128,	/* candidate boundaries tried in a range */
-	MIN_BLOCK = 128,	/* positions */
-	SPLIT_GAIN = 0,		/* bits a boundary must save */
-	MOST_CODES = 65535,	/* a block's count of codes has 16 bits */
-	MAX_BLOCKS = 96,	/* per chunk */
+	BLOCK_ROUNDS = 8,   /* odd rounds price by code lengths, even ones by shares */
+	SPLIT_TRIES = 128,  /* candidate boundaries tried in a range */
+	MIN_BLOCK = 128,    /* positions */
+	SPLIT_GAIN = 0,	    /* bits a boundary must save */
+	MOST_CODES = 65535, /* a block's count of codes has 16 bits */
+	MAX_BLOCKS = 96,    /* per chunk */
 #if PLATFORM_DOS
-	SPLIT_NODES = 16,	/* candidate boundaries of a chunk */
+	SPLIT_NODES = 16, /* candidate boundaries of a chunk */
 #else
 	SPLIT_NODES = 32,
 #endif
-	RING = 512,		/* costs of the positions ahead: more than the longest match */
+	RING = 512, /* costs of the positions ahead: more than the longest match */
 };
 
 static const u32 INFINITE = 0xffffffffu;
@@ -50,9 +50,9 @@ static inline void plane_put(const Plane &p, u32 i, u8 v)
 
 struct Chunk {
 	Plane bytes, steps, dist_lo, dist_hi;
-	u32 n;			/* positions in the chunk */
+	u32 n; /* positions in the chunk */
 	u32 cache_size;
-	u32 known, known_at;	/* a position whose record was last looked for, and where it begins */
+	u32 known, known_at; /* a position whose record was last looked for, and where it begins */
 };
 
 static Chunk ch;
@@ -75,7 +75,7 @@ static BlockStats &stats = shared_stats[0], &left = shared_stats[1], &right = sh
 		  &total = shared_stats[3];
 static u32 bounds[MAX_BLOCKS + 1];
 static u8 settled[MAX_BLOCKS];
-static u8 nb;			/* blocks: bounds[0..nb] */
+static u8 nb; /* blocks: bounds[0..nb] */
 
 static inline void cache_put(u32 at, u8 v)
 {

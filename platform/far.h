@@ -19,7 +19,7 @@
  * 0, or the DOS error code (8: not enough memory, *largest then holds the
  * largest block there is, in paragraphs).
  */
-int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest);	/* 48h */
-void far_free(FarBlock block);					/* 49h */
+int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest); /* 48h */
+void far_free(FarBlock block);				      /* 49h */
 
 #endif

@@ -2,7 +2,6 @@
 #include "backend.h"
 #include "platform.h"
 
-
 int file_open(const char *path, int *handle)
 {
 	return service_result(dos_open(path, handle));
@@ -23,14 +22,12 @@ int file_create(const char *path, int *handle)
 	return service_result(err);
 }
 
-int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		  unsigned *done)
+int file_read_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done)
 {
 	return service_result(dos_read_far(handle, block, offset, n, done));
 }
 
-int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
-		   unsigned *done)
+int file_write_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done)
 {
 	return service_result(dos_write_far(handle, block, offset, n, done));
 }

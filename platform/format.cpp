@@ -1,8 +1,7 @@
 /* The small formatter: %s, %c, %d with an optional 0 flag and width, and %%. */
 #include "format.h"
 
-static void put_padded(FormatSink *sink, const char *s, unsigned n,
-		       unsigned width, char pad)
+static void put_padded(FormatSink *sink, const char *s, unsigned n, unsigned width, char pad)
 {
 	while (width > n) {
 		sink->put(sink, pad);

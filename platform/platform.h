@@ -61,14 +61,12 @@ int fpu_present(void);
  * without an error has met a full disk. Transfers go into and out of far
  * blocks.
  */
-int file_open(const char *path, int *handle);	/* read access */
+int file_open(const char *path, int *handle); /* read access */
 /* Created, or emptied; a name that opens a device is refused with access denied. */
 int file_create(const char *path, int *handle);
-int file_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		  unsigned *done);
-int file_write_far(int handle, FarBlock block, u16 offset, unsigned n,
-		   unsigned *done);
-int file_seek(int handle, u32 offset);		/* from the start */
+int file_read_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done);
+int file_write_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done);
+int file_seek(int handle, u32 offset); /* from the start */
 /* The DOS date and time words of a file written through handle. */
 int file_set_time(int handle, u16 time, u16 date);
 /* The DOS date and time words of an open file, as the directory holds them. */
@@ -85,17 +83,22 @@ int file_delete(const char *path);
  * (ERROR_NO_MORE_FILES once they are all found). DOS lists "." and ".." in
  * every directory but the root.
  */
-enum { DTA_SIZE = 43 };	/* DOS's search state (21 bytes), then the entry (backend.h) */
-enum { ATTR_READ_ONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_DIRECTORY = 0x10,
-       ATTR_ARCHIVE = 0x20 };
+enum { DTA_SIZE = 43 }; /* DOS's search state (21 bytes), then the entry (backend.h) */
+enum {
+	ATTR_READ_ONLY = 0x01,
+	ATTR_HIDDEN = 0x02,
+	ATTR_SYSTEM = 0x04,
+	ATTR_DIRECTORY = 0x10,
+	ATTR_ARCHIVE = 0x20
+};
 struct DirEntry {
 	u8 attribute;
-	u16 time, date;		/* the DOS words */
+	u16 time, date; /* the DOS words */
 	u32 size;
-	char name[DOS_NAME_SIZE];	/* 8.3, upper case */
+	char name[DOS_NAME_SIZE]; /* 8.3, upper case */
 };
 struct DirSearch {
-	u8 dta[DTA_SIZE];	/* the disk transfer area DOS keeps the search in */
+	u8 dta[DTA_SIZE]; /* the disk transfer area DOS keeps the search in */
 };
 int dir_first(const char *pattern, u8 attributes, DirSearch *search, DirEntry *entry);
 int dir_next(DirSearch *search, DirEntry *entry);
@@ -116,13 +119,13 @@ void write_stdout(const char *text);
 
 /* What the PC has, as the product's system test looks for it. */
 struct PcInfo {
-	u8 virtual_8086;	/* the 386 runs in virtual 8086 mode (under a memory manager) */
-	u16 conventional_kb;	/* INT 12h */
-	u16 conventional_free_kb;	/* the largest block DOS can give (INT 21h 48h) */
-	u16 extended_kb;	/* INT 15h function 88h: 0 once an XMS driver holds it */
-	u16 xms_free_kb;	/* what the XMS driver (HIMEM) has free; 0: no driver */
-	u8 mouse_buttons;	/* 0: no mouse driver (INT 33h) */
-	u16 vesa_version;	/* BCD, 0x0102 for 1.2; 0: no VESA BIOS (INT 10h 4F00h) */
+	u8 virtual_8086;	  /* the 386 runs in virtual 8086 mode (under a memory manager) */
+	u16 conventional_kb;	  /* INT 12h */
+	u16 conventional_free_kb; /* the largest block DOS can give (INT 21h 48h) */
+	u16 extended_kb;	  /* INT 15h function 88h: 0 once an XMS driver holds it */
+	u16 xms_free_kb;	  /* what the XMS driver (HIMEM) has free; 0: no driver */
+	u8 mouse_buttons;	  /* 0: no mouse driver (INT 33h) */
+	u16 vesa_version;	  /* BCD, 0x0102 for 1.2; 0: no VESA BIOS (INT 10h 4F00h) */
 };
 void pc_info(PcInfo *info);
 

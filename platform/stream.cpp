@@ -10,12 +10,12 @@ enum { CTRL_Z = 0x1a };
 
 struct Stream {
 	int handle;
-	u8 open;		/* 0 while the slot is free */
+	u8 open; /* 0 while the slot is free */
 	u8 writing;
 	u8 at_end;
-	u8 error;		/* the MS-DOS error code of the first failure, or 0 */
-	int pushed;		/* a character given back by the word reader, or -1 */
-	unsigned lines;		/* line breaks read so far */
+	u8 error;	/* the MS-DOS error code of the first failure, or 0 */
+	int pushed;	/* a character given back by the word reader, or -1 */
+	unsigned lines; /* line breaks read so far */
 	unsigned pos, len;
 	u8 buf[STREAM_BUFFER];
 };

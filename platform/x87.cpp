@@ -44,6 +44,5 @@ static void real_fnclex(void)
 }
 
 const X87 pc_x87 = {
-	real_fninit, real_fnstcw, real_fldcw, real_fdisi,
-	real_compare_infinities, real_fnclex,
+	real_fninit, real_fnstcw, real_fldcw, real_fdisi, real_compare_infinities, real_fnclex,
 };

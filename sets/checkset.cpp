@@ -13,7 +13,10 @@ enum { LINE_SIZE = 200 };
  * A directory's absolute path: "C:\" and the 63 characters DOS keeps of a
  * current directory; a file adds its backslash and 8.3 name.
  */
-enum { DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1, DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE };
+enum {
+	DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1,
+	DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE
+};
 /* A disk's archive is read in pieces of this size when two programs are compared. */
 enum { COMPARE_PIECE = 4096 };
 
@@ -28,13 +31,13 @@ static const char *const boot_files[] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "
 
 struct Check {
 	const char *set;
-	const char *kit;	/* 0: no comparison */
+	const char *kit; /* 0: no comparison */
 	unsigned problems, warnings;
 	/* Where the report stands, for the start of each line. */
 	int disk;
 	const ManifestEntry *entry;
 	unsigned entry_number;
-	FarBlock block;		/* the archives' decoding, then two pieces compared */
+	FarBlock block; /* the archives' decoding, then two pieces compared */
 };
 
 static void report(Check *c, int warning, const char *text, const char *detail)
@@ -160,10 +163,12 @@ static int dos_path_ok(const char *path)
 
 		while (*path && *path != '\\')
 			path++;
-		if (path - start <= 2 && start[0] == '.' && (path - start == 1 || start[1] == '.')) {
+		if (path - start <= 2 && start[0] == '.' &&
+		    (path - start == 1 || start[1] == '.')) {
 			/* "." or "..": resolved, not named */
 		} else if (path > start &&
-		    (!dos_name_make_safe(start, (unsigned)(path - start), name, &changed) || changed))
+			   (!dos_name_make_safe(start, (unsigned)(path - start), name, &changed) ||
+			    changed))
 			return 0;
 		if (*path)
 			path++;
@@ -172,7 +177,7 @@ static int dos_path_ok(const char *path)
 }
 
 struct Test {
-	LhaWriter writer;	/* first: the core hands back its address */
+	LhaWriter writer; /* first: the core hands back its address */
 	u16 crc;
 };
 
@@ -185,7 +190,7 @@ static int test_write(LhaWriter *writer, FarBlock block, u16 offset, u16 count)
 }
 
 struct ArchiveFile {
-	LhaReader reader;	/* first, as in Test */
+	LhaReader reader; /* first, as in Test */
 	int handle;
 	int error;
 };
@@ -210,7 +215,7 @@ static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 	unsigned directory = 0;
 
 	if (safe_path(h->path, 0, safe, sizeof(safe)) < 0)
-		return;		/* nothing to unpack: LHA.EXE says so and goes on */
+		return; /* nothing to unpack: LHA.EXE says so and goes on */
 	format(path, sizeof(path), "%s\\%s", destination, safe);
 	resolve(path, 3);
 	/* A file's directory is made first, and held to a directory's length. */
@@ -261,8 +266,10 @@ static void check_archive(Check *c, const char *archive, const char *destination
 	if (file.error)
 		report(c, 0, "the archive cannot be read", 0);
 	else if (r != LHA_END)
-		report(c, 0, r == LHA_NOT_HEADER ? "the file is not an LHA archive"
-						 : "the archive is damaged or cut short", 0);
+		report(c, 0,
+		       r == LHA_NOT_HEADER ? "the file is not an LHA archive"
+					   : "the archive is damaged or cut short",
+		       0);
 }
 
 static void check_words(Check *c, const ManifestEntry *e)
@@ -276,8 +283,9 @@ static void check_words(Check *c, const ManifestEntry *e)
 	for (n = 1; n < 3; n++)
 		for (k = 0; k < ARRAY_SIZE(manifest_keywords); k++)
 			if (!str_compare(e->word[n], manifest_keywords[k]))
-				report(c, 0, names[n], " spells a keyword, which the installer takes "
-						       "as a plain word here: a title of two words before it?");
+				report(c, 0, names[n],
+				       " spells a keyword, which the installer takes "
+				       "as a plain word here: a title of two words before it?");
 }
 
 static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
@@ -287,8 +295,10 @@ static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
 
 	check_words(c, e);
 	if (subdir[0] != '\\')
-		report(c, 0, "the destination has no leading backslash: it is glued to the "
-			     "installation directory", 0);
+		report(c, 0,
+		       "the destination has no leading backslash: it is glued to the "
+		       "installation directory",
+		       0);
 	if (!dos_path_ok(subdir))
 		report(c, 0, "the destination is no DOS path: ", subdir);
 	format(destination, sizeof(destination), "C:%s%s", DEFAULT_TARGET_PATH, subdir);
@@ -337,8 +347,9 @@ static int check_manifest(Check *c, int disk)
 	disk_path(c, disk, name, path);
 	manifest = stream_open(path, "r");
 	if (!manifest) {
-		report(c, 0, name, disk == 1 ? " is missing: the installer asks for disk #1 for ever"
-					     : " is missing: the END of the disk before asks for it");
+		report(c, 0, name,
+		       disk == 1 ? " is missing: the installer asks for disk #1 for ever"
+				 : " is missing: the END of the disk before asks for it");
 		return -1;
 	}
 	for (c->entry_number = 1;; c->entry_number++) {
@@ -350,11 +361,13 @@ static int check_manifest(Check *c, int disk)
 		}
 		if (e.kind == MANIFEST_ENDED) {
 			c->entry = 0;
-			report(c, 0, name, " ends without END or LAST: the installation ends there");
+			report(c, 0, name,
+			       " ends without END or LAST: the installation ends there");
 			break;
 		}
 		if (e.kind == MANIFEST_CUT_SHORT) {
-			report(c, 0, "the data end inside the entry: the installation ends there", 0);
+			report(c, 0, "the data end inside the entry: the installation ends there",
+			       0);
 			break;
 		}
 		if (e.kind == MANIFEST_GENERIC)
@@ -379,7 +392,8 @@ static void check_disk(Check *c, int disk)
 
 	disk_path(c, disk, "LHA.EXE", path);
 	if (!file_exists(path))
-		report(c, 0, "LHA.EXE is not in the disk's root: the installer runs it from there", 0);
+		report(c, 0, "LHA.EXE is not in the disk's root: the installer runs it from there",
+		       0);
 	check_program(c, disk, "LHA.EXE");
 	if (disk == 1)
 		check_program(c, disk, "MORVTEST.EXE");
@@ -426,8 +440,8 @@ int program_main(void)
 	disk_path(&c, disk + 1, line, path);
 	if (file_exists(path)) {
 		c.disk = disk + 1;
-		report(&c, 0, "the disk follows the set's last disk: the installer never asks for it",
-		       0);
+		report(&c, 0,
+		       "the disk follows the set's last disk: the installer never asks for it", 0);
 	}
 	far_free(c.block);
 	format(line, sizeof(line), "%d disks checked: %d problems, %d warnings\n", disk,

@@ -53,8 +53,8 @@ int program_main(void)
 	line("MORVTEST: Morvalon 3D system test");
 	line("");
 	/* The start-up code refused anything older. */
-	report("processor ..........", pc.virtual_8086 ? "386 or later, virtual 8086 mode"
-						: "386 or later, real mode");
+	report("processor ..........",
+	       pc.virtual_8086 ? "386 or later, virtual 8086 mode" : "386 or later, real mode");
 	memory_text(free_text, sizeof(free_text), pc.conventional_free_kb, " free");
 	memory_text(text, sizeof(text), pc.conventional_kb, ", ");
 	str_append(text, free_text, sizeof(text));

@@ -40,7 +40,7 @@ int dos_read_key(void)
 		return key;
 	}
 	dos_regs(&r, 0x0800);
-	intr(DOS_SERVICE, &r, &r);	/* 08h: character input without echo */
+	intr(DOS_SERVICE, &r, &r); /* 08h: character input without echo */
 	return r.al;
 }
 
@@ -49,7 +49,7 @@ int dos_key_waiting(void)
 	Regs r;
 
 	dos_regs(&r, 0x0b00);
-	intr(DOS_SERVICE, &r, &r);	/* 0Bh: check standard input status */
+	intr(DOS_SERVICE, &r, &r); /* 0Bh: check standard input status */
 	return r.al ? 1 : 0;
 }
 
@@ -58,7 +58,7 @@ int dos_current_drive(void)
 	Regs r;
 
 	dos_regs(&r, 0x1900);
-	intr(DOS_SERVICE, &r, &r);	/* 19h: get current drive */
+	intr(DOS_SERVICE, &r, &r); /* 19h: get current drive */
 	return r.al + 1;
 }
 
@@ -68,5 +68,5 @@ void dos_select_drive(int drive)
 
 	dos_regs(&r, 0x0e00);
 	r.dl = (u8)(drive - 1);
-	intr(DOS_SERVICE, &r, &r);	/* 0Eh: select disk */
+	intr(DOS_SERVICE, &r, &r); /* 0Eh: select disk */
 }

@@ -28,12 +28,12 @@ int dos_getenv(const char *name, char *value, unsigned size);
 /* The size of the memory block DOS gave the program, from its PSP. */
 u32 dos_block_bytes(void);
 /* Keeps only the first paragraphs of the program's block. */
-int dos_resize_block(u16 paragraphs);			/* 4Ah */
+int dos_resize_block(u16 paragraphs); /* 4Ah */
 /* 4Ch leaving the upper register halves, FS and GS as a careless child would. */
 void dos_exit_untidy(int code) __attribute__((noreturn));
 
 /* Puts a key into the BIOS keyboard buffer, as if typed; nonzero when it is full. */
-int bios_store_key(u8 scan, u8 ascii);			/* 16h/05h */
+int bios_store_key(u8 scan, u8 ascii); /* 16h/05h */
 
 /* The linker's marks of the program's extent. */
 extern "C" char __program_paragraphs[];

@@ -14,14 +14,14 @@ int dos_change_dir(const char *path)
 {
 	Regs r;
 
-	return path_call(0x3b00, path, &r);	/* 3Bh: set current directory */
+	return path_call(0x3b00, path, &r); /* 3Bh: set current directory */
 }
 
 int dos_make_dir(const char *path)
 {
 	Regs r;
 
-	return path_call(0x3900, path, &r);	/* 39h: create subdirectory */
+	return path_call(0x3900, path, &r); /* 39h: create subdirectory */
 }
 
 static int handle_call(u16 ax, const char *path, int *handle)
@@ -36,18 +36,18 @@ static int handle_call(u16 ax, const char *path, int *handle)
 
 int dos_create(const char *path, int *handle)
 {
-	return handle_call(0x3c00, path, handle);	/* 3Ch: create file, no attributes */
+	return handle_call(0x3c00, path, handle); /* 3Ch: create file, no attributes */
 }
 
 int dos_open(const char *path, int *handle)
 {
-	return handle_call(0x3d00, path, handle);	/* 3Dh: open file, read access */
+	return handle_call(0x3d00, path, handle); /* 3Dh: open file, read access */
 }
 
 int dos_append(const char *path, int *handle)
 {
 	Regs r;
-	int err = handle_call(0x3d01, path, handle);	/* 3Dh: open file, write access */
+	int err = handle_call(0x3d01, path, handle); /* 3Dh: open file, write access */
 
 	/* Only a missing file is created: any other refusal must not empty it. */
 	if (err == ERROR_FILE_NOT_FOUND)
@@ -56,7 +56,7 @@ int dos_append(const char *path, int *handle)
 		return err;
 	dos_regs(&r, 0x4202);
 	r.bx = (u16)*handle;
-	err = dos_call(&r);	/* 42h: move file pointer, from the end */
+	err = dos_call(&r); /* 42h: move file pointer, from the end */
 	if (err)
 		dos_close(*handle);
 	return err;
@@ -68,12 +68,11 @@ int dos_close(int handle)
 
 	dos_regs(&r, 0x3e00);
 	r.bx = (u16)handle;
-	return dos_call(&r);	/* 3Eh: close file */
+	return dos_call(&r); /* 3Eh: close file */
 }
 
 /* 3Fh and 40h with DS:DX at segment:offset: at most 64 KB - 1 bytes a call. */
-static int transfer(u16 ax, int handle, u16 segment, u16 offset, unsigned n,
-		    unsigned *done)
+static int transfer(u16 ax, int handle, u16 segment, u16 offset, unsigned n, unsigned *done)
 {
 	Regs r;
 	int err;
@@ -94,26 +93,23 @@ static int transfer(u16 ax, int handle, u16 segment, u16 offset, unsigned n,
 
 int dos_read(int handle, void *buf, unsigned n, unsigned *done)
 {
-	return transfer(0x3f00, handle, program_segment(), offset_of(buf), n,
-			done);	/* 3Fh: read */
+	return transfer(0x3f00, handle, program_segment(), offset_of(buf), n, done); /* 3Fh: read */
 }
 
 int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 {
 	return transfer(0x4000, handle, program_segment(), offset_of(buf), n,
-			done);	/* 40h: write */
+			done); /* 40h: write */
 }
 
-int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		 unsigned *done)
+int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done)
 {
-	return transfer(0x3f00, handle, block, offset, n, done);	/* 3Fh: read */
+	return transfer(0x3f00, handle, block, offset, n, done); /* 3Fh: read */
 }
 
-int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
-		  unsigned *done)
+int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done)
 {
-	return transfer(0x4000, handle, block, offset, n, done);	/* 40h: write */
+	return transfer(0x4000, handle, block, offset, n, done); /* 40h: write */
 }
 
 int dos_seek(int handle, u32 offset)
@@ -124,7 +120,7 @@ int dos_seek(int handle, u32 offset)
 	r.bx = (u16)handle;
 	r.cx = (u16)(offset >> 16);
 	r.dx = (u16)offset;
-	return dos_call(&r);	/* 42h: move file pointer, from the start */
+	return dos_call(&r); /* 42h: move file pointer, from the start */
 }
 
 int dos_set_file_time(int handle, u16 time, u16 date)
@@ -135,14 +131,14 @@ int dos_set_file_time(int handle, u16 time, u16 date)
 	r.bx = (u16)handle;
 	r.cx = time;
 	r.dx = date;
-	return dos_call(&r);	/* 5701h: set file date and time */
+	return dos_call(&r); /* 5701h: set file date and time */
 }
 
 int dos_delete(const char *path)
 {
 	Regs r;
 
-	return path_call(0x4100, path, &r);	/* 41h: delete file */
+	return path_call(0x4100, path, &r); /* 41h: delete file */
 }
 
 int dos_device_info(int handle)
@@ -151,7 +147,7 @@ int dos_device_info(int handle)
 
 	dos_regs(&r, 0x4400);
 	r.bx = (u16)handle;
-	return dos_call(&r) ? -1 : r.dx;	/* 4400h: get device information */
+	return dos_call(&r) ? -1 : r.dx; /* 4400h: get device information */
 }
 
 int dos_get_file_time(int handle, u16 *time, u16 *date)
@@ -161,7 +157,7 @@ int dos_get_file_time(int handle, u16 *time, u16 *date)
 
 	dos_regs(&r, 0x5700);
 	r.bx = (u16)handle;
-	err = dos_call(&r);	/* 5700h: get file date and time */
+	err = dos_call(&r); /* 5700h: get file date and time */
 	*time = r.cx;
 	*date = r.dx;
 	return err;
@@ -173,7 +169,7 @@ void dos_set_dta(u8 *dta)
 
 	dos_regs(&r, 0x1a00);
 	r.dx = offset_of(dta);
-	intr(DOS_SERVICE, &r, &r);	/* 1Ah: set disk transfer address */
+	intr(DOS_SERVICE, &r, &r); /* 1Ah: set disk transfer address */
 }
 
 int dos_find_first(const char *pattern, u8 attributes)
@@ -183,7 +179,7 @@ int dos_find_first(const char *pattern, u8 attributes)
 	dos_regs(&r, 0x4e00);
 	r.cx = attributes;
 	r.dx = offset_of(pattern);
-	return dos_call(&r);	/* 4Eh: find first matching file */
+	return dos_call(&r); /* 4Eh: find first matching file */
 }
 
 int dos_find_next(void)
@@ -191,5 +187,5 @@ int dos_find_next(void)
 	Regs r;
 
 	dos_regs(&r, 0x4f00);
-	return dos_call(&r);	/* 4Fh: find next matching file */
+	return dos_call(&r); /* 4Fh: find next matching file */
 }

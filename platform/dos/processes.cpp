@@ -27,7 +27,7 @@ int dos_resize_block(u16 paragraphs)
 
 	dos_regs(&r, 0x4a00);
 	r.bx = paragraphs;
-	return dos_call(&r);	/* 4Ah: resize memory block at ES */
+	return dos_call(&r); /* 4Ah: resize memory block at ES */
 }
 
 u16 dos_free_memory(void)
@@ -39,7 +39,7 @@ u16 dos_free_memory(void)
 		return 0;
 	dos_regs(&r, 0x4800);
 	r.bx = 0xffff;
-	dos_call(&r);	/* 48h: allocate memory, more than there is: BX the largest block */
+	dos_call(&r); /* 48h: allocate memory, more than there is: BX the largest block */
 	return r.bx;
 }
 
@@ -54,7 +54,7 @@ int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest)
 		return err;
 	dos_regs(&r, 0x4800);
 	r.bx = paragraphs;
-	err = dos_call(&r);	/* 48h: allocate memory */
+	err = dos_call(&r); /* 48h: allocate memory */
 	if (err) {
 		*largest = r.bx;
 		return err;
@@ -69,12 +69,12 @@ void far_free(FarBlock block)
 
 	dos_regs(&r, 0x4900);
 	r.es = block;
-	dos_call(&r);	/* 49h: free memory block at ES */
+	dos_call(&r); /* 49h: free memory block at ES */
 }
 
 /* The parameter block of EXEC: far pointers as offset, then segment. */
 struct ExecBlock {
-	u16 environment;	/* 0: a copy of the program's own */
+	u16 environment; /* 0: a copy of the program's own */
 	u16 tail_offset, tail_segment;
 	u16 fcb1_offset, fcb1_segment;
 	u16 fcb2_offset, fcb2_segment;
@@ -107,11 +107,11 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	dos_regs(&r, 0x4b00);
 	r.bx = offset_of(&block);
 	r.dx = offset_of(path);
-	err = dos_call(&r);	/* 4B00h: load and execute, ES:BX the block */
+	err = dos_call(&r); /* 4B00h: load and execute, ES:BX the block */
 	if (err)
 		return err;
 	dos_regs(&r, 0x4d00);
-	intr(DOS_SERVICE, &r, &r);	/* 4Dh: get return code of child */
+	intr(DOS_SERVICE, &r, &r); /* 4Dh: get return code of child */
 	*status = r.ax;
 	return 0;
 }
@@ -175,7 +175,7 @@ void dos_exit(int code)
 	Regs r;
 
 	dos_regs(&r, (u16)(0x4c00 | (code & 0xff)));
-	intr(DOS_SERVICE, &r, &r);	/* 4Ch: terminate with return code */
+	intr(DOS_SERVICE, &r, &r); /* 4Ch: terminate with return code */
 	for (;;)
 		;
 }
@@ -188,7 +188,7 @@ void dos_exit_untidy(int code)
 	/* Garbage where a careful program leaves nothing of its own. */
 	r.hax = r.hbx = r.hcx = r.hdx = r.hsi = r.hdi = r.hbp = 0x5a5a;
 	r.fs = r.gs = 0x5a5a;
-	intr(DOS_SERVICE, &r, &r);	/* 4Ch: terminate with return code */
+	intr(DOS_SERVICE, &r, &r); /* 4Ch: terminate with return code */
 	for (;;)
 		;
 }

@@ -58,9 +58,8 @@ void bios_scroll_up(u8 lines, u8 attr, u8 top, u8 left, u8 bottom, u8 right)
 			unsigned from = row + lines;
 
 			machine.cells[row * SCREEN_COLS + col] =
-				from <= bottom ?
-					machine.cells[from * SCREEN_COLS + col] :
-					(u16)(attr << 8 | ' ');
+				from <= bottom ? machine.cells[from * SCREEN_COLS + col]
+					       : (u16)(attr << 8 | ' ');
 		}
 }
 

@@ -11,20 +11,18 @@ static const struct {
 	char final;
 	unsigned char key, mods;
 } sequence_finals[] = {
-	{'A', PC_UP, 0},    {'B', PC_DOWN, 0},	{'C', PC_RIGHT, 0},
-	{'D', PC_LEFT, 0},  {'H', PC_HOME, 0},	{'F', PC_END, 0},
-	{'P', PC_F1, 0},    {'Q', PC_F2, 0},	{'R', PC_F3, 0},
-	{'S', PC_F4, 0},    {'Z', PC_TAB, MOD_SHIFT},
+	{'A', PC_UP, 0},   {'B', PC_DOWN, 0}, {'C', PC_RIGHT, 0},	{'D', PC_LEFT, 0},
+	{'H', PC_HOME, 0}, {'F', PC_END, 0},  {'P', PC_F1, 0},		{'Q', PC_F2, 0},
+	{'R', PC_F3, 0},   {'S', PC_F4, 0},   {'Z', PC_TAB, MOD_SHIFT},
 };
 
 static const struct {
 	unsigned char number, key;
 } sequence_numbers[] = {
-	{1, PC_HOME},	 {2, PC_INSERT}, {3, PC_DELETE}, {4, PC_END},
-	{5, PC_PAGE_UP}, {6, PC_PAGE_DOWN}, {7, PC_HOME}, {8, PC_END},
-	{11, PC_F1},	 {12, PC_F2},	 {13, PC_F3},	 {14, PC_F4},
-	{15, PC_F5},	 {17, PC_F6},	 {18, PC_F7},	 {19, PC_F8},
-	{20, PC_F9},	 {21, PC_F10},	 {23, PC_F11},	 {24, PC_F12},
+	{1, PC_HOME},	   {2, PC_INSERT}, {3, PC_DELETE}, {4, PC_END},	 {5, PC_PAGE_UP},
+	{6, PC_PAGE_DOWN}, {7, PC_HOME},   {8, PC_END},	   {11, PC_F1},	 {12, PC_F2},
+	{13, PC_F3},	   {14, PC_F4},	   {15, PC_F5},	   {17, PC_F6},	 {18, PC_F7},
+	{19, PC_F8},	   {20, PC_F9},	   {21, PC_F10},   {23, PC_F11}, {24, PC_F12},
 };
 
 /* The Linux console's F1 to F5: Esc [ [ A to E. */

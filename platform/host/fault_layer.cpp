@@ -89,8 +89,7 @@ int dos_read(int handle, void *buf, unsigned n, unsigned *done)
 	return err ? err : files_read(handle, buf, n, done);
 }
 
-int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n,
-		 unsigned *done)
+int dos_read_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done)
 {
 	return dos_read(handle, block + offset, n, done);
 }
@@ -153,8 +152,7 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	return file_write(handle, buf, n, done);
 }
 
-int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n,
-		  unsigned *done)
+int dos_write_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done)
 {
 	return dos_write(handle, block + offset, n, done);
 }

@@ -12,7 +12,7 @@
 
 /* The names of the kinds of call in DOS_FAULTS, in FaultKind's order. */
 static const char *const kind_names[FAULT_KINDS] = {
-	"create", "open", "read", "write", "close", "make-dir",
+	"create",     "open", "read", "write",	  "close",  "make-dir",
 	"change-dir", "exec", "seek", "set-time", "delete",
 };
 
@@ -33,7 +33,7 @@ struct Countdown {
  */
 struct SharedFaults {
 	unsigned magic;
-	long disk_room;		/* bytes the disks still take, -1 without limit */
+	long disk_room; /* bytes the disks still take, -1 without limit */
 	unsigned long calls[FAULT_KINDS];
 	bool reached[MAX_COUNTDOWNS];
 };
@@ -42,7 +42,7 @@ static Countdown countdowns[MAX_COUNTDOWNS];
 static unsigned countdown_count;
 static SharedFaults *shared;
 static int shared_fd = -1;
-static bool shared_is_ours;	/* made by this program, not a parent's */
+static bool shared_is_ours; /* made by this program, not a parent's */
 static std::string setting_text;
 
 static const char state_variable[] = "DOS_FAULT_STATE";
@@ -69,8 +69,7 @@ static int attach_parent_state(const char *value)
 	if (*stop || stop == value || fd < 0 || fd > 1023 || fstat((int)fd, &st) ||
 	    st.st_size != (off_t)sizeof(SharedFaults))
 		return -1;
-	map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED,
-		   (int)fd, 0);
+	map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED, (int)fd, 0);
 	if (map == MAP_FAILED)
 		return -1;
 	shared = (SharedFaults *)map;
@@ -92,8 +91,8 @@ static int make_state(long disk_room)
 	if (fd < 0)
 		return -1;
 	if (ftruncate(fd, sizeof(SharedFaults)) ||
-	    (map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED,
-			fd, 0)) == MAP_FAILED) {
+	    (map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) ==
+		    MAP_FAILED) {
 		close(fd);
 		return -1;
 	}
@@ -203,13 +202,14 @@ int faults_parse(const char *setting, std::string *why)
 		return -1;
 	}
 	if (make_state(disk_room)) {
-		*why = "DOS_FAULTS=" + s + ": no memory for the fault state (" +
-		       strerror(errno) + ")";
+		*why = "DOS_FAULTS=" + s + ": no memory for the fault state (" + strerror(errno) +
+		       ")";
 		return -1;
 	}
 	return 0;
 bad:
-	*why = "DOS_FAULTS=" + s + ": say write-protect=LETTERS, disk-full=BYTES, "
+	*why = "DOS_FAULTS=" + s +
+	       ": say write-protect=LETTERS, disk-full=BYTES, "
 	       "power-off=PROGRAMS, fail=KIND:N:once:ERROR or fail=KIND:N:on:ERROR (KIND one of ";
 	for (int k = 0; k < FAULT_KINDS; k++)
 		*why += std::string(k ? ", " : "") + kind_names[k];

@@ -23,7 +23,7 @@ int dos_error_from_errno(int err)
 {
 	switch (err) {
 	case ENOENT:
-	case ELOOP:		/* a link where a file was opened: none for DOS */
+	case ELOOP: /* a link where a file was opened: none for DOS */
 		return ERROR_FILE_NOT_FOUND;
 	case ENOTDIR:
 	case ENAMETOOLONG:
@@ -40,7 +40,7 @@ int dos_error_from_errno(int err)
 	case ENOSPC:
 	case EDQUOT:
 	case ETXTBSY:
-	case ENXIO:		/* a FIFO without a reader */
+	case ENXIO: /* a FIFO without a reader */
 		return ERROR_ACCESS_DENIED;
 	case EBADF:
 		return ERROR_INVALID_HANDLE;
@@ -196,9 +196,7 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed)
 
 static int file_fd(int handle)
 {
-	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ?
-		       host_fd[handle] :
-		       -1;
+	return handle >= FIRST_FILE_HANDLE && handle < HANDLE_COUNT ? host_fd[handle] : -1;
 }
 
 /*
@@ -392,7 +390,8 @@ static std::string fcb_form(const std::string &name)
 {
 	std::string out(11, ' ');
 	size_t dot = name == "." || name == ".." ? std::string::npos : name.find('.');
-	std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+	std::string base = name.substr(0, dot),
+		    ext = dot == std::string::npos ? "" : name.substr(dot + 1);
 
 	for (int part = 0; part < 2; part++) {
 		const std::string &src = part ? ext : base;
@@ -508,7 +507,8 @@ int files_find_first(const char *pattern, u8 attributes)
 		/* What DOS cannot name on this machine (paths.cpp) it cannot list either. */
 		if (entry == "." || entry == ".." || name.empty() || name != upper)
 			continue;
-		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) || S_ISLNK(st.st_mode))
+		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) ||
+		    S_ISLNK(st.st_mode))
 			continue;
 		Found f = {name, (u8)(S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
 			   S_ISDIR(st.st_mode) ? 0 : (u32)st.st_size};
@@ -524,7 +524,8 @@ int files_find_first(const char *pattern, u8 attributes)
 			all.push_back(f);
 	std::vector<Found> hits;
 	for (const Found &f : all)
-		if (matches(mask, f.name) && (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
+		if (matches(mask, f.name) &&
+		    (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
 			hits.push_back(f);
 	if (hits.empty())
 		return ERROR_NO_MORE_FILES;

@@ -80,13 +80,11 @@ static u16 model_compare_infinities(void)
 	return chip->projective && !(chip_cw & 0x1000) ? 0x4000 : 0x0100;
 }
 
-static void model_fnclex(void)
-{
-}
+static void model_fnclex(void) {}
 
 static const X87 model_x87 = {
-	model_fninit, model_fnstcw, model_fldcw, model_fdisi,
-	model_compare_infinities, model_fnclex,
+	model_fninit, model_fnstcw, model_fldcw, model_fdisi, model_compare_infinities,
+	model_fnclex,
 };
 
 const X87 *detected_x87(void)

@@ -16,7 +16,7 @@
 static int queue[8];
 static unsigned queued;
 
-static bool fed;		/* keys given by a test, not standard input */
+static bool fed; /* keys given by a test, not standard input */
 static std::string fed_keys;
 static size_t fed_pos;
 
@@ -51,8 +51,7 @@ static int input_byte(bool wait)
 	ssize_t got;
 
 	if (fed)
-		return fed_pos < fed_keys.size() ? (unsigned char)fed_keys[fed_pos++]
-						 : -1;
+		return fed_pos < fed_keys.size() ? (unsigned char)fed_keys[fed_pos++] : -1;
 	if (!wait) {
 		struct pollfd p = {0, POLLIN, 0};
 

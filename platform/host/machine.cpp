@@ -24,9 +24,8 @@ std::vector<std::string> split_setting(const std::string &setting, char separato
 	for (;;) {
 		size_t end = setting.find(separator, start);
 
-		items.push_back(setting.substr(start, end == std::string::npos ?
-							      std::string::npos :
-							      end - start));
+		items.push_back(setting.substr(start, end == std::string::npos ? std::string::npos
+									       : end - start));
 		if (end == std::string::npos)
 			return items;
 		start = end + 1;
@@ -173,8 +172,9 @@ static int parse_screen_log(const std::string &name, const char *log, int, std::
 			problem = strerror(errno);
 	} else if (errno == ENOENT) {
 		size_t cut = machine.screen_log.rfind('/');
-		std::string folder = cut == std::string::npos ? "." :
-				     cut == 0 ? "/" : machine.screen_log.substr(0, cut);
+		std::string folder = cut == std::string::npos ? "."
+				     : cut == 0		      ? "/"
+							      : machine.screen_log.substr(0, cut);
 
 		if (!is_folder(folder))
 			problem = "no such folder";
@@ -194,12 +194,9 @@ static const struct {
 	const char *name;
 	SettingParser parse;
 } settings[] = {
-	{"DOS_DRIVE_", parse_drive},
-	{"DOS_START_DRIVE", parse_start_drive},
-	{"DOS_CWD_", parse_cwd},
-	{"DOS_FPU", parse_fpu},
-	{"DOS_FAULTS", parse_faults},
-	{"DOS_SCREEN_LOG", parse_screen_log},
+	{"DOS_DRIVE_", parse_drive},  {"DOS_START_DRIVE", parse_start_drive},
+	{"DOS_CWD_", parse_cwd},      {"DOS_FPU", parse_fpu},
+	{"DOS_FAULTS", parse_faults}, {"DOS_SCREEN_LOG", parse_screen_log},
 };
 
 int machine_boot(std::string *why)

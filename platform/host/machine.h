@@ -20,29 +20,29 @@ enum { SCREEN_ROWS = 25, SCREEN_COLS = 80 };
 
 struct Drive {
 	bool mapped;
-	std::string folder;	/* host folder that is the drive's root */
-	std::string cwd;	/* current directory, from the root: "\" or "\MRV" */
-	bool write_protected;	/* faults: creation is refused */
-	std::vector<std::string> disks;	/* a floppy drive's disks; folder is one */
-	unsigned disk;		/* the disk in the drive */
+	std::string folder;		/* host folder that is the drive's root */
+	std::string cwd;		/* current directory, from the root: "\" or "\MRV" */
+	bool write_protected;		/* faults: creation is refused */
+	std::vector<std::string> disks; /* a floppy drive's disks; folder is one */
+	unsigned disk;			/* the disk in the drive */
 };
 
 struct Machine {
 	Drive drives[26];
-	int current;		/* the drives index of the current drive: its letter less A */
-	u16 cells[SCREEN_ROWS * SCREEN_COLS];	/* attribute << 8 | character */
+	int current; /* the drives index of the current drive: its letter less A */
+	u16 cells[SCREEN_ROWS * SCREEN_COLS]; /* attribute << 8 | character */
 	u8 cursor_row, cursor_col;
-	const char *fpu;	/* DOS_FPU, or 0 for the host's own x87 */
+	const char *fpu; /* DOS_FPU, or 0 for the host's own x87 */
 	std::string screen_log;
-	void (*exit_hook)(int code);	/* tests: called in place of exit */
-	std::vector<std::string> args;	/* the program's arguments, for its command tail */
+	void (*exit_hook)(int code);   /* tests: called in place of exit */
+	std::vector<std::string> args; /* the program's arguments, for its command tail */
 	/*
 	 * A program without a screen of its own (the archiver, the system
 	 * test) writes its standard output to the host's, which is what the
 	 * program that started it shows on its screen.
 	 */
 	bool stdout_to_host;
-	long power_off_after;	/* faults: the power fails when this many programs have ended; 0 never */
+	long power_off_after; /* faults: the power fails when this many programs have ended; 0 never */
 	long programs_ended;
 };
 
@@ -96,20 +96,20 @@ enum EntryKind { ENTRY_NONE, ENTRY_FILE, ENTRY_DIR, ENTRY_LINK, ENTRY_OTHER };
  * reach outside the drive.
  */
 struct Resolved {
-	std::string dos;	/* as DOS names it, from the drive's root, upper case */
-	std::string host;	/* the host path, for programs started there */
+	std::string dos;  /* as DOS names it, from the drive's root, upper case */
+	std::string host; /* the host path, for programs started there */
 	int drive;
-	int dir;		/* the open folder that holds the last component */
-	dev_t dir_dev;		/* its device and inode, for its name map */
+	int dir;       /* the open folder that holds the last component */
+	dev_t dir_dev; /* its device and inode, for its name map */
 	ino_t dir_ino;
-	std::string entry;	/* its host name there: as found, or the DOS name */
-	EntryKind kind;		/* the root is a directory, entry "." */
-	bool exists;		/* a file, a directory or another kind of file */
+	std::string entry; /* its host name there: as found, or the DOS name */
+	EntryKind kind;	   /* the root is a directory, entry "." */
+	bool exists;	   /* a file, a directory or another kind of file */
 	bool is_dir;
 
 	Resolved()
-		: drive(0), dir(-1), dir_dev(0), dir_ino(0), kind(ENTRY_NONE), exists(false),
-		  is_dir(false)
+	    : drive(0), dir(-1), dir_dev(0), dir_ino(0), kind(ENTRY_NONE), exists(false),
+	      is_dir(false)
 	{
 	}
 	~Resolved();
@@ -143,9 +143,18 @@ std::vector<std::string> split_setting(const std::string &setting, char separato
  * machine shares the counts and the room with the program that started it.
  */
 enum FaultKind {
-	FAULT_CREATE, FAULT_OPEN, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
-	FAULT_MAKE_DIR, FAULT_CHANGE_DIR, FAULT_EXEC, FAULT_SEEK,
-	FAULT_SET_TIME, FAULT_DELETE, FAULT_KINDS
+	FAULT_CREATE,
+	FAULT_OPEN,
+	FAULT_READ,
+	FAULT_WRITE,
+	FAULT_CLOSE,
+	FAULT_MAKE_DIR,
+	FAULT_CHANGE_DIR,
+	FAULT_EXEC,
+	FAULT_SEEK,
+	FAULT_SET_TIME,
+	FAULT_DELETE,
+	FAULT_KINDS
 };
 int faults_parse(const char *setting, std::string *why);
 /*

@@ -50,8 +50,8 @@ static FolderKey key_of(const struct stat &st)
  * creates and deletes keep it so, and any other change makes it read again.
  */
 struct FolderNames {
-	int watch;		/* its watch, or -1 */
-	struct stat seen;	/* without one, the state it holds for */
+	int watch;	  /* its watch, or -1 */
+	struct stat seen; /* without one, the state it holds for */
 	std::unordered_map<std::string, std::vector<std::string>> by_name;
 };
 
@@ -109,9 +109,9 @@ enum {
 };
 
 struct PathWatch {
-	std::string folder;	/* a drive's */
-	bool watched;		/* every folder above it is watched */
-	bool still;		/* and none of the entries on the way changed since the last look */
+	std::string folder; /* a drive's */
+	bool watched;	    /* every folder above it is watched */
+	bool still;	    /* and none of the entries on the way changed since the last look */
 };
 
 struct Watched {
@@ -120,7 +120,7 @@ struct Watched {
 	std::vector<std::pair<size_t, std::string>> paths;
 };
 
-static int watch_fd = -1;	/* the queue; -2 when there can be none */
+static int watch_fd = -1; /* the queue; -2 when there can be none */
 static std::vector<PathWatch> path_watches;
 static std::unordered_map<int, Watched> watched;
 
@@ -128,11 +128,11 @@ static std::unordered_map<int, Watched> watched;
 static bool local_filesystem(const struct statfs &fs)
 {
 	static const unsigned long local[] = {
-		0xEF53,		/* ext2, ext3, ext4 */
-		0x01021994,	/* tmpfs */
-		0x58465342,	/* XFS */
-		0x9123683E,	/* Btrfs */
-		0xF2F52010,	/* F2FS */
+		0xEF53,	    /* ext2, ext3, ext4 */
+		0x01021994, /* tmpfs */
+		0x58465342, /* XFS */
+		0x9123683E, /* Btrfs */
+		0xF2F52010, /* F2FS */
 	};
 
 	for (unsigned long type : local)
@@ -178,9 +178,9 @@ struct WalkStep {
 	std::string entry;
 	int fd;
 	FolderKey key;
-	int watch;	/* its own, or -1 */
-	int above;	/* the watch of the folder holding its entry, or -1 */
-	bool still;	/* that watch has told of no change to the entry since its last look */
+	int watch;  /* its own, or -1 */
+	int above;  /* the watch of the folder holding its entry, or -1 */
+	bool still; /* that watch has told of no change to the entry since its last look */
 };
 
 static struct {
@@ -291,14 +291,15 @@ static size_t path_watch(const std::string &folder)
 	for (size_t at = 0; w.watched && at != std::string::npos;) {
 		size_t next = folder.find('/', at + 1);
 		std::string above = at ? folder.substr(0, at) : "/";
-		std::string name = next == std::string::npos ? folder.substr(at + 1) :
-							       folder.substr(at + 1, next - at - 1);
+		std::string name = next == std::string::npos ? folder.substr(at + 1)
+							     : folder.substr(at + 1, next - at - 1);
 		struct stat st;
 		int wd = -1;
 
 		/* A folder on a filesystem that may not tell is looked along each time. */
 		if (!statfs(above.c_str(), &fs) && local_filesystem(fs))
-			wd = inotify_add_watch(watch_fd, above.c_str(), FOLDER_EVENTS | IN_DONT_FOLLOW);
+			wd = inotify_add_watch(watch_fd, above.c_str(),
+					       FOLDER_EVENTS | IN_DONT_FOLLOW);
 		if (wd < 0 || stat(above.c_str(), &st)) {
 			w.watched = false;
 			break;
@@ -338,9 +339,9 @@ static void let_go(int fd)
  */
 struct Folder {
 	int fd;
-	bool known;	/* key is set */
+	bool known; /* key is set */
 	FolderKey key;
-	bool seen;	/* st is set, just taken */
+	bool seen; /* st is set, just taken */
 	struct stat st;
 };
 
@@ -507,8 +508,7 @@ void folder_entry_removed(const Resolved &r, const std::string &entry)
 /* A folder beneath dir, never through a link: its descriptor, or -1. */
 static int enter(int dir, const std::string &entry)
 {
-	return openat(dir, entry.c_str(),
-		      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	return openat(dir, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 /*
@@ -682,7 +682,7 @@ int resolve_path(const char *path, Resolved *r)
 	}
 
 	Folder f;
-	bool kept = true;	/* f is the walk's folder, not this call's alone */
+	bool kept = true; /* f is the walk's folder, not this call's alone */
 	std::string host;
 	size_t i = 0;
 
@@ -744,8 +744,7 @@ int resolve_path(const char *path, Resolved *r)
 			r->entry = parts.back();
 		r->host = std::move(host.append("/").append(r->entry));
 	}
-	r->exists = r->kind == ENTRY_FILE || r->kind == ENTRY_DIR ||
-		    r->kind == ENTRY_OTHER;
+	r->exists = r->kind == ENTRY_FILE || r->kind == ENTRY_DIR || r->kind == ENTRY_OTHER;
 	r->is_dir = r->kind == ENTRY_DIR;
 	return 0;
 }

@@ -9,6 +9,7 @@
  * Shift, Ctrl and Alt (an enhanced keyboard's codes, as INT 16h function 10h
  * reports them); 0 where the PC gives no extended code.
  */
+// clang-format off
 static const unsigned char scan_codes[PC_KEY_COUNT][4] = {
 	/* plain  Shift  Ctrl   Alt */
 	{0x3b, 0x54, 0x5e, 0x68},	/* F1 */
@@ -35,6 +36,7 @@ static const unsigned char scan_codes[PC_KEY_COUNT][4] = {
 	{0x53, 0x53, 0x93, 0xa3},	/* Delete */
 	{0x00, 0x0f, 0x94, 0xa5},	/* Tab: plain, the character 9 */
 };
+// clang-format on
 
 /*
  * The PC keyboard's rows of characters, unshifted and shifted, from the scan
@@ -56,7 +58,10 @@ static const struct {
 	char ch;
 	unsigned char scan;
 } alt_others[] = {
-	{KEY_ENTER_CODE, 0x1c}, {TERMINAL_DEL, 0x0e}, {KEY_BACKSPACE_CODE, 0x0e}, {KEY_TAB_CODE, 0xa5},
+	{KEY_ENTER_CODE, 0x1c},
+	{TERMINAL_DEL, 0x0e},
+	{KEY_BACKSPACE_CODE, 0x0e},
+	{KEY_TAB_CODE, 0xa5},
 };
 
 int pc_scan_code(int key, int mods)

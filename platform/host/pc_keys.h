@@ -6,9 +6,29 @@
 
 /* The keys beyond the typewriter's that a terminal reports with an escape sequence. */
 enum PcKey {
-	PC_F1, PC_F2, PC_F3, PC_F4, PC_F5, PC_F6, PC_F7, PC_F8, PC_F9,
-	PC_F10, PC_F11, PC_F12, PC_UP, PC_DOWN, PC_LEFT, PC_RIGHT, PC_HOME,
-	PC_END, PC_PAGE_UP, PC_PAGE_DOWN, PC_INSERT, PC_DELETE, PC_TAB,
+	PC_F1,
+	PC_F2,
+	PC_F3,
+	PC_F4,
+	PC_F5,
+	PC_F6,
+	PC_F7,
+	PC_F8,
+	PC_F9,
+	PC_F10,
+	PC_F11,
+	PC_F12,
+	PC_UP,
+	PC_DOWN,
+	PC_LEFT,
+	PC_RIGHT,
+	PC_HOME,
+	PC_END,
+	PC_PAGE_UP,
+	PC_PAGE_DOWN,
+	PC_INSERT,
+	PC_DELETE,
+	PC_TAB,
 	PC_KEY_COUNT
 };
 

@@ -51,8 +51,7 @@ static std::vector<std::string> child_environment(void)
 
 	for (char **e = environ; *e; e++)
 		if (strncmp(*e, "DOS_DRIVE_", 10) && strncmp(*e, "DOS_CWD_", 8) &&
-		    strncmp(*e, "DOS_START_DRIVE=", 16) &&
-		    strncmp(*e, "DOS_FAULT_STATE=", 16))
+		    strncmp(*e, "DOS_START_DRIVE=", 16) && strncmp(*e, "DOS_FAULT_STATE=", 16))
 			env.push_back(*e);
 	/* DOS_FAULTS goes along as it is; the counts and the disk room are shared. */
 	if (!faults.empty())
@@ -162,8 +161,8 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 	std::string faults = fault_child_setting();
 	int fault_state = faults.empty() ? -1 : atoi(faults.c_str() + faults.find('=') + 1);
 	/* It starts in the folder found beneath the drive, not by its name again. */
-	ChildStart child = {program_fd, argv.data(), envp.data(), devnull, pipefd[1], cwd_fd,
-			    fault_state};
+	ChildStart child = {program_fd, argv.data(), envp.data(), devnull,
+			    pipefd[1],	cwd_fd,	     fault_state};
 	err = start_confined(child, &pid);
 	close(program_fd);
 	close(cwd_fd);

@@ -28,8 +28,8 @@ namespace {
  */
 struct RulesetAttr {
 	uint64_t handled_access_fs;
-	uint64_t handled_access_net;	/* ABI 4 */
-	uint64_t scoped;		/* ABI 6 */
+	uint64_t handled_access_net; /* ABI 4 */
+	uint64_t scoped;	     /* ABI 6 */
 };
 
 struct PathBeneathAttr {
@@ -51,14 +51,14 @@ enum : uint64_t {
 	FS_MAKE_FIFO = 1ull << 10,
 	FS_MAKE_BLOCK = 1ull << 11,
 	FS_MAKE_SYM = 1ull << 12,
-	FS_REFER = 1ull << 13,		/* ABI 2 */
-	FS_TRUNCATE = 1ull << 14,	/* ABI 3 */
-	FS_IOCTL_DEV = 1ull << 15,	/* ABI 5 */
+	FS_REFER = 1ull << 13,	   /* ABI 2 */
+	FS_TRUNCATE = 1ull << 14,  /* ABI 3 */
+	FS_IOCTL_DEV = 1ull << 15, /* ABI 5 */
 
-	NET_BIND_TCP = 1ull << 0,	/* ABI 4 */
+	NET_BIND_TCP = 1ull << 0, /* ABI 4 */
 	NET_CONNECT_TCP = 1ull << 1,
 
-	SCOPE_ABSTRACT_UNIX_SOCKET = 1ull << 0,	/* ABI 6 */
+	SCOPE_ABSTRACT_UNIX_SOCKET = 1ull << 0, /* ABI 6 */
 	SCOPE_SIGNAL = 1ull << 1,
 };
 
@@ -127,9 +127,10 @@ void tell_what_is_missing(int abi)
 		fprintf(stderr, "The kernel has no Landlock: the programs run over the machine are "
 				"not confined to its drives.\n");
 	else
-		fprintf(stderr, "The kernel's Landlock is of ABI %d: the programs run over the "
-				"machine are confined to its drives, but may still %ssignal other "
-				"processes.\n",
+		fprintf(stderr,
+			"The kernel's Landlock is of ABI %d: the programs run over the "
+			"machine are confined to its drives, but may still %ssignal other "
+			"processes.\n",
 			abi, abi < 3 ? "truncate files outside the drives and " : "");
 }
 
@@ -224,8 +225,8 @@ int make_ruleset(int program, int abi)
 #define NATIVE_ARCH AUDIT_ARCH_AARCH64
 #endif
 
-#define REFUSE(nr)                                                                         \
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1),                                      \
+#define REFUSE(nr)                                     \
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1), \
 		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES)
 #define ARGUMENT(n, half) (offsetof(seccomp_data, args) + 8 * (n) + 4 * (half))
 
@@ -235,7 +236,7 @@ const sock_filter refusals[] = {
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCH, 1, 0),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-	BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),	/* x32 */
+	BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1), /* x32 */
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	REFUSE(SYS_socket),
 	/* io_uring opens sockets and files of its own. */
@@ -329,7 +330,7 @@ failed:
 	_exit(127);
 }
 
-}	// namespace
+} // namespace
 
 void sandbox_assume_abi(int abi)
 {

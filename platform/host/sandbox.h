@@ -16,13 +16,13 @@
 #include <sys/types.h>
 
 struct ChildStart {
-	int program;		/* the program file, opened O_PATH without following a link */
+	int program; /* the program file, opened O_PATH without following a link */
 	char *const *argv;
 	char *const *envp;
-	int input;		/* becomes its standard input */
-	int output;		/* becomes its standard output and error */
-	int cwd;		/* the folder it starts in */
-	int handed_on;		/* the one other descriptor it gets (the fault state), or -1 */
+	int input;     /* becomes its standard input */
+	int output;    /* becomes its standard output and error */
+	int cwd;       /* the folder it starts in */
+	int handed_on; /* the one other descriptor it gets (the fault state), or -1 */
 };
 
 /* Starts the child, confined: 0 with its *pid, or the errno of why it could not start. */

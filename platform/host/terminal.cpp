@@ -19,8 +19,8 @@ enum { ESC_DELAY_MS = 10 };
 static SCREEN *term;
 static FILE *term_out;
 static bool active;
-static bool shown_too_small;	/* the notice is up instead of the PC's screen */
-static bool many_colours;	/* 16 colours and a pair for every attribute */
+static bool shown_too_small; /* the notice is up instead of the PC's screen */
+static bool many_colours;    /* 16 colours and a pair for every attribute */
 
 bool terminal_active(void)
 {
@@ -29,8 +29,8 @@ bool terminal_active(void)
 
 /* The PC's colour order is not the terminal's. */
 static const short pc_to_curses[8] = {
-	COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-	COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+	COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+	COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
 };
 
 static void setup_colours(void)
@@ -140,10 +140,10 @@ static void on_signal(int sig)
 static std::string refusal(const std::string &why)
 {
 	return why + ", so it cannot show the PC's screen.\n"
-	       "Run it in a terminal that can (xterm, tmux, the Linux console), "
-	       "or give the keys on standard input, each byte one key, e.g.\n"
-	       "  printf ' c' | DOS_DRIVE_C=/some/folder install\n"
-	       "(README.md, \"The emulated PC\").";
+		     "Run it in a terminal that can (xterm, tmux, the Linux console), "
+		     "or give the keys on standard input, each byte one key, e.g.\n"
+		     "  printf ' c' | DOS_DRIVE_C=/some/folder install\n"
+		     "(README.md, \"The emulated PC\").";
 }
 
 int terminal_start(std::string *why)
@@ -182,8 +182,8 @@ int terminal_start(std::string *why)
 	if (has_colors())
 		setup_colours();
 	atexit(restore);
-	for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGSEGV,
-			SIGBUS, SIGFPE, SIGABRT})
+	for (int sig :
+	     {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGABRT})
 		signal(sig, on_signal);
 	terminal_draw();
 	return 0;
@@ -203,8 +203,7 @@ static void print_last_screen(void)
 
 		for (int col = 0; col < SCREEN_COLS; col++) {
 			char glyph[4];
-			int n = cp437_utf8(
-				(u8)machine.cells[row * SCREEN_COLS + col], glyph);
+			int n = cp437_utf8((u8)machine.cells[row * SCREEN_COLS + col], glyph);
 
 			line.append(glyph, (size_t)n);
 		}
@@ -253,13 +252,12 @@ static std::string status_text(size_t width)
 		if (!drive.mapped)
 			continue;
 		if (drive.disks.size() > 1) {
-			snprintf(line, sizeof(line), "%c: disk %u of %zu - F12 next disk",
-				 'A' + d, drive.disk + 1, drive.disks.size());
+			snprintf(line, sizeof(line), "%c: disk %u of %zu - F12 next disk", 'A' + d,
+				 drive.disk + 1, drive.disks.size());
 			parts.push_back(line);
 		} else {
 			folder_parts.push_back(parts.size());
-			parts.push_back(std::string(1, (char)('A' + d)) + ": " +
-					drive.folder);
+			parts.push_back(std::string(1, (char)('A' + d)) + ": " + drive.folder);
 		}
 	}
 	parts.push_back("Ctrl-C quits");

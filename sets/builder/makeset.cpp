@@ -41,16 +41,19 @@ const char USAGE[] =
 
 // A directory's absolute path: "C:\" and the 63 characters DOS keeps of a current directory;
 // a file adds its backslash and 8.3 name. CHECKSET holds unpacked paths to the same.
-enum { DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1, DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE };
+enum {
+	DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1,
+	DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE
+};
 // A marker in OUTPUT: a folder holding it was made by makeset, and may be made again.
 const char MARKER[] = ".makeset";
 
 struct Format {
 	int kb;
-	const char *mformat;	// mformat -f
-	unsigned cluster;	// bytes
-	unsigned clusters;	// data clusters of an empty disk
-	unsigned root_entries;	// the root directory's slots, the volume label's among them
+	const char *mformat;   // mformat -f
+	unsigned cluster;      // bytes
+	unsigned clusters;     // data clusters of an empty disk
+	unsigned root_entries; // the root directory's slots, the volume label's among them
 };
 
 // The standard floppy formats as mformat lays them out (checked against minfo).
@@ -64,9 +67,9 @@ const Format FORMATS[] = {
 struct Item {
 	enum Kind { ARCHIVE, GENERIC, LARGE_EXAMPLES, NEW_DISK } kind;
 	int line;
-	std::string name, source, destination, title;	// an archive's words
-	std::vector<std::string> switches;		// LHAPACK's /M, /H, /B
-	std::string question;				// as the installer shows it
+	std::string name, source, destination, title; // an archive's words
+	std::vector<std::string> switches;	      // LHAPACK's /M, /H, /B
+	std::string question;			      // as the installer shows it
 };
 
 struct Description {
@@ -80,7 +83,7 @@ struct Description {
 struct Member {
 	std::string host, dos;
 	bool directory;
-	std::string entry;	// its packed entry, header and data
+	std::string entry; // its packed entry, header and data
 };
 
 std::vector<std::string> refusals;
@@ -118,7 +121,7 @@ std::string dos_name(const std::string &host)
 
 	for (unsigned char c : host)
 		if (c >= 0x80)
-			return "";	// a host name's UTF-8 is no DOS code page
+			return ""; // a host name's UTF-8 is no DOS code page
 	if (!dos_name_make_safe(host.c_str(), (unsigned)host.size(), out, &changed) || changed)
 		return "";
 	return out;
@@ -139,7 +142,8 @@ bool dos_path(const std::string &path)
 
 	while (i <= path.size()) {
 		size_t end = path.find('\\', i);
-		std::string part = path.substr(i, end == std::string::npos ? std::string::npos : end - i);
+		std::string part = path.substr(i, end == std::string::npos ? std::string::npos
+									   : end - i);
 
 		if (part != "." && part != ".." && (part.empty() || dos_name(part) != upper(part)))
 			return false;
@@ -178,8 +182,10 @@ void parse_archive(Description &d, Item &item, const std::vector<std::string> &w
 
 		for (size_t i = 3; i < plain.size(); i++)
 			rest += (i > 3 ? " " : "") + plain[i];
-		refuse(d, item.line, "a destination or title must be one word, or the installer reads "
-				     "the next as an archive: " + rest);
+		refuse(d, item.line,
+		       "a destination or title must be one word, or the installer reads "
+		       "the next as an archive: " +
+			       rest);
 		return;
 	}
 	item.name = upper(plain[0]);
@@ -190,17 +196,21 @@ void parse_archive(Description &d, Item &item, const std::vector<std::string> &w
 	check_word(d, item.line, "the destination", item.destination);
 	check_word(d, item.line, "the title", item.title);
 	if (is_keyword(item.name))
-		refuse(d, item.line, "the archive's name spells a keyword of the manifest: " + item.name);
+		refuse(d, item.line,
+		       "the archive's name spells a keyword of the manifest: " + item.name);
 	else if (dos_name(item.name) != item.name)
 		refuse(d, item.line, "the archive's name is no DOS name: " + item.name);
 	if (item.destination[0] != '\\')
-		refuse(d, item.line, "the destination needs its leading backslash, or it is glued to "
-				     "the installation directory: " + item.destination);
+		refuse(d, item.line,
+		       "the destination needs its leading backslash, or it is glued to "
+		       "the installation directory: " +
+			       item.destination);
 	else if (!dos_path(item.destination))
 		refuse(d, item.line, "the destination is no DOS path: " + item.destination);
 	else if (2 + strlen(DEFAULT_TARGET_PATH) + item.destination.size() > DOS_DIRECTORY_PATH)
-		refuse(d, item.line, "the destination is too long for DOS under C:" DEFAULT_TARGET_PATH
-				     ": " + item.destination);
+		refuse(d, item.line,
+		       "the destination is too long for DOS under C:" DEFAULT_TARGET_PATH
+		       ": " + item.destination);
 	if (!fs::is_directory(fs::path(d.folder) / item.source))
 		refuse(d, item.line, "no such folder: " + item.source);
 }
@@ -236,7 +246,7 @@ bool read_description(Description &d)
 	d.folder = fs::path(d.path).parent_path().string();
 	if (d.folder.empty())
 		d.folder = ".";
-	bool open_question = false;	// the last item a GENERIC whose lines may go on
+	bool open_question = false; // the last item a GENERIC whose lines may go on
 
 	while (std::getline(in, line)) {
 		n++;
@@ -279,11 +289,13 @@ bool read_description(Description &d)
 			parse_archive(d, item, w);
 			d.items.push_back(item);
 		} else if (key == "GENERIC" && w.size() > 1) {
-			size_t at = line.find_first_not_of(" \t", line.find_first_of(" \t", line.find_first_not_of(" \t")));
+			size_t at = line.find_first_not_of(
+				" \t", line.find_first_of(" \t", line.find_first_not_of(" \t")));
 
 			item.kind = Item::GENERIC;
 			item.question = " " + line.substr(at) + " ";
-			while (item.question.size() > 2 && item.question[item.question.size() - 2] == ' ')
+			while (item.question.size() > 2 &&
+			       item.question[item.question.size() - 2] == ' ')
 				item.question.erase(item.question.size() - 2, 1);
 			d.items.push_back(item);
 			open_question = true;
@@ -312,7 +324,7 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 	while (!stack.empty()) {
 		auto [host, dos] = stack.back();
 		stack.pop_back();
-		std::map<std::string, std::string> names;	// DOS name to host name
+		std::map<std::string, std::string> names; // DOS name to host name
 		std::error_code ec;
 
 		std::vector<fs::directory_entry> entries;
@@ -326,17 +338,19 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 			std::string as_dos = dos_name(name);
 
 			if (as_dos.empty()) {
-				refuse(d, item.line, "DOS cannot hold the name " + (item.source + "/" + path));
+				refuse(d, item.line,
+				       "DOS cannot hold the name " + (item.source + "/" + path));
 				continue;
 			}
 			if (names.count(as_dos)) {
-				refuse(d, item.line, "DOS would make one file of " + item.source + "/" +
-							     host + names[as_dos] + " and " + item.source +
-							     "/" + path);
+				refuse(d, item.line,
+				       "DOS would make one file of " + item.source + "/" + host +
+					       names[as_dos] + " and " + item.source + "/" + path);
 				continue;
 			}
 			if (!e.is_directory() && !e.is_regular_file()) {
-				refuse(d, item.line, "neither a file nor a folder: " + item.source + "/" + path);
+				refuse(d, item.line,
+				       "neither a file nor a folder: " + item.source + "/" + path);
 				continue;
 			}
 			names[as_dos] = name;
@@ -358,8 +372,8 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 		}
 		// An empty folder is an entry of its own: nothing else makes it.
 		if (empty && !host.empty())
-			members.push_back({host.substr(0, host.size() - 1), dos.substr(0, dos.size() - 1),
-					   true, ""});
+			members.push_back({host.substr(0, host.size() - 1),
+					   dos.substr(0, dos.size() - 1), true, ""});
 		for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
 			stack.push_back(*it);
 	}
@@ -371,8 +385,9 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 
 		if (length > (m.directory ? DOS_DIRECTORY_PATH : DOS_FILE_PATH) ||
 		    directory > DOS_DIRECTORY_PATH)
-			refuse(d, item.line, "the path is too long for DOS under C:" DEFAULT_TARGET_PATH +
-						     item.destination + ": " + m.dos);
+			refuse(d, item.line,
+			       "the path is too long for DOS under C:" DEFAULT_TARGET_PATH +
+				       item.destination + ": " + m.dos);
 	}
 	return members;
 }
@@ -444,14 +459,16 @@ void pack(const Description &d, const Item &item, std::vector<Member> &members,
 		argv.insert(argv.end(), item.switches.begin(), item.switches.end());
 		argv.push_back("D:\\ENTRY.LZH");
 		argv.push_back(m.dos);
-		int status = run(argv, {{"DOS_DRIVE_C", fs::absolute(root).string()},
-					{"DOS_DRIVE_D", work.string()}, {"DOS_START_DRIVE", "C"}},
+		int status = run(argv,
+				 {{"DOS_DRIVE_C", fs::absolute(root).string()},
+				  {"DOS_DRIVE_D", work.string()},
+				  {"DOS_START_DRIVE", "C"}},
 				 &out);
 		std::string bytes = slurp(work / "ENTRY.LZH");
 
 		if (status || bytes.size() < 2 || bytes.back() != 0)
-			throw std::runtime_error("LHAPACK could not pack " + item.source + "/" + m.host +
-						 ":\n" + out);
+			throw std::runtime_error("LHAPACK could not pack " + item.source + "/" +
+						 m.host + ":\n" + out);
 		m.entry = bytes.substr(0, bytes.size() - 1);
 		fs::remove(work / "ENTRY.LZH");
 	}
@@ -466,7 +483,8 @@ struct Scratch {
 		std::string t = (fs::temp_directory_path() / "makeset.XXXXXX").string();
 
 		if (!mkdtemp(t.data()))
-			throw std::runtime_error("cannot make a temporary folder: " + std::string(strerror(errno)));
+			throw std::runtime_error("cannot make a temporary folder: " +
+						 std::string(strerror(errno)));
 		path = t;
 	}
 	~Scratch()
@@ -479,13 +497,13 @@ struct Scratch {
 
 struct DiskFile {
 	std::string name, bytes;
-	std::string note;	// for the report
+	std::string note; // for the report
 };
 
 struct Disk {
-	std::vector<DiskFile> files;	// in the order they go on the disk
-	size_t programs;		// the kit's programs among them, first
-	std::string manifest;		// DOS text, without its END or LAST
+	std::vector<DiskFile> files; // in the order they go on the disk
+	size_t programs;	     // the kit's programs among them, first
+	std::string manifest;	     // DOS text, without its END or LAST
 };
 
 unsigned clusters(const Format &f, size_t bytes)
@@ -517,7 +535,8 @@ std::string part_name(const std::string &name, int part)
 		return name;
 	std::string digits = std::to_string(part);
 	size_t dot = name.find('.');
-	std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+	std::string base = name.substr(0, dot),
+		    ext = dot == std::string::npos ? "" : name.substr(dot);
 
 	return base.substr(0, std::min(base.size(), 8 - digits.size())) + digits + ext;
 }
@@ -571,27 +590,33 @@ Layout lay_out(const Description &d, const std::vector<std::vector<Member>> &pac
 
 		do {
 			std::string name = part_name(item.name, part);
-			std::string line = name + " " + item.destination + " " + item.title + "\r\n";
+			std::string line = name + " " + item.destination + " " + item.title +
+					   "\r\n";
 			std::string bytes;
 			size_t first = next;
 
 			if (names_used.count(name)) {
-				refuse(d, item.line, "two archives of the set would be called " + name +
-							     ": rename one in the description");
+				refuse(d, item.line,
+				       "two archives of the set would be called " + name +
+					       ": rename one in the description");
 				break;
 			}
 			// As many members as fit, in order, and at least one on a disk that has room.
 			while (next < members.size() &&
-			       fits(f, *disk, bytes.size() + members[next].entry.size() + 1, line.size()))
+			       fits(f, *disk, bytes.size() + members[next].entry.size() + 1,
+				    line.size()))
 				bytes += members[next++].entry;
 			if (next == first && next < members.size()) {
-				if (disk->files.size() > disk->programs || !disk->manifest.empty()) {
+				if (disk->files.size() > disk->programs ||
+				    !disk->manifest.empty()) {
 					next_disk();
 					continue;
 				}
-				refuse(d, item.line, "a file too large for one disk, even packed (" +
-							     std::to_string(members[next].entry.size()) +
-							     " bytes): " + item.source + "/" + members[next].host);
+				refuse(d, item.line,
+				       "a file too large for one disk, even packed (" +
+					       std::to_string(members[next].entry.size()) +
+					       " bytes): " + item.source + "/" +
+					       members[next].host);
 				break;
 			}
 			if (members.empty() && !fits(f, *disk, 1, line.size())) {
@@ -599,8 +624,9 @@ Layout lay_out(const Description &d, const std::vector<std::vector<Member>> &pac
 				continue;
 			}
 			names_used.insert(name);
-			disk->files.push_back({name, bytes + '\0',
-					       std::to_string(next - first) + " of " + item.source});
+			disk->files.push_back(
+				{name, bytes + '\0',
+				 std::to_string(next - first) + " of " + item.source});
 			disk->manifest += line;
 			part++;
 		} while (next < members.size());
@@ -635,8 +661,8 @@ void write_image(const Format &f, const fs::path &folder, const fs::path &image,
 		env, &out))
 		throw std::runtime_error("mformat failed for " + image.string() + ":\n" + out);
 	for (const std::string &n : names)
-		if (run({"mcopy", "-m", "-i", image.string(), (folder / n).string(), "::/" + n}, env,
-			&out))
+		if (run({"mcopy", "-m", "-i", image.string(), (folder / n).string(), "::/" + n},
+			env, &out))
 			throw std::runtime_error("mcopy failed for " + n + " on " + image.string() +
 						 ":\n" + out);
 }
@@ -655,7 +681,7 @@ void write_host_disks(const Layout &layout, const fs::path &host_kit, const fs::
 		      time_t stamp)
 {
 	const std::map<std::string, std::string> programs = {{"LHA.EXE", "lha"},
-							       {"MORVTEST.EXE", "morvtest"}};
+							     {"MORVTEST.EXE", "morvtest"}};
 
 	for (size_t n = 0; n < layout.disks.size(); n++) {
 		fs::path folder = output / "host" / ("disk" + std::to_string(n + 1));
@@ -684,11 +710,13 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 	if (lha.empty())
 		throw std::runtime_error("no LHA.EXE in " + kit.string());
 	if (d.morvtest) {
-		fs::path p = fs::exists(kit / "MORVTEST.COM") ? kit / "MORVTEST.COM" : kit / "MORVTEST.EXE";
+		fs::path p = fs::exists(kit / "MORVTEST.COM") ? kit / "MORVTEST.COM"
+							      : kit / "MORVTEST.EXE";
 
 		morvtest = slurp(p);
 		if (morvtest.empty())
-			throw std::runtime_error("no MORVTEST.COM or MORVTEST.EXE in " + kit.string());
+			throw std::runtime_error("no MORVTEST.COM or MORVTEST.EXE in " +
+						 kit.string());
 	}
 	// The newest date of the vendor's files dates the set's own files, images and all.
 	time_t stamp = 0;
@@ -699,7 +727,8 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 	std::vector<std::vector<Member>> packed(d.items.size());
 
 	if (fs::exists(output) && !fs::is_empty(output) && !fs::exists(output / MARKER))
-		throw std::runtime_error(output.string() + " holds files that makeset did not make: "
+		throw std::runtime_error(output.string() +
+					 " holds files that makeset did not make: "
 					 "give an empty or new folder");
 	for (size_t i = 0; i < d.items.size(); i++) {
 		if (d.items[i].kind != Item::ARCHIVE)
@@ -741,8 +770,9 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 		std::vector<std::string> names;
 
 		snprintf(id, sizeof(id), "DDISK%03zu.ID", n + 1);
-		disk.files.insert(disk.files.begin(),
-				  {id, disk.manifest + (last ? "LAST\r\n" : "END\r\n"), "the manifest"});
+		disk.files.insert(
+			disk.files.begin(),
+			{id, disk.manifest + (last ? "LAST\r\n" : "END\r\n"), "the manifest"});
 		fs::create_directories(folder);
 		for (const DiskFile &file : disk.files) {
 			struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
@@ -752,8 +782,9 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 			names.push_back(file.name);
 		}
 		if (images)
-			write_image(*d.format, folder, output / ("disk" + std::to_string(n + 1) + ".img"),
-				    names, (int)n + 1, stamp);
+			write_image(*d.format, folder,
+				    output / ("disk" + std::to_string(n + 1) + ".img"), names,
+				    (int)n + 1, stamp);
 		size_t bytes = 0;
 
 		for (const DiskFile &file : disk.files)
@@ -778,7 +809,7 @@ int build(const Description &d, const fs::path &kit, const fs::path &host_kit,
 	return status >= 2 ? 2 : 0;
 }
 
-}	// namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -796,7 +827,7 @@ int main(int argc, char **argv)
 		else if (a == "--no-images")
 			images = false;
 		else if (a.rfind("--", 0) == 0)
-			args.resize(3);		/* an option it does not know: the usage */
+			args.resize(3); /* an option it does not know: the usage */
 		else
 			args.push_back(a);
 	}

@@ -53,7 +53,7 @@ double seconds_since(Clock::time_point start)
 void write_sources(const std::string &folder)
 {
 	static const char *const words[] = {"MODEL", "FRAME", "LIGHT", "CAMERA", "SPLINE",
-					    "KEY", "TWEEN", "SHADE", "MESH", "VERTEX"};
+					    "KEY",   "TWEEN", "SHADE", "MESH",	 "VERTEX"};
 	unsigned seed = 1;
 
 	for (int f = 0; f < 4; f++) {
@@ -117,7 +117,7 @@ void bench_archives()
 	// Wall and processor time (the children's, user and system) of each pass.
 	std::vector<double> direct_wall, direct_cpu, install_wall, install_cpu;
 	for (int pass = 0; pass < 2 * ROUNDS; pass++) {
-		bool direct = pass % 4 == 0 || pass % 4 == 3;	// the order alternates
+		bool direct = pass % 4 == 0 || pass % 4 == 3; // the order alternates
 
 		// Each pass starts with nothing left to write back.
 		fs::remove_all(dir + "/C/DIRECT");
@@ -136,11 +136,13 @@ void bench_archives()
 			continue;
 		}
 		Clock::time_point start = Clock::now();
-		RunResult r = run_program(INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}},
-					  KEYS, dir);
+		RunResult r = run_program(
+			INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}},
+			KEYS, dir);
 		wall = seconds_since(start);
 		if (r.status != 0 || !fs::exists(dir + "/C/MRV/D199")) {
-			fprintf(stderr, "the installation failed (status %d): %s\n", r.status, r.err.c_str());
+			fprintf(stderr, "the installation failed (status %d): %s\n", r.status,
+				r.err.c_str());
 			exit(1);
 		}
 		install_wall.push_back(wall);
@@ -206,7 +208,7 @@ void bench_manifest(int count)
 	       count, bytes, took, took * 1e6 / count, took * 1e9 / (double)bytes, max_rss_kb());
 }
 
-}	// namespace
+} // namespace
 
 int main()
 {

@@ -9,8 +9,7 @@
 #include "lha_support.h"
 #include "program_budgets.h"
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

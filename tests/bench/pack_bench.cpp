@@ -56,9 +56,8 @@ std::string man_text()
 {
 	std::string text;
 
-	for (const std::string &f : sorted_files("/usr/share/man", [](const fs::path &p) {
-		     return p.extension() == ".gz";
-	     })) {
+	for (const std::string &f : sorted_files(
+		     "/usr/share/man", [](const fs::path &p) { return p.extension() == ".gz"; })) {
 		text += output_of("gzip -dc '" + f + "' 2>/dev/null");
 		if (text.size() >= CORPUS_SIZE)
 			break;
@@ -186,11 +185,11 @@ void corpus(const char *name, const std::string &data, const std::string &dir)
 			method_name(m).c_str(), d.size, d.seconds, dsize, verdict(dsize <= 1.0),
 			dtime, verdict(dtime <= 0.5), d.seconds / net,
 			rt_default ? "" : "; LHASA DOES NOT GIVE IT BACK");
-		std::printf(
-			"  %s best        %9lu bytes %6.2f s  size %.3f of jlha's"
-			" (goal <= 0.95): %s; time (goal < 60 s): %s%s\n",
-			method_name(m).c_str(), b.size, b.seconds, bsize, verdict(bsize <= 0.95),
-			verdict(b.seconds < 60), rt_best ? "" : "; LHASA DOES NOT GIVE IT BACK");
+		std::printf("  %s best        %9lu bytes %6.2f s  size %.3f of jlha's"
+			    " (goal <= 0.95): %s; time (goal < 60 s): %s%s\n",
+			    method_name(m).c_str(), b.size, b.seconds, bsize,
+			    verdict(bsize <= 0.95), verdict(b.seconds < 60),
+			    rt_best ? "" : "; LHASA DOES NOT GIVE IT BACK");
 		if (m == PACK_LH7)
 			std::printf("  -lh7- best against zopfli: %.3f (goal <= 1): %s\n",
 				    zop.size ? (double)b.size / zop.size : 0,

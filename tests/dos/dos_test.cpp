@@ -16,18 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define NEED_DOSBOX()                                         \
-	do {                                                  \
-		std::string missing_ = dosbox_missing();      \
-		if (!missing_.empty())                        \
-			GTEST_SKIP() << missing_;             \
+#define NEED_DOSBOX()                                    \
+	do {                                             \
+		std::string missing_ = dosbox_missing(); \
+		if (!missing_.empty())                   \
+			GTEST_SKIP() << missing_;        \
 	} while (0)
 
-#define NEED_DOSBOX_X()                                       \
-	do {                                                  \
-		std::string missing_ = dosbox_x_missing();    \
-		if (!missing_.empty())                        \
-			GTEST_SKIP() << missing_;             \
+#define NEED_DOSBOX_X()                                    \
+	do {                                               \
+		std::string missing_ = dosbox_x_missing(); \
+		if (!missing_.empty())                     \
+			GTEST_SKIP() << missing_;          \
 	} while (0)
 
 // Every file and directory under a drive's folder, with the contents of the files.
@@ -87,23 +87,23 @@ struct Scenario {
 	std::string failed = "";
 };
 
-const std::string TAB_WRAP_AND_SCROLL =
-	"tab\there " + std::string(70, '-') + " wrapped " + std::string(70, '=') + ".";
+const std::string TAB_WRAP_AND_SCROLL = "tab\there " + std::string(70, '-') + " wrapped " +
+					std::string(70, '=') + ".";
 const std::string AUTOEXEC = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n";
 // A row of the screen exactly: 1300 of them are 104 KB.
 const std::string FLOOD_LINE = "a child that will not stop talking " + std::string(45, '.');
 
 // The scenarios beside Esc at each prompt; a row more for each stage that lands.
-const std::string MANIFEST =
-	"ANIM.LZH \\ANIMATOR Animator\r\n"
-	"GENERIC Install the fonts ? ~FONTS.LZH \\FONTS Fonts\r\n"
-	"LARGE-EXAMPLES\r\n"
-	"EX0.LZH \\EX0 Example\r\n"
-	"LAST\r\n";
+const std::string MANIFEST = "ANIM.LZH \\ANIMATOR Animator\r\n"
+			     "GENERIC Install the fonts ? ~FONTS.LZH \\FONTS Fonts\r\n"
+			     "LARGE-EXAMPLES\r\n"
+			     "EX0.LZH \\EX0 Example\r\n"
+			     "LAST\r\n";
 
 // Every run finds a one-disk set on A: and an AUTOEXEC.BAT on C:, unless a row brings its own.
 const std::map<std::string, std::string> DRIVE_FILES = {
-	{"A/DDISK001.ID", "LAST\r\n"}, {"C/AUTOEXEC.BAT", AUTOEXEC},
+	{"A/DDISK001.ID", "LAST\r\n"},
+	{"C/AUTOEXEC.BAT", AUTOEXEC},
 };
 
 // A file in each directory of the installation, so that all twelve exist.
@@ -118,7 +118,10 @@ std::map<std::string, std::string> update_files()
 const std::map<std::string, std::string> UPDATE_FILES = update_files();
 
 // An extended key at the banner; at the target drive, keys it ignores and a C taken back with n.
-const Keys ODD_KEYS = Keys().at(BANNER, F1).at(TARGET_DRIVE, "7" + UP + "c" + ENTER + "n" "c");
+const Keys ODD_KEYS = Keys().at(BANNER, F1)
+			      .at(TARGET_DRIVE, "7" + UP + "c" + ENTER +
+							"n"
+							"c");
 
 // The packed sample set's disks, all in A:'s root as on a hard disk: manifests and archives.
 std::map<std::string, std::string> sample_set_files()
@@ -136,6 +139,7 @@ std::map<std::string, std::string> sample_set_files()
 	return files;
 }
 
+// clang-format off
 const Scenario scenario_rows[] = {
 	// name, drives, keys, children, environment, files[, console]
 	// The archiver gets its tails, the gates their answers, the examples their directories.
@@ -189,16 +193,25 @@ const Scenario scenario_rows[] = {
 	// The probe keeps no screen log on either side, and gives the same code.
 	{"fpuprobe", "AC", "", {}, {}, {}, false, true},
 };
+// clang-format on
 
 std::vector<Scenario> scenarios()
 {
 	std::vector<Scenario> s;
 
 	for (Prompt p : default_prompts()) {
-		s.push_back({std::string("esc_at_") + PROMPT_NAMES[p], "AC", Keys().up_to(p) + ESC,
-			     {"A/MORVTEST.EXE"}, {}, {}});
-		s.push_back({std::string("key_input_ends_at_") + PROMPT_NAMES[p], "AC", Keys().up_to(p),
-			     {"A/MORVTEST.EXE"}, {}, {}});
+		s.push_back({std::string("esc_at_") + PROMPT_NAMES[p],
+			     "AC",
+			     Keys().up_to(p) + ESC,
+			     {"A/MORVTEST.EXE"},
+			     {},
+			     {}});
+		s.push_back({std::string("key_input_ends_at_") + PROMPT_NAMES[p],
+			     "AC",
+			     Keys().up_to(p),
+			     {"A/MORVTEST.EXE"},
+			     {},
+			     {}});
 	}
 	s.insert(s.end(), std::begin(scenario_rows), std::end(scenario_rows));
 
@@ -207,37 +220,47 @@ std::vector<Scenario> scenarios()
 	// (DOSBox 0.74 reports a write into a new file on a full image as done, and loses it,
 	// where DOS reports nothing written: the disk is left to fill inside a file.)
 	auto clusters = [](size_t bytes) { return (unsigned)((bytes + 511) / 512); };
-	const size_t products[] = {expected_config("\\MRV").size(), expected_shaderc("C:\\MRV").size(),
+	const size_t products[] = {expected_config("\\MRV").size(),
+				   expected_shaderc("C:\\MRV").size(),
 				   expected_shaders("C:\\MRV").size()};
 	size_t product_bytes = 0;
-	unsigned product_clusters = (unsigned)std::size(INSTALLATION_TREE);	// the directories
+	unsigned product_clusters = (unsigned)std::size(INSTALLATION_TREE); // the directories
 	for (size_t size : products) {
 		product_bytes += size;
 		product_clusters += clusters(size);
 	}
 	const size_t autoexec_mrv = expected_autoexec_mrv_path_dos().size();
-	Scenario full = {"disk_fills_up_in_morvdemo_bat", "AC", Keys().at(BOOT_FILES, "y").all(),
-			 {"A/MORVTEST.EXE"}, {},
+	Scenario full = {"disk_fills_up_in_morvdemo_bat",
+			 "AC",
+			 Keys().at(BOOT_FILES, "y").all(),
+			 {"A/MORVTEST.EXE"},
+			 {},
 			 {{"C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT}}};
 	full.host_faults = "disk-full=" + std::to_string(product_bytes + autoexec_mrv + 512);
 	full.image_free['C'] = 512 * (product_clusters + clusters(autoexec_mrv) + 1);
 	s.push_back(full);
 	// A long AUTOEXEC.BAT: its copy fills the disk after two clusters.
 	full.name = "disk_fills_up_in_autoexec_mrv";
-	full.files = {{"C/AUTOEXEC.BAT", std::string(30, 'R') + "\r\n" + std::string(24, 'x') + "\r\n"}};
+	full.files = {
+		{"C/AUTOEXEC.BAT", std::string(30, 'R') + "\r\n" + std::string(24, 'x') + "\r\n"}};
 	for (int i = 0; i < 20; i++)
-		full.files["C/AUTOEXEC.BAT"] += "REM a line of the user's own, kept as it stands .......\r\n";
+		full.files["C/AUTOEXEC.BAT"] +=
+			"REM a line of the user's own, kept as it stands .......\r\n";
 	full.host_faults = "disk-full=" + std::to_string(product_bytes + 1024);
 	full.image_free['C'] = 512 * (product_clusters + 2);
 	s.push_back(full);
 
 	// The disk fills up inside the one file of an archive: LHA.EXE deletes it again, which
 	// leaves the room for the boot files. Three clusters on the image, as many bytes on the PC.
-	Scenario archive_full = {"disk_fills_up_during_an_archive", "AC",
-				 Keys().without_tests().at(DISK_STAGE, " ").all(), {}, {},
-				 {{"A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n"},
-				  {"A/ANIM.LZH", lzh_archive({{"ANIM.TXT", std::string(3000, 'a'), ""}})},
-				  {"C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT}}};
+	Scenario archive_full = {
+		"disk_fills_up_during_an_archive",
+		"AC",
+		Keys().without_tests().at(DISK_STAGE, " ").all(),
+		{},
+		{},
+		{{"A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n"},
+		 {"A/ANIM.LZH", lzh_archive({{"ANIM.TXT", std::string(3000, 'a'), ""}})},
+		 {"C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT}}};
 	archive_full.archivers = {"A/LHA.EXE"};
 	archive_full.host_faults = "disk-full=" + std::to_string(product_bytes + 1536);
 	archive_full.image_free['C'] = 512 * (product_clusters + 3);
@@ -245,9 +268,12 @@ std::vector<Scenario> scenarios()
 	s.push_back(archive_full);
 
 	// A target DOS will not write: write-protected on the emulated PC, a CD-ROM drive in DOSBox.
-	Scenario locked = {"update_on_a_write_protected_target", "AC",
+	Scenario locked = {"update_on_a_write_protected_target",
+			   "AC",
 			   Keys().updating().at(PRODUCT_FILES, "yyy").at(BOOT_FILES, "y").all(),
-			   {"A/MORVTEST.EXE"}, {}, UPDATE_FILES};
+			   {"A/MORVTEST.EXE"},
+			   {},
+			   UPDATE_FILES};
 	locked.host_faults = "write-protect=C";
 	locked.read_only = "C";
 	s.push_back(locked);
@@ -264,13 +290,13 @@ struct Twins {
 	std::string host_dir, host_log;
 	std::map<std::string, std::string> host_env;
 	DosboxDrives dos;
-	std::vector<std::string> stand_ins;	// files that differ as programs
+	std::vector<std::string> stand_ins; // files that differ as programs
 
 	Twins(const std::string &dir, const std::string &drives)
-		: host_dir(dir + "/host"), host_log(host_dir + "/L/RECORD.LOG"),
-		  dos(dosbox_drives(dir + "/dos", drives))
+	    : host_dir(dir + "/host"), host_log(host_dir + "/L/RECORD.LOG"),
+	      dos(dosbox_drives(dir + "/dos", drives))
 	{
-		host_env["DOS_FPU"] = "80387";	// what DOSBox's x87 is found to be
+		host_env["DOS_FPU"] = "80387"; // what DOSBox's x87 is found to be
 		// Its own drive L:, as in DOSBox: a program run over the machine writes only on its drives.
 		host_env["RECORD_LOG"] = host_log;
 		host_env["DOS_DRIVE_L"] = host_dir + "/L";
@@ -299,7 +325,10 @@ struct Twins {
 		fs::copy_file(dos_program(dos_name), dos.dir + "/" + path);
 		stand_ins.push_back(path);
 	}
-	void child(const std::string &path) { program(path, HOST_RECORD, "RECORD.COM"); }
+	void child(const std::string &path)
+	{
+		program(path, HOST_RECORD, "RECORD.COM");
+	}
 
 	// Every drive holds the same files and directories, and the children got the same tails.
 	void expect_same_drives(const DosRun &real) const
@@ -327,7 +356,8 @@ struct Twins {
 void expect_incomplete(const std::string &archive, const DosRun &real, const std::string &dos_c,
 		       const std::string &autoexec)
 {
-	const std::string notice = archive + " could not be unpacked. Press any key to continue ...";
+	const std::string notice = archive +
+				   " could not be unpacked. Press any key to continue ...";
 	bool shown = false;
 
 	EXPECT_EQ(real.status, 1);
@@ -336,9 +366,10 @@ void expect_incomplete(const std::string &archive, const DosRun &real, const std
 		for (int row = 3; row < 25; row++)
 			shown = shown || shot.row_text(row).rfind(notice, 0) == 0;
 	EXPECT_TRUE(shown) << real.screen_log;
-	EXPECT_EQ(real.snapshots.back().row_text(1).rfind(
-			  "Morvalon 3D installation incomplete: 1 archive could not be unpacked.", 0),
-		  0u)
+	EXPECT_EQ(
+		real.snapshots.back().row_text(1).rfind(
+			"Morvalon 3D installation incomplete: 1 archive could not be unpacked.", 0),
+		0u)
 		<< real.snapshots.back().row_text(1);
 	EXPECT_EQ(read_file(dos_c + "/AUTOEXEC.BAT"), autoexec);
 }
@@ -403,7 +434,8 @@ TEST_P(Differential, SameScreensFilesAndTailsInDosboxX)
 	NEED_DOSBOX_X();
 	const Scenario &sc = GetParam();
 	if (!sc.image_free.empty() || !sc.read_only.empty())
-		GTEST_SKIP() << "a full or read-only disk is set up in DOSBox only (FAT images, CD-ROM drives)";
+		GTEST_SKIP()
+			<< "a full or read-only disk is set up in DOSBox only (FAT images, CD-ROM drives)";
 	Twins twins(scratch_for_current_test(), sc.drives);
 
 	furnish(twins, sc);
@@ -452,7 +484,9 @@ TEST_P(MonoAdapter, TheScreenLogHoldsTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(DosboxX, MonoAdapter, testing::Values("hercules", "mda"),
-			 [](const testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+			 [](const testing::TestParamInfo<const char *> &i) {
+				 return std::string(i.param);
+			 });
 
 // The children PROBE.COM runs.
 void furnish_probe(Twins &twins)
@@ -531,8 +565,9 @@ TEST(DosPrograms, TheTestProgramGetsTailOneAndTheInstallerStillEndsWithZero)
 	// It ran while the installer waited: its output stands below the wait message on row 22.
 	bool shown = false;
 	for (const Snapshot &shot : r.snapshots)
-		shown = shown || (shot.row_text(22).find("Please wait a moment") != std::string::npos &&
-				  shot.row_text(23).find("recorded: 1") == 0);
+		shown = shown ||
+			(shot.row_text(22).find("Please wait a moment") != std::string::npos &&
+			 shot.row_text(23).find("recorded: 1") == 0);
 	EXPECT_TRUE(shown) << r.screen_log;
 }
 
@@ -544,7 +579,8 @@ TEST(DosPrograms, TooSmallAMemoryBlockIsRefusedWithAMessageBeforeAnythingElse)
 	DosRun alone = run_in_dosbox(dos, "RECORD.COM", "", false);
 	long free_bytes = -1;
 
-	ASSERT_EQ(sscanf(alone.records.c_str(), "block %ld", &free_bytes), 1) << alone.dosbox_output;
+	ASSERT_EQ(sscanf(alone.records.c_str(), "block %ld", &free_bytes), 1)
+		<< alone.dosbox_output;
 	long file = (long)fs::file_size(dos_program("INSTALL.COM"));
 	// Room for the PSP, the file and 1.5 KB or a little more: not for its data and 2.5 KB stack.
 	dos.launcher = "loadfix -" + std::to_string((free_bytes - 256 - file - 1536) / 1024);
@@ -650,14 +686,18 @@ protected:
 		if (!dosbox_missing().empty())
 			GTEST_SKIP() << dosbox_missing();
 		if (system("command -v mformat >/dev/null 2>&1") != 0)
-			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+			GTEST_SKIP()
+				<< "mtools is not installed (Debian's package mtools): no floppy images";
 		dir = scratch_for_current_test();
 		dos = dosbox_drives(dir, "C");
 		write_file(dos.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
-		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_BUILT "\" \"" + dir + "/images\" >/dev/null").c_str()),
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_BUILT "\" \"" + dir +
+				  "/images\" >/dev/null")
+					 .c_str()),
 			  0);
 		for (const char *image : {"disk1", "disk2", "disk3", "all"})
-			ASSERT_EQ(fs::file_size(dir + "/images/" + image + ".img"), 1474560u) << image;
+			ASSERT_EQ(fs::file_size(dir + "/images/" + image + ".img"), 1474560u)
+				<< image;
 	}
 };
 
@@ -683,8 +723,7 @@ TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsEveryArchive)
 {
 	dos.images['A'] = {"images/all.img"};
 	// Yes at the fonts question and at the examples.
-	DosRun r = run_in_dosbox(dos, "INSTALL.COM",
-		Keys().at(DISK_STAGE, "yy").all());
+	DosRun r = run_in_dosbox(dos, "INSTALL.COM", Keys().at(DISK_STAGE, "yy").all());
 
 	EXPECT_EQ(r.status, 0) << r.dosbox_output;
 	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, dos.drive('C') + "/MRV",

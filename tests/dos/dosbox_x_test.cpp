@@ -18,7 +18,8 @@ const std::string AUTOEXEC = "@ECHO OFF\r\nPATH C:\\DOS\r\n";
 // A default installation to C: from A: without the system test, up to the disk stage and after it.
 const Keys NO_TESTS = Keys().without_tests();
 const std::string TO_DISKS = NO_TESTS.up_to(DISK_STAGE), CLOSING = NO_TESTS.from(SETTINGS_NOTE);
-const std::string STAGE = DISK_CHANGE + " y" + DISK_CHANGE + " y";	// yes at the fonts and the examples
+const std::string STAGE = DISK_CHANGE + " y" + DISK_CHANGE +
+			  " y"; // yes at the fonts and the examples
 
 std::string upper(std::string s)
 {
@@ -48,19 +49,26 @@ protected:
 		if (!dosbox_x_missing().empty())
 			GTEST_SKIP() << dosbox_x_missing();
 		if (system("command -v mformat >/dev/null 2>&1") != 0)
-			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+			GTEST_SKIP()
+				<< "mtools is not installed (Debian's package mtools): no floppy images";
 		dir = scratch_for_current_test();
 		m = dosbox_drives(dir + "/dos", "C");
 		write_file(m.drive('C') + "/AUTOEXEC.BAT", AUTOEXEC);
-		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_BUILT "\" \"" + m.dir + "/images\" >/dev/null").c_str()),
+		ASSERT_EQ(system(("\"" MAKE_FLOPPIES "\" \"" SAMPLE_BUILT "\" \"" + m.dir +
+				  "/images\" >/dev/null")
+					 .c_str()),
 			  0);
 		for (const char *disk : {"disk1", "disk2", "disk3"}) {
-			std::string image = m.dir + "/images/" + disk + ".img", folder = dir + "/host/" + disk;
+			std::string image = m.dir + "/images/" + disk + ".img",
+				    folder = dir + "/host/" + disk;
 
 			fs::create_directories(folder);
-			ASSERT_EQ(system(("mcopy -s -i '" + image + "' '::*' '" + folder + "/'").c_str()), 0);
+			ASSERT_EQ(system(("mcopy -s -i '" + image + "' '::*' '" + folder + "/'")
+						 .c_str()),
+				  0);
 			// The kit's programs on the disks run as their host builds on the emulated PC.
-			fs::copy_file(LHA_BIN, folder + "/LHA.EXE", fs::copy_options::overwrite_existing);
+			fs::copy_file(LHA_BIN, folder + "/LHA.EXE",
+				      fs::copy_options::overwrite_existing);
 			if (path_exists(folder + "/MORVTEST.EXE"))
 				fs::copy_file(MORVTEST_BIN, folder + "/MORVTEST.EXE",
 					      fs::copy_options::overwrite_existing);
@@ -75,8 +83,11 @@ protected:
 
 		for (const std::string &d : disks)
 			list += (list.empty() ? "" : ":") + dir + "/host/" + d;
-		return run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/host/C"},
-						 {"DOS_DRIVE_A", list}}, keys, dir + "/host");
+		return run_program(INSTALL_BIN,
+				   {{"DOS_FPU", "80387"},
+				    {"DOS_DRIVE_C", dir + "/host/C"},
+				    {"DOS_DRIVE_A", list}},
+				   keys, dir + "/host");
 	}
 
 	void expect_installed(const DosRun &)
@@ -84,7 +95,8 @@ protected:
 		EXPECT_EQ(tree(m.drive('C')), tree(dir + "/host/C"));
 		EXPECT_EQ(read_file(m.drive('C') + "/AUTOEXEC.BAT"), AUTOEXEC);
 		for (const char *boot_file : {"AUTOEXEC.MRV", "MORVDEMO.BAT"})
-			EXPECT_TRUE(fs::is_regular_file(m.drive('C') + "/" + boot_file)) << boot_file;
+			EXPECT_TRUE(fs::is_regular_file(m.drive('C') + "/" + boot_file))
+				<< boot_file;
 		EXPECT_EQ(sample_differences(SAMPLE_SOURCE, m.drive('C') + "/MRV",
 					     std::vector<Unpacked>(std::begin(SAMPLE_ARCHIVES),
 								   std::end(SAMPLE_ARCHIVES))),
@@ -114,8 +126,8 @@ TEST_F(ThreeDisks, NoArchiverOnDiskTwoEndsTheInstallationIncomplete)
 	fs::remove(dir + "/host/disk2/LHA.EXE");
 	// At disk 2: the change and a key, a key at the renderer's notice, yes at the fonts, a key
 	// at each notice of the fonts and the textures; then disk 3 as always.
-	const std::string keys = TO_DISKS + DISK_CHANGE + " " + " " + "y" + "  " + DISK_CHANGE + " y" +
-				 CLOSING;
+	const std::string keys = TO_DISKS + DISK_CHANGE + " " + " " + "y" + "  " + DISK_CHANGE +
+				 " y" + CLOSING;
 	m.images['A'] = {"images/disk1.img", "images/disk2.img", "images/disk3.img"};
 
 	RunResult host = host_run({"disk1", "disk2", "disk3"}, keys);
@@ -131,13 +143,17 @@ TEST_F(ThreeDisks, NoArchiverOnDiskTwoEndsTheInstallationIncomplete)
 
 		for (const Snapshot &s : real.snapshots)
 			for (int row = 3; row < 25; row++)
-				shown = shown || s.row_text(row).rfind(std::string(archive) +
-					" could not be unpacked. Press any key to continue ...", 0) == 0;
+				shown = shown ||
+					s.row_text(row).rfind(
+						std::string(archive) +
+							" could not be unpacked. Press any key to continue ...",
+						0) == 0;
 		EXPECT_TRUE(shown) << archive;
 	}
 	ASSERT_FALSE(real.snapshots.empty());
 	EXPECT_EQ(real.snapshots.back().row_text(1).rfind(
-			  "Morvalon 3D installation incomplete: 3 archives could not be unpacked.", 0),
+			  "Morvalon 3D installation incomplete: 3 archives could not be unpacked.",
+			  0),
 		  0u)
 		<< real.snapshots.back().row_text(1);
 	// Disks 1 and 3 unpacked all the same.
@@ -156,8 +172,9 @@ TEST_F(ThreeDisks, TheWrongDiskKeepsThePromptUntilTheRightOneIsIn)
 	m.images['A'] = {"images/disk1.img", "images/disk3.img", "images/disk2.img",
 			 "images/disk3-again.img"};
 	DosboxXOptions o;
-	o.change_on_screens = {"Please insert disk #2", "Please insert disk #2", "Please insert disk #3"};
-	o.typed_ahead = {4};	// Enter at the path entry
+	o.change_on_screens = {"Please insert disk #2", "Please insert disk #2",
+			       "Please insert disk #3"};
+	o.typed_ahead = {4}; // Enter at the path entry
 
 	RunResult host = host_run({"disk1", "disk3", "disk2", "disk3"}, keys);
 	DosRun real = run_in_dosbox_x(m, "INSTALL.COM", keys, o);

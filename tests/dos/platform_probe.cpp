@@ -126,7 +126,8 @@ int program_main(void)
 	/* Relative to the current directory; names as DOS makes them. */
 	write_file("config2.mrv", "one\ntwo\n");
 	write_file("longfilename.text", "x");
-	write_file("\\MRV\\WORDS.TXT", "  alpha beta\tgamma-delta\n\nz\x1a" "after");
+	write_file("\\MRV\\WORDS.TXT", "  alpha beta\tgamma-delta\n\nz\x1a"
+				       "after");
 	write_file("\\NO\\SUCH\\FILE.TXT", "lost");
 	read_back("config2.mrv");
 	read_back("C:\\MRV\\WORDS.TXT");
@@ -135,7 +136,7 @@ int program_main(void)
 	read_back("CONFIG2.MRV");
 
 	note("change_dir \\", change_dir("\\"));
-	select_drive(17);	/* Q:, no drive: C: stays */
+	select_drive(17); /* Q:, no drive: C: stays */
 	note("current drive after Q:", current_drive());
 	select_drive(1);
 	note("current drive after A:", current_drive());

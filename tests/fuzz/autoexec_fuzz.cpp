@@ -30,9 +30,9 @@ static std::string expected_copy(const std::string &bytes)
 	}
 	std::istringstream lines(text);
 	while (std::getline(lines, line)) {
-		bool path = !amended && line.size() >= 4 &&
-			    (line[0] | 0x20) == 'p' && (line[1] | 0x20) == 'a' &&
-			    (line[2] | 0x20) == 't' && (line[3] | 0x20) == 'h';
+		bool path = !amended && line.size() >= 4 && (line[0] | 0x20) == 'p' &&
+			    (line[1] | 0x20) == 'a' && (line[2] | 0x20) == 't' &&
+			    (line[3] | 0x20) == 'h';
 		if (path) {
 			out += "SET mvt=C:\\\n";
 			line += (line.back() == ';' ? "" : ";") + std::string("C:\\MRV\\TOOLS;");
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	try {
 		write_boot_files("C:", "\\MRV");
 	} catch (const ProgramEnded &) {
-		abort();	/* found at once: nothing to ask, nothing to end */
+		abort(); /* found at once: nothing to ask, nothing to end */
 	}
 	if (slurp(c + "/AUTOEXEC.BAT") != bytes)
 		abort();

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 			fmt += '%';
 			if (b & 8) {
-				fmt += "%";	/* a literal percent sign */
+				fmt += "%"; /* a literal percent sign */
 				continue;
 			}
 			if (width && *kind == 'd')
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	const char *s1 = "C:", *s2 = "", *s3 = "\\MRV\\GIF\\TEXTURES";
 	memset(ours, 0x5a, sizeof(ours));
-	unsigned n = format(ours, bufsize, fmt.c_str(), s1, 'x', -2147483647 - 1,
-			    s2, 'Y', 7, s3, '~', 1234567);
-	int want = snprintf(theirs, sizeof(theirs), fmt.c_str(), s1, 'x',
-			    -2147483647 - 1, s2, 'Y', 7, s3, '~', 1234567);
+	unsigned n = format(ours, bufsize, fmt.c_str(), s1, 'x', -2147483647 - 1, s2, 'Y', 7, s3,
+			    '~', 1234567);
+	int want = snprintf(theirs, sizeof(theirs), fmt.c_str(), s1, 'x', -2147483647 - 1, s2, 'Y',
+			    7, s3, '~', 1234567);
 
 	if (bufsize == 0) {
 		if (n != 0 || ours[0] != 0x5a)

@@ -17,8 +17,8 @@ namespace {
 const unsigned long MAX_ORIGINAL = 1 << 18;
 
 // The methods the core decodes; lhasa knows more (-lh2-, -pm1- ...).
-const char *const ours[] = {"-lh0-", "-lz4-", "-lh1-", "-lh4-", "-lh5-", "-lh6-",
-			    "-lh7-", "-lzs-", "-lz5-"};
+const char *const ours[] = {"-lh0-", "-lz4-", "-lh1-", "-lh4-", "-lh5-",
+			    "-lh6-", "-lh7-", "-lzs-", "-lz5-"};
 
 struct Memory {
 	const uint8_t *data;
@@ -124,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		e.data = w.data;
 		if (e.data.size() > e.h.original)
 			abort();
-		if (e.decoded && e.result == LHA_OK && !(e.h.flags & (LHA_DIRECTORY | LHA_SYMLINK)) &&
-		    known(e.h.method) && e.data.size() != e.h.original)
+		if (e.decoded && e.result == LHA_OK &&
+		    !(e.h.flags & (LHA_DIRECTORY | LHA_SYMLINK)) && known(e.h.method) &&
+		    e.data.size() != e.h.original)
 			abort();
 		if (e.result > 0 || (e.result == LHA_UNKNOWN_METHOD && known(e.h.method)))
 			abort();
@@ -159,12 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			continue;
 		u16 crc = 0;
 		for (size_t at = 0; at < theirs.size(); at += 0x8000)
-			crc = crc16(crc, theirs.data() + at, (u16)std::min<size_t>(0x8000, theirs.size() - at));
+			crc = crc16(crc, theirs.data() + at,
+				    (u16)std::min<size_t>(0x8000, theirs.size() - at));
 		if (crc != lh->crc)
 			continue;
 		// lhasa verified the entry: ours is the same, or refused as corrupt after a part of it.
-		if (e.result == LHA_OK ? e.data != theirs
-				       : e.result != LHA_CORRUPT || theirs.compare(0, e.data.size(), e.data))
+		if (e.result == LHA_OK
+			    ? e.data != theirs
+			    : e.result != LHA_CORRUPT || theirs.compare(0, e.data.size(), e.data))
 			abort();
 	}
 	lha_reader_free(lr);

@@ -34,8 +34,7 @@ inline const std::string &fuzz_machine(const char *name)
 	if (folder.empty()) {
 		std::string why;
 
-		folder = fuzz_scratch_root() + "/" + name + "." +
-			 std::to_string(getpid());
+		folder = fuzz_scratch_root() + "/" + name + "." + std::to_string(getpid());
 		std::filesystem::create_directories(folder);
 		setenv("DOS_DRIVE_C", folder.c_str(), 1);
 		if (machine_boot(&why))

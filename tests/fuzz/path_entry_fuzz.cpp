@@ -9,8 +9,8 @@
 
 static bool allowed(char c)
 {
-	return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-	       (c >= 'a' && c <= 'z') || c == '\\';
+	return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+	       c == '\\';
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

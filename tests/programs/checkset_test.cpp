@@ -25,12 +25,12 @@ struct SetCase {
 	const char *name;
 	// Each disk's files, by name: DDISKnnn.ID as DOS text, archives, LHA.EXE.
 	std::vector<std::map<std::string, std::string>> disks;
-	std::vector<std::string> lines;	// what CHECKSET says, its summary last
+	std::vector<std::string> lines; // what CHECKSET says, its summary last
 	int status;
 };
 
 std::map<std::string, std::string> disk(const std::string &manifest, int n = 1,
-					 std::map<std::string, std::string> more = {})
+					std::map<std::string, std::string> more = {})
 {
 	char name[16];
 
@@ -49,9 +49,10 @@ Entry bad_crc()
 	return e;
 }
 
-const std::string LONG_WORD(64, 'W'), LONG_QUESTION = std::string(70, 'q') + "\n" + std::string(60, 'q'),
-		  WIDE_LINE(81, 'q');
+const std::string LONG_WORD(64, 'W'),
+	LONG_QUESTION = std::string(70, 'q') + "\n" + std::string(60, 'q'), WIDE_LINE(81, 'q');
 
+// clang-format off
 const SetCase set_cases[] = {
 	{"a sound set of two disks",
 	 {disk("A.LZH \\A Alpha\r\nGENERIC Go on ?~\r\nEND\r\n", 1,
@@ -149,6 +150,7 @@ const SetCase set_cases[] = {
 	  "disk 1: warning: MORVTEST.EXE is not the kit's own: the installer runs it",
 	  "1 disks checked: 0 problems, 2 warnings"}, 1},
 };
+// clang-format on
 
 class Broken : public ::testing::TestWithParam<SetCase> {};
 
@@ -176,4 +178,4 @@ TEST_P(Broken, SetsGiveTheirMessage)
 
 INSTANTIATE_TEST_SUITE_P(Checkset, Broken, ::testing::ValuesIn(set_cases), CaseName());
 
-}	// namespace
+} // namespace

@@ -167,7 +167,7 @@ const struct {
 	{"signal the program that started it", signal_parent},
 };
 
-}	// namespace
+} // namespace
 
 int main()
 {

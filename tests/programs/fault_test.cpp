@@ -30,7 +30,8 @@ std::map<std::string, std::string> pc_with(const std::string &dir, const std::st
 const Snapshot *after_tests(const RunResult &r)
 {
 	for (const Snapshot &s : r.snapshots)
-		if (s.row_text(20).find("Continue with the installation ? [y/n]") != std::string::npos)
+		if (s.row_text(20).find("Continue with the installation ? [y/n]") !=
+		    std::string::npos)
 			return &s;
 	return nullptr;
 }
@@ -55,7 +56,8 @@ TEST(ChildFaults, ATestProgramThatPrints100KBScrollsAndTheInstallationGoesOn)
 	write_file(dir + "/A/MORVTEST.EXE",
 		   "#!/bin/sh\ni=0\nwhile [ $i -lt 1800 ]; do\n"
 		   "  echo \"line $i of a test program that will not stop talking..\"\n"
-		   "  i=$((i+1))\ndone\nexit 0\n", true);
+		   "  i=$((i+1))\ndone\nexit 0\n",
+		   true);
 	RunResult r = run_program(INSTALL_BIN, env, Keys().all(), dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -91,8 +93,10 @@ std::vector<std::string> failures_shown(const RunResult &r)
 		size_t a = row4.find_first_not_of(' '), b = row4.find_last_not_of(' ');
 		std::string text = a == std::string::npos ? "" : row4.substr(a, b - a + 1);
 
-		for (const char *m : {CONFIG_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED, MORVDEMO_FAILED})
-			if (text == m && s.row_text(20).find("Ready to continue ? [y] ? ") != std::string::npos) {
+		for (const char *m :
+		     {CONFIG_FAILED, SHADERS_FAILED, AUTOEXEC_FAILED, MORVDEMO_FAILED})
+			if (text == m && s.row_text(20).find("Ready to continue ? [y] ? ") !=
+						 std::string::npos) {
 				shown.push_back(m);
 				break;
 			}
@@ -101,7 +105,8 @@ std::vector<std::string> failures_shown(const RunResult &r)
 }
 
 const char *const NOTICE_TAIL = " could not be unpacked. Press any key to continue ...";
-const char *const INCOMPLETE_ONE = "Morvalon 3D installation incomplete: 1 archive could not be unpacked.";
+const char *const INCOMPLETE_ONE =
+	"Morvalon 3D installation incomplete: 1 archive could not be unpacked.";
 
 // The archives whose notice a screen showed, in order, each once: the screen log has a
 // snapshot at the key read that waits below the archiver's lines.
@@ -117,7 +122,8 @@ std::vector<std::string> notices_shown(const RunResult &r)
 			size_t at = text.find(NOTICE_TAIL);
 
 			if (at != std::string::npos && at > 0 && text.find(' ') == at &&
-			    (row == 24 || s.row_text(row + 1).find_first_not_of(' ') == std::string::npos)) {
+			    (row == 24 ||
+			     s.row_text(row + 1).find_first_not_of(' ') == std::string::npos)) {
 				shown.push_back(text.substr(0, at));
 				break;
 			}
@@ -155,9 +161,12 @@ TEST(DiskFaults, AWriteProtectedTargetStopsAtTheFirstSubdirectory)
 	// \MRV is refused in silence, so \MRV\MODELER finds no path to it.
 	EXPECT_EQ(r.status, 0) << r.err;
 	ASSERT_GE(r.snapshots.size(), 2u);
-	EXPECT_EQ(r.snapshots[r.snapshots.size() - 2].row_text(22).rfind("Path not found.... press a key", 0), 0u);
+	EXPECT_EQ(r.snapshots[r.snapshots.size() - 2].row_text(22).rfind(
+			  "Path not found.... press a key", 0),
+		  0u);
 	EXPECT_EQ(r.last().row_text(1).rfind("Morvalon 3D INSTALL aborted.", 0), 0u);
-	EXPECT_EQ(host_tree(dir + "/C"), (std::map<std::string, std::string>{{"AUTOEXEC.BAT", AUTOEXEC_BAT}}));
+	EXPECT_EQ(host_tree(dir + "/C"),
+		  (std::map<std::string, std::string>{{"AUTOEXEC.BAT", AUTOEXEC_BAT}}));
 }
 
 // The archiver the installer runs is refused as the installer is: nothing lands on C:.
@@ -169,13 +178,16 @@ TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 		std::filesystem::create_directories(dir + "/C/MRV" + host_path(sub));
 	auto before = host_tree(dir + "/C");
 	// A yes at each update question and at each failure screen, a key at the archive's notice.
-	Keys keys = Keys(NO_TESTS).updating().at(PRODUCT_FILES, "yyy").at(DISK_STAGE, " ")
-		.at(BOOT_FILES, "y");
+	Keys keys = Keys(NO_TESTS)
+			    .updating()
+			    .at(PRODUCT_FILES, "yyy")
+			    .at(DISK_STAGE, " ")
+			    .at(BOOT_FILES, "y");
 	RunResult r = run_program(INSTALL_BIN, env, keys.all(), dir);
 
 	EXPECT_EQ(r.status, 1) << r.err;
 	EXPECT_EQ(failures_shown(r), (std::vector<std::string>{CONFIG_FAILED, SHADERS_FAILED,
-		SHADERS_FAILED, AUTOEXEC_FAILED}));
+							       SHADERS_FAILED, AUTOEXEC_FAILED}));
 	EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ANIM.LZH"});
 	EXPECT_EQ(host_tree(dir + "/C"), before);
 	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u);
@@ -184,14 +196,16 @@ TEST(DiskFaults, AnUpdateOnAWriteProtectedTargetShowsEveryFailureScreen)
 // The archiver gets what room is left, and what it takes is gone for the installer too.
 TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 {
-	const size_t products = expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
+	const size_t products = expected_config("\\MRV").size() +
+				expected_shaderc("C:\\MRV").size() +
 				expected_shaders("C:\\MRV").size();
 	const struct {
 		size_t room;
-		bool unpacked;	// ANIM.TXT whole; else the archiver met the full disk
+		bool unpacked; // ANIM.TXT whole; else the archiver met the full disk
 		std::vector<std::string> failures;
 	} cases[] = {
-		{products + ANIM_TXT.size() + expected_autoexec_mrv_path_dos().size(), true,
+		{products + ANIM_TXT.size() + expected_autoexec_mrv_path_dos().size(),
+		 true,
 		 {MORVDEMO_FAILED}},
 		{products + 50, false, {AUTOEXEC_FAILED}},
 	};
@@ -202,8 +216,10 @@ TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 		auto env = pc_for_files(dir, "disk-full=" + std::to_string(c.room));
 		// A yes at the one failure screen, the boot files', and a key at a notice.
 		RunResult r = run_program(INSTALL_BIN, env,
-					  Keys(NO_TESTS).at(DISK_STAGE, c.unpacked ? "" : " ")
-						  .at(BOOT_FILES, "y").all(),
+					  Keys(NO_TESTS)
+						  .at(DISK_STAGE, c.unpacked ? "" : " ")
+						  .at(BOOT_FILES, "y")
+						  .all(),
 					  dir);
 
 		EXPECT_EQ(r.status, c.unpacked ? 0 : 1) << r.err;
@@ -218,10 +234,10 @@ TEST(DiskFaults, TheDiskRoomIsSharedWithTheArchiver)
 // the installation is incomplete, exit code 1, and the user's AUTOEXEC.BAT as it was.
 struct ArchiveFault {
 	const char *name;
-	std::string faults;	// DOS_FAULTS; "disk-full" takes the room below
+	std::string faults; // DOS_FAULTS; "disk-full" takes the room below
 	// Changes to the one-archive disk of pc_for_files; dir is the scratch folder.
 	std::function<void(const std::string &dir, std::map<std::string, std::string> &env)> setup;
-	std::string stage_keys;	// the disk stage's keys
+	std::string stage_keys; // the disk stage's keys
 	const char *failed;	// the archive whose notice comes
 };
 
@@ -253,17 +269,19 @@ TEST_P(ArchiveFaults, TheNoticeTheIncompleteEndAndExitOne)
 	const ArchiveFault &c = GetParam();
 	std::string dir = scratch_for_current_test();
 	const size_t room = expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
-			    expected_shaders("C:\\MRV").size() + expected_autoexec_mrv_path_dos().size() +
+			    expected_shaders("C:\\MRV").size() +
+			    expected_autoexec_mrv_path_dos().size() +
 			    crlf_lines(MORVDEMO_C_MRV).size() + 50;
 	ASSERT_LT(room, expected_config("\\MRV").size() + expected_shaderc("C:\\MRV").size() +
-			expected_shaders("C:\\MRV").size() + ANIM_TXT.size());
+				expected_shaders("C:\\MRV").size() + ANIM_TXT.size());
 	auto env = pc_for_files(dir, c.faults == "disk-full" ? c.faults + "=" + std::to_string(room)
-							    : c.faults);
+							     : c.faults);
 	if (c.faults.empty())
 		env.erase("DOS_FAULTS");
 	if (c.setup)
 		c.setup(dir, env);
-	RunResult r = run_program(INSTALL_BIN, env, Keys(NO_TESTS).at(DISK_STAGE, c.stage_keys).all(), dir);
+	RunResult r = run_program(INSTALL_BIN, env,
+				  Keys(NO_TESTS).at(DISK_STAGE, c.stage_keys).all(), dir);
 
 	EXPECT_EQ(r.status, 1) << r.err;
 	ASSERT_FALSE(r.snapshots.empty());
@@ -279,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Unpacking, ArchiveFaults, testing::ValuesIn(archive_fau
 
 // The files the installer writes, as they stand whole, and the failure screen of each.
 struct Generated {
-	const char *path;	// below C:'s folder
+	const char *path; // below C:'s folder
 	std::string whole;
 	const char *failure;
 };
@@ -304,6 +322,7 @@ struct Countdown {
 	const char *mode;
 };
 
+// clang-format off
 const Countdown countdowns[] = {
 	{"create denied once", "create", "5", "once"}, {"create denied from then on", "create", "5", "on"},
 	{"open denied once", "open", "5", "once"}, {"open denied from then on", "open", "5", "on"},
@@ -317,6 +336,7 @@ const Countdown countdowns[] = {
 	{"seek fails", "seek", "31", "on"}, {"set_time fails", "set-time", "31", "on"},
 	{"delete denied", "delete", "5", "on"},
 };
+// clang-format on
 
 void PrintTo(const Countdown &c, std::ostream *os)
 {
@@ -364,7 +384,8 @@ TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 		// Complete means complete: the archive's file is there whole. (The run's first
 		// read is the manifest's: failing, it leaves the stage no entry to unpack.)
 		bool manifest_unread = std::string(c.kind) == "read" && n == 1;
-		if (closing.rfind("Morvalon 3D installation complete.", 0) == 0 && !manifest_unread) {
+		if (closing.rfind("Morvalon 3D installation complete.", 0) == 0 &&
+		    !manifest_unread) {
 			EXPECT_EQ(read_file(dir + "/C/MRV/ANIMATOR/ANIM.TXT"), ANIM_TXT) << fault;
 			EXPECT_TRUE(notices_shown(r).empty()) << fault;
 		}
@@ -376,12 +397,16 @@ TEST_P(FaultLoop, EveryRunEndsOnItsOwnScreenAndLosesNothing)
 			if (!path_exists(path))
 				continue;
 			std::string got = read_file(path);
-			EXPECT_TRUE(got == g.whole || got.empty()) << fault << ": " << g.path << " cut short";
+			EXPECT_TRUE(got == g.whole || got.empty())
+				<< fault << ": " << g.path << " cut short";
 			EXPECT_TRUE(!got.empty() ||
 				    std::find(shown.begin(), shown.end(), g.failure) != shown.end())
-				<< fault << ": " << g.path << " left empty without its failure screen";
+				<< fault << ": " << g.path
+				<< " left empty without its failure screen";
 		}
-		EXPECT_EQ(host_tree(dir, {"C", "A", "keys.bin", "stderr.txt", "screen.log"}), outside) << fault;
+		EXPECT_EQ(host_tree(dir, {"C", "A", "keys.bin", "stderr.txt", "screen.log"}),
+			  outside)
+			<< fault;
 		if (testing::Test::HasFailure())
 			break;
 	}
@@ -398,20 +423,25 @@ TEST(ChildFaults, AnArchiverThatDiesOrFloodsTheScreenLeavesTheStageGoingOn)
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_with(dir, "AC");
-	write_file(dir + "/A/DDISK001.ID",
-		   "ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nTHREE.LZH \\FONTS Three\r\nLAST\r\n");
+	write_file(
+		dir + "/A/DDISK001.ID",
+		"ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nTHREE.LZH \\FONTS Three\r\nLAST\r\n");
 	// The first run is killed, the second prints 100 KB, the third just records.
-	write_file(dir + "/A/LHA.EXE",
-		   "#!/bin/sh\necho \"$*\" >> CALLS.TXT\n"
-		   "case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
-		   "  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
-		   "esac\nexit 0\n", true);
+	write_file(
+		dir + "/A/LHA.EXE",
+		"#!/bin/sh\necho \"$*\" >> CALLS.TXT\n"
+		"case $2 in ONE.LZH) kill -9 $$;; TWO.LZH) i=0; while [ $i -lt 1800 ]; do\n"
+		"  echo \"line $i of an archiver that will not stop talking.....\"; i=$((i+1)); done;;\n"
+		"esac\nexit 0\n",
+		true);
 	// A key at the notice for the one that died.
-	RunResult r = run_program(INSTALL_BIN, env, Keys().without_tests().at(DISK_STAGE, " ").all(), dir);
+	RunResult r = run_program(INSTALL_BIN, env,
+				  Keys().without_tests().at(DISK_STAGE, " ").all(), dir);
 
 	EXPECT_EQ(r.status, 1) << r.err;
-	EXPECT_EQ(read_file(dir + "/A/CALLS.TXT"),
-		  "X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
+	EXPECT_EQ(
+		read_file(dir + "/A/CALLS.TXT"),
+		"X ONE.LZH C:\\MRV\\ANIMATOR\nX TWO.LZH C:\\MRV\\TOOLS\nX THREE.LZH C:\\MRV\\FONTS\n");
 	EXPECT_EQ(notices_shown(r), std::vector<std::string>{"ONE.LZH"});
 	EXPECT_EQ(r.last().row_text(1).rfind(INCOMPLETE_ONE, 0), 0u) << r.last().row_text(1);
 }
@@ -424,10 +454,18 @@ TEST(PowerFaults, ThePowerFailingAfterAnArchiveLeavesWhatWasWrittenAndNoBootFile
 {
 	std::string dir = scratch_for_current_test();
 	auto env = pc_with(dir, "AC");
-	write_file(dir + "/A/DDISK001.ID", "ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nLAST\r\n");
-	write_file(dir + "/A/LHA.EXE", "#!/bin/sh\necho \"$*\" >> CALLS.TXT\necho unpacked $2\n", true);
+	write_file(dir + "/A/DDISK001.ID",
+		   "ONE.LZH \\ANIMATOR One\r\nTWO.LZH \\TOOLS Two\r\nLAST\r\n");
+	write_file(dir + "/A/LHA.EXE", "#!/bin/sh\necho \"$*\" >> CALLS.TXT\necho unpacked $2\n",
+		   true);
 	env["DOS_FAULTS"] = "power-off=1";
-	RunResult r = run_program(INSTALL_BIN, env, " cy\ryay" "n" "y" "y" "yy", dir);
+	RunResult r = run_program(INSTALL_BIN, env,
+				  " cy\ryay"
+				  "n"
+				  "y"
+				  "y"
+				  "yy",
+				  dir);
 
 	EXPECT_EQ(r.status, 128 + SIGKILL) << r.err;
 	ASSERT_FALSE(r.snapshots.empty());

@@ -52,15 +52,15 @@ void make_socket(const std::string &folder, const char *name)
 
 struct Hostile {
 	const char *name;
-	std::string manifest;	// A:\DDISK001.ID; LAST follows
-	std::map<std::string, std::vector<LzhEntry>> archives;	// on A:, or by path under dir
+	std::string manifest;				       // A:\DDISK001.ID; LAST follows
+	std::map<std::string, std::vector<LzhEntry>> archives; // on A:, or by path under dir
 	// What the drives hold beside the set, placed by hand; dir is the scratch folder.
 	std::function<void(const std::string &dir)> place;
-	bool update;		// every directory of the installation already there
-	std::vector<std::string> shown;	// texts that some screen shows
-	std::vector<std::string> absent;	// paths under dir that must not be there
-	bool files_whole;	// the boot files and config2.mrv written whole
-	std::string autoexec_after = "";	// AUTOEXEC.BAT afterwards, when not as it was
+	bool update;			 // every directory of the installation already there
+	std::vector<std::string> shown;	 // texts that some screen shows
+	std::vector<std::string> absent; // paths under dir that must not be there
+	bool files_whole;		 // the boot files and config2.mrv written whole
+	std::string autoexec_after = ""; // AUTOEXEC.BAT afterwards, when not as it was
 };
 
 const std::string OUT_FILE = "host file, in no drive\n";
@@ -71,6 +71,7 @@ std::string out(const std::string &dir, const std::string &rel = "")
 	return dir + "/OUT" + (rel.empty() ? "" : "/" + rel);
 }
 
+// clang-format off
 const Hostile cases[] = {
 	{"a link to a host folder, then a file through it",
 	 "LINK.LZH \\ANIMATOR Link\r\nFILE.LZH \\ANIMATOR File\r\n",
@@ -144,6 +145,7 @@ const Hostile cases[] = {
 	 },
 	 false, {"Please insert disk #1"}, {}, false},
 };
+// clang-format on
 
 // "@OUT" in a stored link or an archive's place stands for the scratch folder's OUT.
 std::string in_scratch(const std::string &dir, const std::string &s)
@@ -199,7 +201,8 @@ TEST_P(HostileDisk, NothingOutsideTheDrivesIsTouchedAndNothingBlocks)
 	// 1: an archive could not be unpacked, and the run said so before it ended.
 	EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3) << r.status << ": " << r.err;
 	if (r.status != 3) {
-		EXPECT_EQ(r.status == 1, shows(r, "could not be unpacked. Press any key")) << r.status;
+		EXPECT_EQ(r.status == 1, shows(r, "could not be unpacked. Press any key"))
+			<< r.status;
 	}
 	EXPECT_EQ(outside_drives(dir), before);
 	if (autoexec_is_file) {
@@ -225,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Walls, HostileDisk, testing::ValuesIn(cases), CaseName(
 // its error, and the installation goes on.
 struct HostileProgram {
 	const char *name;
-	std::string script;	// the program, or "" for tests/escape_attempt.cpp
-	std::string report;	// what it leaves in C:\ESCAPE.TXT
+	std::string script; // the program, or "" for tests/escape_attempt.cpp
+	std::string report; // what it leaves in C:\ESCAPE.TXT
 };
 
 const HostileProgram programs[] = {
@@ -259,8 +262,8 @@ TEST_P(HostileArchiver, GetsNothingOutsideTheDrivesAndTheInstallationGoesOn)
 	std::map<std::string, std::string> env = bait.settings(out(dir), dir + "/C/ESCAPE.TXT");
 
 	ASSERT_TRUE(bait.ready());
-	env.insert({{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"},
-		    {"DOS_DRIVE_A", dir + "/A"}});
+	env.insert(
+		{{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", dir + "/A"}});
 	write_file(out(dir, "HOST.TXT"), OUT_FILE);
 	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
 	write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n");
@@ -284,4 +287,4 @@ TEST_P(HostileArchiver, GetsNothingOutsideTheDrivesAndTheInstallationGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Walls, HostileArchiver, testing::ValuesIn(programs), CaseName());
 
-}	// namespace
+} // namespace

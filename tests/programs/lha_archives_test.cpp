@@ -26,15 +26,16 @@ std::vector<std::string> make_inputs(const std::string &dir)
 	write_file(dir + "/REPEAT.BIN", repeat);
 	write_file(dir + "/SUB/INNER.TXT", words_text(3000, 4));
 	write_file(dir + "/SUB/DEEPER/LAST.TXT", "the last one\r\n");
-	return {"EMPTY.TXT", "ONE.BIN", "TEXT.TXT", "RANDOM.BIN", "REPEAT.BIN",
-		"SUB/INNER.TXT", "SUB/DEEPER/LAST.TXT"};
+	return {"EMPTY.TXT",  "ONE.BIN",       "TEXT.TXT",	     "RANDOM.BIN",
+		"REPEAT.BIN", "SUB/INNER.TXT", "SUB/DEEPER/LAST.TXT"};
 }
 
 // The directories above each file, which an unpacker makes whether the archive names them or not.
 void add_parents(Tree &t)
 {
 	for (const auto &f : t.files)
-		for (size_t at = f.first.find('/'); at != std::string::npos; at = f.first.find('/', at + 1))
+		for (size_t at = f.first.find('/'); at != std::string::npos;
+		     at = f.first.find('/', at + 1))
 			t.dirs.insert(f.first.substr(0, at));
 }
 
@@ -116,9 +117,9 @@ enum Packer { JLHA_COMMAND, JLHA_ENCODER };
 struct ArchiveCase {
 	const char *name;
 	Packer packer;
-	const char *method;	// jlha's option (z, o5 ...), or the method for its encoder
+	const char *method; // jlha's option (z, o5 ...), or the method for its encoder
 	int level;
-	const char *text_method;	// what TEXT.TXT must be packed with
+	const char *text_method; // what TEXT.TXT must be packed with
 };
 
 const ArchiveCase archive_cases[] = {
@@ -225,8 +226,10 @@ TEST_P(CutShort, DataIsCorruptAndWhatCameIsTheFilesStart)
 
 	ASSERT_EQ(full.entries.size(), 1u);
 	ASSERT_EQ(full.entries[0].data, text);
-	size_t data_at = whole.size() - 1 - full.entries[0].header.packed;	// the last byte ends the archive
-	for (size_t keep : {data_at + 1, data_at + full.entries[0].header.packed / 2, whole.size() - 3}) {
+	size_t data_at = whole.size() - 1 -
+			 full.entries[0].header.packed; // the last byte ends the archive
+	for (size_t keep :
+	     {data_at + 1, data_at + full.entries[0].header.packed / 2, whole.size() - 3}) {
 		std::string cut = whole.substr(0, keep);
 		DecodedArchive a = decode_archive(cut);
 

@@ -35,7 +35,9 @@ std::function<std::string(const std::string &)> jlha(const std::string &options)
 
 		for (const std::string &f : inputs(dir + "/src"))
 			list += " " + f;
-		EXPECT_EQ(system(("cd '" + dir + "/src' && lha " + options + "q ../ARCH.LZH" + list).c_str()), 0);
+		EXPECT_EQ(system(("cd '" + dir + "/src' && lha " + options + "q ../ARCH.LZH" + list)
+					 .c_str()),
+			  0);
 		return read_file(dir + "/ARCH.LZH");
 	};
 }
@@ -43,14 +45,18 @@ std::function<std::string(const std::string &)> jlha(const std::string &options)
 std::function<std::string(const std::string &)> jlha_encoder(const std::string &method, int level)
 {
 	return [method, level](const std::string &dir) {
-		EXPECT_EQ(jlha_pack(dir + "/src", dir + "/ARCH.LZH", method, level, inputs(dir + "/src")), 0);
+		EXPECT_EQ(jlha_pack(dir + "/src", dir + "/ARCH.LZH", method, level,
+				    inputs(dir + "/src")),
+			  0);
 		return read_file(dir + "/ARCH.LZH");
 	};
 }
 
 std::function<std::string(const std::string &)> sample(const std::string &name)
 {
-	return [name](const std::string &) { return read_file(std::string(LZH_SAMPLES) + "/" + name); };
+	return [name](const std::string &) {
+		return read_file(std::string(LZH_SAMPLES) + "/" + name);
+	};
 }
 
 std::function<std::string(const std::string &)> built(std::string bytes)
@@ -112,11 +118,12 @@ struct ProgramCase {
 	std::function<std::string(const std::string &)> archive;
 	// Empty: what lhasa unpacks, file by file. Else the DOS names LHA.EXE must leave, and nothing else.
 	std::vector<std::string> files;
-	int status;		// LHA.EXE's exit code
-	const char *says;	// a text its output holds
-	std::vector<std::string> dirs = {};	// with files: the directories it must leave
+	int status;			    // LHA.EXE's exit code
+	const char *says;		    // a text its output holds
+	std::vector<std::string> dirs = {}; // with files: the directories it must leave
 };
 
+// clang-format off
 const ProgramCase program_cases[] = {
 	{"lh0 level 0", jlha("a0z"), {}, 0, "5 files unpacked, 0 failed"},
 	{"lh5 level 1", jlha("a1o5"), {}, 0, "5 files unpacked, 0 failed"},
@@ -185,6 +192,7 @@ const ProgramCase program_cases[] = {
 	{"no archive at all", built("this is a text file, not an archive\r\n"), {}, 2,
 	 "not an LHA archive"},
 };
+// clang-format on
 
 void PrintTo(const ProgramCase &c, std::ostream *os)
 {
@@ -219,7 +227,8 @@ void expect_no_control_codes(const std::string &output)
 				(c == '\n' && i > 0 && output[i - 1] == '\r');
 
 		EXPECT_TRUE(line_end || (c >= 0x20 && c != 0x7f))
-			<< "code " << (int)c << " at " << i << " of:\n" << output;
+			<< "code " << (int)c << " at " << i << " of:\n"
+			<< output;
 	}
 }
 
@@ -270,8 +279,8 @@ TEST_P(Program, UnpacksAsLhasaDoesAndNothingOutsideItsDestination)
 TEST_P(Program, ListsWithoutControlCodes)
 {
 	std::string out = dir + "/list.out";
-	std::string cmd = "cd '" + dir + "/C' && DOS_DRIVE_C='" + dir + "/C' '" LHA_BIN
-			  "' L ARCH.LZH >'" + out + "' 2>&1";
+	std::string cmd = "cd '" + dir + "/C' && DOS_DRIVE_C='" + dir +
+			  "/C' '" LHA_BIN "' L ARCH.LZH >'" + out + "' 2>&1";
 
 	ASSERT_NE(system(cmd.c_str()), -1);
 	expect_no_control_codes(read_file(out));
@@ -295,7 +304,8 @@ TEST_P(Program, TheDosBuildInDosboxDoesAsTheHostBuild)
 	EXPECT_EQ(real.status, host.status);
 	EXPECT_EQ(real.output, host.output);
 	if (fs::exists(dir + "/C/OUT")) {
-		Tree got = tree_of_folder(dos.drive('C') + "/OUT"), want = tree_of_folder(dir + "/C/OUT");
+		Tree got = tree_of_folder(dos.drive('C') + "/OUT"),
+		     want = tree_of_folder(dir + "/C/OUT");
 		EXPECT_EQ(got.dirs, want.dirs);
 		EXPECT_TRUE(got.files == want.files) << "the files differ from the host build's";
 	}
@@ -309,13 +319,14 @@ struct FaultCase {
 	const char *name;
 	const char *faults;
 	bool dest_exists;
-	std::vector<std::string> files;	// what stays (FIRST.TXT whole)
+	std::vector<std::string> files; // what stays (FIRST.TXT whole)
 	const char *says;
-	bool second_bad_crc = false;	// SECOND.TXT's CRC does not match its data
+	bool second_bad_crc = false; // SECOND.TXT's CRC does not match its data
 };
 
 const std::string FIRST = words_text(3000, 11), SECOND = words_text(9000, 12);
 
+// clang-format off
 const FaultCase fault_cases[] = {
 	{"a write-protected disk", "write-protect=C", true, {}, "not written: the disk is write-protected"},
 	{"a write-protected disk without the destination", "write-protect=C", false, {},
@@ -329,6 +340,7 @@ const FaultCase fault_cases[] = {
 	{"a bad CRC whose file cannot be deleted", "fail=delete:1:on:5", true, {"FIRST.TXT", "SECOND.TXT"},
 	 "SECOND.TXT                              CRC error, left behind\r\n", true},
 };
+// clang-format on
 
 void PrintTo(const FaultCase &c, std::ostream *os)
 {
@@ -375,8 +387,8 @@ TEST(LhaDevices, ANameADriverHasTakenIsRefusedInDosbox)
 	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
 
 	// DOSBox's EMS driver is EMMXXXX0; a name that DOS itself knows (CON) is made "_CON" first.
-	write_file(dos.drive('C') + "/ARCH.LZH", level0(file("EMMXXXX0", GOOD)) +
-						  level0(file("NEXT.TXT", GOOD)) + "\0");
+	write_file(dos.drive('C') + "/ARCH.LZH",
+		   level0(file("EMMXXXX0", GOOD)) + level0(file("NEXT.TXT", GOOD)) + "\0");
 	dos.args = "X ARCH.LZH C:\\OUT";
 	dos.capture_output = true;
 	DosRun real = run_in_dosbox(dos, "LHA.EXE", "", false);
@@ -384,7 +396,8 @@ TEST(LhaDevices, ANameADriverHasTakenIsRefusedInDosbox)
 	ASSERT_NE(real.status, -1) << real.dosbox_output;
 	EXPECT_EQ(real.status, 1) << real.output;
 	// Refused as the emulated PC refuses a device.
-	EXPECT_NE(real.output.find("  EMMXXXX0                                not written: access denied"),
+	EXPECT_NE(real.output.find(
+			  "  EMMXXXX0                                not written: access denied"),
 		  std::string::npos)
 		<< real.output;
 	std::set<std::string> left;
@@ -396,7 +409,7 @@ TEST(LhaDevices, ANameADriverHasTakenIsRefusedInDosbox)
 // The cost of a file does not grow with the files already in its folder.
 struct ManyCase {
 	const char *name;
-	int folders;	// 0: all in the destination itself
+	int folders; // 0: all in the destination itself
 };
 
 const ManyCase many_cases[] = {

@@ -12,8 +12,7 @@
 #include "harness.h"
 #include "lha_support.h"
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -190,8 +189,7 @@ void expect_inputs(const std::string &folder, const std::string &inputs, const s
 	EXPECT_EQ(got.files.size(), want.files.size()) << who;
 }
 
-class Pack : public testing::TestWithParam<PackCase>
-{
+class Pack : public testing::TestWithParam<PackCase> {
 protected:
 	std::string dir, c;
 	void SetUp() override
@@ -271,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Lhapack, Pack, testing::ValuesIn(pack_cases()), CaseNam
 // One DOSBox session running each command of the batch, the name of any that ends with an error
 // noted in L:\FAILED.TXT: none may fail.
 void run_batch_in_dosbox(DosboxDrives &dos, const std::string &dir, const char *program,
-			 const std::vector<std::pair<std::string, std::string>> &commands, int timeout)
+			 const std::vector<std::pair<std::string, std::string>> &commands,
+			 int timeout)
 {
 	std::string batch;
 
@@ -304,8 +303,8 @@ TEST(LhapackInDosbox, LhaExeUnpacksEveryArchiveByteForByte)
 
 		ASSERT_EQ(p.status, 0) << p.output;
 		fs::copy_file(c + "/" + k.name + ".LZH", dos.drive('C') + "/" + k.name + ".LZH");
-		commands.push_back({k.name, "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" +
-						    k.name});
+		commands.push_back(
+			{k.name, "P:\\LHA.EXE X " + std::string(k.name) + ".LZH C:\\" + k.name});
 	}
 	run_batch_in_dosbox(dos, dir, "LHA.EXE", commands, 120);
 	if (HasFatalFailure())
@@ -400,9 +399,7 @@ void PrintTo(const FailCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-class PackFailure : public testing::TestWithParam<FailCase>
-{
-};
+class PackFailure : public testing::TestWithParam<FailCase> {};
 
 TEST_P(PackFailure, SaysWhyAndLeavesNoArchive)
 {

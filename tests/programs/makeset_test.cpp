@@ -86,9 +86,9 @@ std::string noise(size_t bytes, uint32_t seed)
 
 struct Refusal {
 	const char *name;
-	std::string description;			// SET.TXT
-	std::map<std::string, std::string> files;	// the product tree beside it, by path
-	std::vector<std::string> messages;		// each behind "makeset: "
+	std::string description;		  // SET.TXT
+	std::map<std::string, std::string> files; // the product tree beside it, by path
+	std::vector<std::string> messages;	  // each behind "makeset: "
 };
 
 const std::map<std::string, std::string> APP = {{"app/WIDGET.TXT", "Widget\r\n"}};
@@ -99,6 +99,7 @@ std::map<std::string, std::string> with(std::map<std::string, std::string> files
 	return files;
 }
 
+// clang-format off
 const Refusal refusals[] = {
 	{"the vendor's title of two words",
 	 "ARCHIVE APP.LZH app \\APP Widget program\n", APP,
@@ -155,6 +156,7 @@ const Refusal refusals[] = {
 	 with({{"data/SMALL.DAT", "small"}, {"data/NOISE.DAT", noise(400000, 19)}}),
 	 {"SET.TXT line 3: a file too large for one disk, even packed (400036 bytes): data/NOISE.DAT"}},
 };
+// clang-format on
 
 // By its name in CTest's list, not as bytes.
 void PrintTo(const Refusal &r, std::ostream *os)
@@ -188,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Makeset, Refused, testing::ValuesIn(refusals), CaseName
 TEST(Makeset, ARefusalAfterPackingLeavesTheEarlierSetAsItWas)
 {
 	if (!have_mtools())
-		GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+		GTEST_SKIP()
+			<< "mtools is not installed (Debian's package mtools): no floppy images";
 	std::string dir = scratch_for_current_test();
 
 	write_file(dir + "/vendor/app/WIDGET.TXT", "Widget\r\n");
@@ -208,9 +211,10 @@ TEST(Makeset, ARefusalAfterPackingLeavesTheEarlierSetAsItWas)
 // ---- A generated product: several hundred files in nested folders, text and noise.
 
 const char *const WORDS[] = {
-	"the", "renderer", "draws", "each", "polygon", "of", "a", "model", "with", "its",
-	"texture", "and", "light", "camera", "moves", "along", "path", "frame", "by", "key",
-	"spline", "shader", "palette", "colour", "vertex", "edge", "face", "normal", "scene", "object",
+	"the",	  "renderer", "draws",	 "each",   "polygon", "of",	"a",	   "model",
+	"with",	  "its",      "texture", "and",	   "light",   "camera", "moves",   "along",
+	"path",	  "frame",    "by",	 "key",	   "spline",  "shader", "palette", "colour",
+	"vertex", "edge",     "face",	 "normal", "scene",   "object",
 };
 
 // Lines of words, CR LF, as a product's documentation is: a packer shrinks it well.
@@ -233,11 +237,11 @@ std::string text(size_t bytes, uint32_t seed)
 }
 
 struct Folder {
-	const char *path;	// under the product tree, host names
+	const char *path; // under the product tree, host names
 	int files;
-	const char *pattern;	// the files' names, numbered
-	size_t bytes;		// the largest; each file some fraction of it
-	int noise_every;	// every n-th file noise, the others text (0: text only)
+	const char *pattern; // the files' names, numbered
+	size_t bytes;	     // the largest; each file some fraction of it
+	int noise_every;     // every n-th file noise, the others text (0: text only)
 };
 
 // Five archives' folders: core, data (noise that spreads over disks), extras behind the
@@ -391,7 +395,8 @@ protected:
 	void SetUp() override
 	{
 		if (!have_mtools())
-			GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+			GTEST_SKIP()
+				<< "mtools is not installed (Debian's package mtools): no floppy images";
 		dir = scratch_for_current_test();
 		set = dir + "/first";
 		product = make_product(dir + "/vendor/product");
@@ -400,7 +405,8 @@ protected:
 		made = makeset(dir + "/vendor/SET.TXT", set, true);
 		printf("generated product: %d files, %zu bytes; makeset %.1f s\n%s", product.files,
 		       product.bytes,
-		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+			       .count(),
 		       made.out.c_str());
 		ASSERT_EQ(made.status, 0) << made.err << made.out;
 	}
@@ -416,15 +422,18 @@ protected:
 	// and nothing else.
 	std::string differences(const std::string &c) const
 	{
-		std::string diff = sample_differences(dir + "/vendor", c + "/MRV",
-						      std::vector<Unpacked>(std::begin(PRODUCT_ARCHIVES),
-									    std::end(PRODUCT_ARCHIVES)));
+		std::string diff = sample_differences(
+			dir + "/vendor", c + "/MRV",
+			std::vector<Unpacked>(std::begin(PRODUCT_ARCHIVES),
+					      std::end(PRODUCT_ARCHIVES)));
 
 		for (const Unpacked &u : PRODUCT_ARCHIVES) {
 			std::string target = dos_lookup(c + "/MRV", u.installed);
 
-			if (!target.empty() && dos_tree(target) != dos_tree(dir + "/vendor/" + u.source))
-				diff += std::string(u.installed) + " holds more or other than its folder\n";
+			if (!target.empty() &&
+			    dos_tree(target) != dos_tree(dir + "/vendor/" + u.source))
+				diff += std::string(u.installed) +
+					" holds more or other than its folder\n";
 		}
 		return diff;
 	}
@@ -433,7 +442,7 @@ protected:
 TEST_F(GeneratedSet, SpansSeveralDisksAndSplitsAnArchive)
 {
 	SetShape shape = shape_of(set);
-	std::map<std::string, std::set<int>> disks_of;	// a destination's disks
+	std::map<std::string, std::set<int>> disks_of; // a destination's disks
 
 	EXPECT_GE(product.files, 300);
 	EXPECT_GE(shape.disks, 3);
@@ -451,8 +460,10 @@ TEST_F(GeneratedSet, SpansSeveralDisksAndSplitsAnArchive)
 	for (const auto &[destination, disks] : disks_of)
 		split = split || disks.size() > 1;
 	EXPECT_TRUE(split) << made.out;
-	EXPECT_NE(made.out.find(std::to_string(shape.disks) + " disks checked: 0 problems, 0 warnings"),
-		  std::string::npos) << made.out;
+	EXPECT_NE(made.out.find(std::to_string(shape.disks) +
+				" disks checked: 0 problems, 0 warnings"),
+		  std::string::npos)
+		<< made.out;
 	Checked c = check_set(set);
 	EXPECT_EQ(c.status, 0) << c.report;
 }
@@ -488,9 +499,10 @@ TEST_F(GeneratedSet, InstallsOnTheEmulatedPcFileForFile)
 	for (int n = 1; n <= shape.disks; n++)
 		disks += (n > 1 ? ":" : "") + set + "/host/disk" + std::to_string(n);
 	write_file(run + "/C/AUTOEXEC.BAT", "@ECHO OFF\r\n");
-	RunResult r = run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", run + "/C"},
-						{"DOS_DRIVE_A", disks}},
-				  keys(shape), run);
+	RunResult r = run_program(
+		INSTALL_BIN,
+		{{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", run + "/C"}, {"DOS_DRIVE_A", disks}},
+		keys(shape), run);
 
 	ASSERT_EQ(r.status, 0) << r.err << (r.snapshots.empty() ? "" : r.last().row_text(2));
 	EXPECT_EQ(differences(run + "/C"), "");
@@ -523,9 +535,10 @@ TEST_F(GeneratedSet, InstallsInDosboxXWithADiskChangeAtEachPrompt)
 	DosRun real = run_in_dosbox_x(m, "INSTALL.COM", keys(shape), o);
 	printf("DOSBox-X: %d disks installed in %.1f s\n", shape.disks,
 	       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-	RunResult host = run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", run + "/host/C"},
-						   {"DOS_DRIVE_A", disks}},
-				     keys(shape), run + "/host");
+	RunResult host = run_program(
+		INSTALL_BIN,
+		{{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", run + "/host/C"}, {"DOS_DRIVE_A", disks}},
+		keys(shape), run + "/host");
 
 	ASSERT_EQ(host.status, 0) << host.err;
 	ASSERT_EQ(real.status, 0) << real.dosbox_output;
@@ -566,7 +579,8 @@ TEST_F(GeneratedSet, OnOneImageInstallsInDosbox)
 TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 {
 	if (!have_mtools())
-		GTEST_SKIP() << "mtools is not installed (Debian's package mtools): no floppy images";
+		GTEST_SKIP()
+			<< "mtools is not installed (Debian's package mtools): no floppy images";
 	std::string dir = scratch_for_current_test();
 
 	// Stored (/M0), so that the flipped byte is one of the file's own and the CRC tells.
@@ -606,7 +620,8 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 	write_file(dir + "/images/disk2.img", "not an image");
 	Checked no_image = check_set(dir + "/images");
 	EXPECT_EQ(no_image.status, 3);
-	EXPECT_NE(no_image.report.find("disk2.img is not a floppy image mtools reads"), std::string::npos)
+	EXPECT_NE(no_image.report.find("disk2.img is not a floppy image mtools reads"),
+		  std::string::npos)
 		<< no_image.report;
 }
 

@@ -16,7 +16,8 @@ int main(int argc, char **argv)
 	for (int p = 0; p < PROMPTS; p++)
 		if (argc == 2 && !strcmp(argv[1], PROMPT_NAMES[p])) {
 			Keys run;
-			std::string keys = (without_tests ? run.without_tests() : run).up_to((Prompt)p);
+			std::string keys =
+				(without_tests ? run.without_tests() : run).up_to((Prompt)p);
 
 			fwrite(keys.data(), 1, keys.size(), stdout);
 			return 0;

@@ -12,10 +12,10 @@
 namespace {
 
 struct Example {
-	int line;		// of its opening fence
+	int line; // of its opening fence
 	std::string code;
-	bool by_hand;		// "sh by hand": not run
-	bool has_output;	// a "text" block follows it
+	bool by_hand;	 // "sh by hand": not run
+	bool has_output; // a "text" block follows it
 	std::string output;
 };
 
@@ -83,9 +83,10 @@ TEST(Readme, EveryShellExampleDoesWhatTheTextSays)
 		if (e.code.find("make test") != std::string::npos ||
 		    e.code.find("make demo") != std::string::npos ||
 		    e.code.find("make web-demo") != std::string::npos) {
-			ADD_FAILURE() << "README.md line " << e.line
-				      << ": a block that runs the suite or waits at the terminal must be "
-					 "marked sh by hand";
+			ADD_FAILURE()
+				<< "README.md line " << e.line
+				<< ": a block that runs the suite or waits at the terminal must be "
+				   "marked sh by hand";
 			continue;
 		}
 		std::string missing = missing_for(e.code);
@@ -96,19 +97,23 @@ TEST(Readme, EveryShellExampleDoesWhatTheTextSays)
 		}
 		write_file(dir + "/example.sh", e.code);
 		// A make run by the example is not one of the make that runs the tests.
-		std::string command = "cd '" + std::string(SOURCE_DIR) + "' && env -u MAKEFLAGS "
-				      "-u MAKELEVEL -u MFLAGS TMPDIR='" + tmp + "' /bin/sh '" +
-				      dir + "/example.sh' >'" + dir + "/output.txt' 2>&1";
+		std::string command = "cd '" + std::string(SOURCE_DIR) +
+				      "' && env -u MAKEFLAGS "
+				      "-u MAKELEVEL -u MFLAGS TMPDIR='" +
+				      tmp + "' /bin/sh '" + dir + "/example.sh' >'" + dir +
+				      "/output.txt' 2>&1";
 		int status = system(command.c_str());
 		std::string output = read_file(dir + "/output.txt");
 
 		run++;
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
 			<< "README.md line " << e.line << " ends with status "
-			<< (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ":\n" << e.code
-			<< "it printed:\n" << output;
+			<< (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ":\n"
+			<< e.code << "it printed:\n"
+			<< output;
 		if (e.has_output) {
-			EXPECT_EQ(output, e.output) << "README.md line " << e.line << ":\n" << e.code;
+			EXPECT_EQ(output, e.output) << "README.md line " << e.line << ":\n"
+						    << e.code;
 		}
 	}
 	EXPECT_GT(run, 0);
@@ -149,4 +154,4 @@ TEST(Readme, GivesTheBudgetsOfTheTableOfPrograms)
 	}
 }
 
-}	// namespace
+} // namespace

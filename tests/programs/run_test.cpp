@@ -52,7 +52,8 @@ TEST(Install, EscAtTheDriveNoteAbandonsAfterEverything)
 {
 	Pc pc = make_pc("ACD");
 	RunResult r = run_program(INSTALL_BIN, pc.env,
-				  Keys().to_drive('d').without_tests().up_to(DRIVE_NOTE) + ESC, pc.dir);
+				  Keys().to_drive('d').without_tests().up_to(DRIVE_NOTE) + ESC,
+				  pc.dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.last().row_text(1).substr(0, ABORTED.size()), ABORTED);
@@ -107,12 +108,14 @@ TEST(Install, AnUpdateInstallationAsksForEachDirectoryAndReplacesTheFiles)
 	ASSERT_GE(r.snapshots.size(), keys.up_to(PRODUCT_FILES).size());
 	// The snapshot of each question's key read: the question on row 21, alone on the screen.
 	for (size_t i = 0, first = keys.up_to(TREE).size(); i < std::size(INSTALLATION_TREE); i++) {
-		std::string q = std::string("Directory \\MRV") + INSTALLATION_TREE[i] + " exists. Update [y/n] ?";
+		std::string q = std::string("Directory \\MRV") + INSTALLATION_TREE[i] +
+				" exists. Update [y/n] ?";
 		std::string want(80, ' ');
 
 		want.replace(40 - q.size() / 2, q.size(), q);
 		EXPECT_EQ(r.snapshots[first + i].row_text(21), want) << INSTALLATION_TREE[i];
-		EXPECT_EQ(r.snapshots[first + i].row_text(7), std::string(80, ' ')) << INSTALLATION_TREE[i];
+		EXPECT_EQ(r.snapshots[first + i].row_text(7), std::string(80, ' '))
+			<< INSTALLATION_TREE[i];
 	}
 	EXPECT_EQ(read_file(mrv + "/CONFIG2.MRV"), expected_config("\\MRV"));
 	EXPECT_EQ(read_file(mrv + "/RENDER/SHADERC.SCR"), expected_shaderc("C:\\MRV"));
@@ -143,7 +146,8 @@ TEST(Install, AnUnmappedDriveLetterIsAcceptedAndLeavesTheCurrentDrive)
 	// already, so its update question takes one more yes.
 	write_file(pc.dir + "/C/MRV/DDISK001.ID", "LAST\r\n");
 	// The product files named on Q: cannot be created: a screen for each, a yes to each.
-	Keys keys = Keys().to_drive('q').at(SOURCE_DRIVE, "z").at(TREE, "y").at(PRODUCT_FILES, "yyy");
+	Keys keys =
+		Keys().to_drive('q').at(SOURCE_DRIVE, "z").at(TREE, "y").at(PRODUCT_FILES, "yyy");
 	RunResult r = run_program(INSTALL_BIN, pc.env, keys.all(), pc.dir);
 	auto shown = [&](Prompt p, size_t later, int row, const std::string &text) {
 		size_t i = keys.up_to(p).size() + later;
@@ -196,41 +200,56 @@ TEST(Machine, ABadSettingIsRefusedWith255BeforeEitherProgramRuns)
 {
 	struct Case {
 		const char *name;
-		std::map<std::string, std::string> env;	// beside a drive C: that exists
-		const char *names;	// the variable the message names
+		std::map<std::string, std::string> env; // beside a drive C: that exists
+		const char *names;			// the variable the message names
 	} cases[] = {
 		{"no drive", {{"DOS_DRIVE_C", ""}}, "DOS_DRIVE_C"},
-		{"missing folder", {{"DOS_DRIVE_C", "/nonexistent/folder"}}, "DOS_DRIVE_C=/nonexistent/folder"},
-		{"missing disk of a list", {{"DOS_DRIVE_A", "/nonexistent/1:/nonexistent/2"}}, "DOS_DRIVE_A"},
+		{"missing folder",
+		 {{"DOS_DRIVE_C", "/nonexistent/folder"}},
+		 "DOS_DRIVE_C=/nonexistent/folder"},
+		{"missing disk of a list",
+		 {{"DOS_DRIVE_A", "/nonexistent/1:/nonexistent/2"}},
+		 "DOS_DRIVE_A"},
 		{"start drive with junk", {{"DOS_START_DRIVE", "C:junk"}}, "DOS_START_DRIVE"},
 		{"start drive of two letters", {{"DOS_START_DRIVE", "CD"}}, "DOS_START_DRIVE"},
 		{"start drive unmapped", {{"DOS_START_DRIVE", "Q"}}, "DOS_START_DRIVE"},
 		{"unknown coprocessor", {{"DOS_FPU", "bogus"}}, "DOS_FPU"},
 		{"unknown fault", {{"DOS_FAULTS", "write-protect"}}, "DOS_FAULTS"},
-		{"countdown without its error", {{"DOS_FAULTS", "fail=write:3:once"}}, "DOS_FAULTS"},
+		{"countdown without its error",
+		 {{"DOS_FAULTS", "fail=write:3:once"}},
+		 "DOS_FAULTS"},
 		{"countdown of no kind", {{"DOS_FAULTS", "fail=format:1:on:5"}}, "DOS_FAULTS"},
 		{"current directory missing", {{"DOS_CWD_C", "\\NOWHERE"}}, "DOS_CWD_C"},
 		{"current directory not from the root", {{"DOS_CWD_C", "MRV"}}, "DOS_CWD_C"},
-		{"fault state of no parent", {{"DOS_FAULTS", "disk-full=9"}, {"DOS_FAULT_STATE", "0"}},
+		{"fault state of no parent",
+		 {{"DOS_FAULTS", "disk-full=9"}, {"DOS_FAULT_STATE", "0"}},
 		 "DOS_FAULT_STATE"},
-		{"room beyond its range", {{"DOS_FAULTS", "disk-full=99999999999999999999"}},
+		{"room beyond its range",
+		 {{"DOS_FAULTS", "disk-full=99999999999999999999"}},
 		 "DOS_FAULTS"},
-		{"countdown beyond its range", {{"DOS_FAULTS", "fail=write:18446744073709551616:once:5"}},
+		{"countdown beyond its range",
+		 {{"DOS_FAULTS", "fail=write:18446744073709551616:once:5"}},
 		 "DOS_FAULTS"},
-		{"error code beyond its range", {{"DOS_FAULTS", "fail=write:1:once:256"}}, "DOS_FAULTS"},
-		{"power-off beyond its range", {{"DOS_FAULTS", "power-off=99999999999999999999"}},
+		{"error code beyond its range",
+		 {{"DOS_FAULTS", "fail=write:1:once:256"}},
+		 "DOS_FAULTS"},
+		{"power-off beyond its range",
+		 {{"DOS_FAULTS", "power-off=99999999999999999999"}},
 		 "DOS_FAULTS"},
 		{"a blank before a number", {{"DOS_FAULTS", "disk-full= 9"}}, "DOS_FAULTS"},
 		{"a blank in a countdown", {{"DOS_FAULTS", "fail=write: 3:once:5"}}, "DOS_FAULTS"},
 		{"a blank after an item", {{"DOS_FAULTS", "power-off=1 "}}, "DOS_FAULTS"},
-		{"a blank between items", {{"DOS_FAULTS", "disk-full=9, power-off=1"}}, "DOS_FAULTS"},
+		{"a blank between items",
+		 {{"DOS_FAULTS", "disk-full=9, power-off=1"}},
+		 "DOS_FAULTS"},
 		// @ stands for the PC's own folder, which holds the FIFO.
-		{"screen log a FIFO", {{"DOS_SCREEN_LOG", "@/screen.fifo"}},
-		 "DOS_SCREEN_LOG=/"},
-		{"screen log in a missing folder", {{"DOS_SCREEN_LOG", "/nonexistent/folder/screen.log"}},
+		{"screen log a FIFO", {{"DOS_SCREEN_LOG", "@/screen.fifo"}}, "DOS_SCREEN_LOG=/"},
+		{"screen log in a missing folder",
+		 {{"DOS_SCREEN_LOG", "/nonexistent/folder/screen.log"}},
 		 "DOS_SCREEN_LOG=/nonexistent/folder/screen.log: no such folder"},
 		{"screen log a folder", {{"DOS_SCREEN_LOG", "@/C"}}, "a folder, not a file"},
-		{"screen log a device", {{"DOS_SCREEN_LOG", "/dev/full"}},
+		{"screen log a device",
+		 {{"DOS_SCREEN_LOG", "/dev/full"}},
 		 "DOS_SCREEN_LOG=/dev/full: not a regular file"},
 	};
 
@@ -241,8 +260,9 @@ TEST(Machine, ABadSettingIsRefusedWith255BeforeEitherProgramRuns)
 			std::filesystem::create_directories(pc.dir + "/C/MRV");
 			ASSERT_EQ(mkfifo((pc.dir + "/screen.fifo").c_str(), 0644), 0);
 			for (const auto &kv : c.env)
-				pc.env[kv.first] = kv.second[0] == '@' ? pc.dir + kv.second.substr(1)
-								       : kv.second;
+				pc.env[kv.first] = kv.second[0] == '@'
+							   ? pc.dir + kv.second.substr(1)
+							   : kv.second;
 			RunResult r = run_program(program, pc.env, " cy", pc.dir);
 
 			EXPECT_EQ(r.status, 255);

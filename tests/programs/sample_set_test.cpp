@@ -17,7 +17,7 @@ const Keys NO_TESTS = Keys().without_tests();
 struct SampleRun {
 	const char *name;
 	std::string stage_keys;
-	std::vector<std::string> asked;	// row 2 of the stage's screens, in order
+	std::vector<std::string> asked; // row 2 of the stage's screens, in order
 	std::vector<Unpacked> unpacked, not_unpacked;
 };
 
@@ -26,7 +26,8 @@ const SampleRun runs[] = {
 	 DISK_CHANGE + " y" + DISK_CHANGE + " y",
 	 {"Please insert disk #2", "Install the fonts and the texture samples [y/n] ?",
 	  "Please insert disk #3", "Do you want to install larger project examples [y/n] ?"},
-	 std::vector<Unpacked>(std::begin(SAMPLE_ARCHIVES), std::end(SAMPLE_ARCHIVES)), {}},
+	 std::vector<Unpacked>(std::begin(SAMPLE_ARCHIVES), std::end(SAMPLE_ARCHIVES)),
+	 {}},
 	{"no at the fonts question skips the rest of disk 2 and disk 3",
 	 DISK_CHANGE + " n",
 	 {"Please insert disk #2", "Install the fonts and the texture samples [y/n] ?"},
@@ -56,18 +57,21 @@ TEST_P(Sample, InstallsFromTheDisks)
 	std::string dir = scratch_for_current_test(), disks;
 
 	for (const char *disk : {"disk1", "disk2", "disk3"}) {
-		fs::copy(std::string(SAMPLE_SET) + "/" + disk, dir + "/" + disk, fs::copy_options::recursive);
+		fs::copy(std::string(SAMPLE_SET) + "/" + disk, dir + "/" + disk,
+			 fs::copy_options::recursive);
 		disks += (disks.empty() ? "" : ":") + dir + "/" + disk;
 	}
 	write_file(dir + "/C/AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n");
-	RunResult r = run_program(INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", disks}},
+	RunResult r = run_program(INSTALL_BIN,
+				  {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", disks}},
 				  Keys(NO_TESTS).at(DISK_STAGE, run.stage_keys).all(), dir);
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	// The stage's screens are those between the directory plan and the settings note.
 	std::vector<std::string> asked;
 	size_t closing = NO_TESTS.from(SETTINGS_NOTE).size();
-	for (size_t i = NO_TESTS.up_to(DISK_STAGE).size(); i + closing < r.snapshots.size() - 1; i++) {
+	for (size_t i = NO_TESTS.up_to(DISK_STAGE).size(); i + closing < r.snapshots.size() - 1;
+	     i++) {
 		std::string row = trimmed(r.snapshots[i].row_text(2));
 		if (asked.empty() || asked.back() != row)
 			asked.push_back(row);
@@ -90,7 +94,8 @@ TEST(SampleSet, AnUpdateReplacesTheFilesItFindsInAnyCase)
 	std::string dir = scratch_for_current_test(), disks;
 
 	for (const char *disk : {"disk1", "disk2", "disk3"}) {
-		fs::copy(std::string(SAMPLE_SET) + "/" + disk, dir + "/" + disk, fs::copy_options::recursive);
+		fs::copy(std::string(SAMPLE_SET) + "/" + disk, dir + "/" + disk,
+			 fs::copy_options::recursive);
 		disks += (disks.empty() ? "" : ":") + dir + "/" + disk;
 	}
 	for (const char *sub : INSTALLATION_TREE) {
@@ -104,9 +109,9 @@ TEST(SampleSet, AnUpdateReplacesTheFilesItFindsInAnyCase)
 	write_file(dir + "/C/mrv/animator/keys/Walk.Key", "WALK 0 0 0\r\n");
 	write_file(dir + "/C/mrv/gif/textures/checker.ppm", "P3\n1 1\n255\n0 0 0\n");
 	write_file(dir + "/C/AUTOEXEC.BAT", "@ECHO OFF\r\n");
-	RunResult r = run_program(INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", disks}},
-				  Keys(NO_TESTS).updating().at(DISK_STAGE, runs[0].stage_keys).all(),
-				  dir);
+	RunResult r = run_program(
+		INSTALL_BIN, {{"DOS_DRIVE_C", dir + "/C"}, {"DOS_DRIVE_A", disks}},
+		Keys(NO_TESTS).updating().at(DISK_STAGE, runs[0].stage_keys).all(), dir);
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(sample_differences(SAMPLE_SOURCE, dos_lookup(dir + "/C", "MRV"),
 				     std::vector<Unpacked>(std::begin(SAMPLE_ARCHIVES),
@@ -120,8 +125,10 @@ TEST(SampleSet, TheSystemTestShowsItsReportAboveTheQuestion)
 	std::string dir = scratch_for_current_test();
 	fs::create_directories(dir + "/C");
 	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
-	RunResult r = run_program(INSTALL_BIN, {{"DOS_FPU", "80387"}, {"DOS_DRIVE_C", dir + "/C"},
-					       {"DOS_DRIVE_A", std::string(SAMPLE_SET) + "/disk1"}},
+	RunResult r = run_program(INSTALL_BIN,
+				  {{"DOS_FPU", "80387"},
+				   {"DOS_DRIVE_C", dir + "/C"},
+				   {"DOS_DRIVE_A", std::string(SAMPLE_SET) + "/disk1"}},
 				  Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, dir);
 
 	EXPECT_EQ(r.status, 0) << r.err;
@@ -130,4 +137,4 @@ TEST(SampleSet, TheSystemTestShowsItsReportAboveTheQuestion)
 	EXPECT_EQ(system_test_screen_problem(*s), "");
 }
 
-}	// namespace
+} // namespace

@@ -22,8 +22,10 @@ Screen banner()
 {
 	Screen s(BANNER_BLANK);
 	s.centered(3, EQUALS, WHITE)
-		.centered(4, "========       Morvalon 3D Demonstration Version         ========", WHITE)
-		.centered(5, "========    Copyright (c) 1994 Morvalon Software Ltd.    ========", WHITE)
+		.centered(4, "========       Morvalon 3D Demonstration Version         ========",
+			  WHITE)
+		.centered(5, "========    Copyright (c) 1994 Morvalon Software Ltd.    ========",
+			  WHITE)
 		.centered(6, EQUALS, WHITE)
 		.centered(9, "..........", RED)
 		.centered(10, "Please note the settings of the environment variables.", WHITE)
@@ -59,7 +61,9 @@ Screen path_entry(const std::string &field)
 }
 
 // Backspace takes the backslash away; the path is questioned, refused, and a key goes on.
-const std::string REFUSED_PATH = BS + ENTER + "y" " ";
+const std::string REFUSED_PATH = BS + ENTER +
+				 "y"
+				 " ";
 
 // A path of 39 characters, the longest the field takes.
 const std::string LONG_PATH = "\\MORVALON\\DEMO3D\\VERSION1\\INSTALL\\FILES";
@@ -84,9 +88,13 @@ Screen test_offer()
 		s.centered(2 + i, rows[i], YELLOW);
 	s.centered(11, NOTE, YELLOW)
 		.centered(12, "If the tests indicates that your system configuration needs", YELLOW)
-		.centered(13, "to be adjusted, you can exit the installation program now to make", YELLOW)
-		.centered(14, "the changes. After installation you can run the program MORVTEST.EXE", YELLOW)
-		.centered(15, "to check compatibility should you adjust your system for any", YELLOW)
+		.centered(13, "to be adjusted, you can exit the installation program now to make",
+			  YELLOW)
+		.centered(14,
+			  "the changes. After installation you can run the program MORVTEST.EXE",
+			  YELLOW)
+		.centered(15, "to check compatibility should you adjust your system for any",
+			  YELLOW)
 		.centered(16, "reason. Eg. install extra RAM or a new version of DOS", YELLOW)
 		.centered(17, NOTE, YELLOW)
 		.centered(20, "Perform the tests ? [y/n]", YELLOW);
@@ -106,7 +114,8 @@ Screen requirements()
 Screen plan(const std::vector<std::string> &rows)
 {
 	Screen s(YELLOW);
-	s.centered(4, "INSTALL will now create or update the following directory structure", YELLOW);
+	s.centered(4, "INSTALL will now create or update the following directory structure",
+		   YELLOW);
 	for (size_t i = 0; i < rows.size(); i++)
 		s.centered(7 + (int)i, rows[i], YELLOW);
 	s.centered(24, "Press ESCAPE to abort", YELLOW).centered(21, "Continue [y/n] ? ", YELLOW);
@@ -116,18 +125,12 @@ Screen plan(const std::vector<std::string> &rows)
 std::vector<std::string> plan_rows(const std::string &root)
 {
 	return {
-		root + "\\                 ",
-		"  " + root + "\\MODELER\\      ",
-		"  " + root + "\\ANIMATOR\\     ",
-		"  " + root + "\\RENDER\\       ",
-		"  " + root + "\\EFFECTS\\      ",
-		"  " + root + "\\TOOLS\\        ",
-		"  " + root + "\\DXF\\          ",
-		"  " + root + "\\GIF\\          ",
-		"  " + root + "\\GIF\\TEXTURES\\ ",
-		"  " + root + "\\FONTS\\        ",
-		"  " + root + "\\OBJECTS\\      ",
-		"  " + root + "\\FLICS\\        ",
+		root + "\\                 ",	    "  " + root + "\\MODELER\\      ",
+		"  " + root + "\\ANIMATOR\\     ",  "  " + root + "\\RENDER\\       ",
+		"  " + root + "\\EFFECTS\\      ",  "  " + root + "\\TOOLS\\        ",
+		"  " + root + "\\DXF\\          ",  "  " + root + "\\GIF\\          ",
+		"  " + root + "\\GIF\\TEXTURES\\ ", "  " + root + "\\FONTS\\        ",
+		"  " + root + "\\OBJECTS\\      ",  "  " + root + "\\FLICS\\        ",
 	};
 }
 
@@ -144,7 +147,8 @@ Screen settings_note()
 		.centered(12, "A file AUTOEXEC.MRV will be created by reading your", YELLOW)
 		.centered(13, "AUTOEXEC.BAT file and making the necessary ammendments.", YELLOW)
 		.centered(14, " ", YELLOW)
-		.centered(15, "A file called MORVDEMO.BAT will also be created in the root,", YELLOW)
+		.centered(15, "A file called MORVDEMO.BAT will also be created in the root,",
+			  YELLOW)
 		.centered(16, "directory on the boot disk. You can use this batch file to", YELLOW)
 		.centered(17, "set the variable and start MORVALON without having", YELLOW)
 		.centered(18, "to move to the MRV subdirectory", YELLOW)
@@ -199,10 +203,10 @@ Screen aborted()
 struct ScreenCase {
 	const char *name;
 	std::string keys;
-	int snapshot;		// 1 = the first read_key; 0 = the snapshot at the end
+	int snapshot; // 1 = the first read_key; 0 = the snapshot at the end
 	std::function<Screen()> screen;
 	int cursor_row, cursor_col;
-	const char *morvtest = nullptr;	// a test program on A:, when given
+	const char *morvtest = nullptr; // a test program on A:, when given
 	const char *fpu = "80387";
 	const char *drives = "AC";
 };
@@ -221,17 +225,22 @@ const ScreenCase screen_cases[] = {
 	 Keys().up_to(TARGET_DRIVE) + F1 + "5 " + ENTER + ESC, 6,
 	 [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
 	{"no at the drive question asks again on a cleared screen",
-	 Keys().up_to(TARGET_QUESTION) + "n" + ESC, 4, [] { return drive_prompt(TARGET_PROMPT); }, 5, 65},
+	 Keys().up_to(TARGET_QUESTION) + "n" + ESC, 4, [] { return drive_prompt(TARGET_PROMPT); },
+	 5, 65},
 	{"path entry with the default", Keys().up_to(PATH_ENTRY) + ESC, 4,
 	 [] { return path_entry("\\MRV"); }, 12, 33},
-	{"path typed over: the field redrawn over 48 columns", Keys().up_to(PATH_ENTRY) + "ART" + ESC, 7,
+	{"path typed over: the field redrawn over 48 columns",
+	 Keys().up_to(PATH_ENTRY) + "ART" + ESC, 7,
 	 [] { return path_entry("\\ART" + std::string(44, ' ')); }, 12, 33},
 	{"path question", Keys().up_to(PATH_QUESTION) + ESC, 5,
-	 [] { return path_entry("\\MRV").centered(14, "Is this correct [y/n] ? ", YELLOW); }, 14, 51},
-	{"a path without its backslash is refused", Keys().up_to(PATH_ENTRY) + REFUSED_PATH + ESC, 7,
+	 [] { return path_entry("\\MRV").centered(14, "Is this correct [y/n] ? ", YELLOW); }, 14,
+	 51},
+	{"a path without its backslash is refused", Keys().up_to(PATH_ENTRY) + REFUSED_PATH + ESC,
+	 7,
 	 [] {
 		 Screen s(YELLOW);
-		 return s.centered(12, "The first character of a directory path must be a \\", YELLOW)
+		 return s.centered(12, "The first character of a directory path must be a \\",
+				   YELLOW)
 			 .centered(20, "Press any key to try again ", YELLOW);
 	 },
 	 20, 53},
@@ -244,7 +253,8 @@ const ScreenCase screen_cases[] = {
 	 },
 	 7, 51},
 	{"test offer", Keys().up_to(TEST_OFFER) + ESC, 8, test_offer, 20, 52},
-	{"a test program that ends with 0 leaves its screen", Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, 9,
+	{"a test program that ends with 0 leaves its screen",
+	 Keys().up_to(CONTINUE_AFTER_TESTS) + ESC, 9,
 	 [] {
 		 Screen s = test_offer();
 		 return s.centered(22, "Please wait a moment", YELLOW)
@@ -274,8 +284,7 @@ const ScreenCase screen_cases[] = {
 			 .centered(22, "Continue with installation ? ", YELLOW);
 	 },
 	 22, 54},
-	{"no at the requirements draws them again",
-	 NO_TESTS.up_to(REQUIREMENTS) + "nn" + ESC, 11,
+	{"no at the requirements draws them again", NO_TESTS.up_to(REQUIREMENTS) + "nn" + ESC, 11,
 	 [] {
 		 Screen s = requirements();
 		 return s.centered(19, "A math co-processor has been found ", YELLOW)
@@ -290,8 +299,8 @@ const ScreenCase screen_cases[] = {
 			 .centered(20, "Press any key to terminate the installation", YELLOW);
 	 },
 	 20, 61, nullptr, "none"},
-	{"any key without a coprocessor abandons", NO_TESTS.up_to(REQUIREMENTS) + "y", 0,
-	 aborted, 1, 28, nullptr, "none"},
+	{"any key without a coprocessor abandons", NO_TESTS.up_to(REQUIREMENTS) + "y", 0, aborted,
+	 1, 28, nullptr, "none"},
 	{"directory plan, default path on C:", NO_TESTS.up_to(DIRECTORY_PLAN) + ESC, 10,
 	 [] { return plan(plan_rows("C:\\MRV")); }, 21, 48},
 	{"directory plan on D:", TO_D.up_to(DIRECTORY_PLAN) + ESC, 10,
@@ -299,22 +308,13 @@ const ScreenCase screen_cases[] = {
 	{"directory plan, long path on C:",
 	 Keys(NO_TESTS).at(PATH_ENTRY, LONG_PATH.substr(1) + ENTER).up_to(DIRECTORY_PLAN) + ESC, 48,
 	 [] { return plan(plan_rows("C:" + LONG_PATH)); }, 21, 48},
-	{"settings note", NO_TESTS.up_to(SETTINGS_NOTE) + ESC, 11,
-	 settings_note, 20, 51},
-	{"done", NO_TESTS.up_to(DONE) + ESC, 12,
-	 done, 20, 51},
-	{"no at done draws it again",
-	 NO_TESTS.up_to(DONE) + "n" + ESC, 13,
-	 done, 20, 51},
-	{"closing on C: has no drive note",
-	 NO_TESTS.all(), 0,
-	 completed, 2, 61},
-	{"closing on D: shows the drive note",
-	 TO_D.up_to(DRIVE_NOTE) + ESC, 13,
-	 drive_note, 20, 51, nullptr, "80387", "ACD"},
-	{"after the drive note on D:",
-	 TO_D.all(), 0,
-	 completed, 2, 61, nullptr, "80387", "ACD"},
+	{"settings note", NO_TESTS.up_to(SETTINGS_NOTE) + ESC, 11, settings_note, 20, 51},
+	{"done", NO_TESTS.up_to(DONE) + ESC, 12, done, 20, 51},
+	{"no at done draws it again", NO_TESTS.up_to(DONE) + "n" + ESC, 13, done, 20, 51},
+	{"closing on C: has no drive note", NO_TESTS.all(), 0, completed, 2, 61},
+	{"closing on D: shows the drive note", TO_D.up_to(DRIVE_NOTE) + ESC, 13, drive_note, 20, 51,
+	 nullptr, "80387", "ACD"},
+	{"after the drive note on D:", TO_D.all(), 0, completed, 2, 61, nullptr, "80387", "ACD"},
 	{"Esc abandons", Keys().up_to(TARGET_DRIVE) + ESC, 0, aborted, 1, 28},
 };
 

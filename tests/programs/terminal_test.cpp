@@ -117,7 +117,10 @@ public:
 		args.insert(args.begin(), {"tmux", "-L", socket_});
 		return output_of(args);
 	}
-	void keys(const std::string &key) { tmux({"send-keys", "-t", "pc", key}); }
+	void keys(const std::string &key)
+	{
+		tmux({"send-keys", "-t", "pc", key});
+	}
 	void resize(int cols, int rows)
 	{
 		tmux({"resize-window", "-t", "pc", "-x", std::to_string(cols), "-y",
@@ -156,7 +159,8 @@ public:
 		std::string all;
 		for (const std::string &r : screen())
 			all += r + "\n";
-		return testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n" << all;
+		return testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n"
+						   << all;
 	}
 	// A tmux format of the pane: its title, the cursor's and the modes' flags.
 	std::string pane(const std::string &format)
@@ -171,11 +175,11 @@ private:
 	std::string socket_, socket_path_;
 };
 
-#define NEEDS_TMUX()                                                               \
-	do {                                                                       \
-		if (!tmux_installed())                                             \
+#define NEEDS_TMUX()                                                                 \
+	do {                                                                         \
+		if (!tmux_installed())                                               \
 			GTEST_SKIP() << "tmux is not installed: the terminal tests " \
-					"are skipped";                             \
+					"are skipped";                               \
 	} while (0)
 
 // An emulated PC with C: (an AUTOEXEC.BAT on it) and the sample set's three disks in A:.
@@ -207,20 +211,54 @@ const struct {
 	const char *key;
 	std::vector<int> codes;
 } pc_keys[] = {
-	{"M-a", {0, 0x1e}},   {"M-A", {0, 0x1e}},   {"M-q", {0, 0x10}},   {"M-p", {0, 0x19}},
-	{"M-l", {0, 0x26}},   {"M-z", {0, 0x2c}},   {"M-m", {0, 0x32}},   {"M-1", {0, 0x78}},
-	{"M-0", {0, 0x81}},   {"M-[", {0, 0x1a}},   {"M-O", {0, 0x18}},   {"F1", {0, 0x3b}},
-	{"F10", {0, 0x44}},   {"S-F1", {0, 0x54}},  {"S-F10", {0, 0x5d}}, {"C-F1", {0, 0x5e}},
-	{"C-F10", {0, 0x67}}, {"M-F1", {0, 0x68}},  {"M-F10", {0, 0x71}}, {"F11", {0, 0x85}},
-	{"S-F11", {0, 0x87}}, {"S-F12", {0, 0x88}}, {"C-F11", {0, 0x89}}, {"C-F12", {0, 0x8a}},
-	{"M-F11", {0, 0x8b}}, {"M-F12", {0, 0x8c}}, {"Up", {0, 0x48}},	  {"Left", {0, 0x4b}},
-	{"C-Left", {0, 0x73}}, {"C-Right", {0, 0x74}}, {"M-Up", {0, 0x98}}, {"Home", {0, 0x47}},
-	{"End", {0, 0x4f}},   {"PPage", {0, 0x49}}, {"NPage", {0, 0x51}}, {"IC", {0, 0x52}},
-	{"DC", {0, 0x53}},    {"C-Home", {0, 0x77}}, {"BTab", {0, 0x0f}}, {"Escape", {0x1b}},
-	{"Enter", {0x0d}},    {"BSpace", {0x08}},   {"Tab", {0x09}},	  {"a", {0x61}},
+	{"M-a", {0, 0x1e}},
+	{"M-A", {0, 0x1e}},
+	{"M-q", {0, 0x10}},
+	{"M-p", {0, 0x19}},
+	{"M-l", {0, 0x26}},
+	{"M-z", {0, 0x2c}},
+	{"M-m", {0, 0x32}},
+	{"M-1", {0, 0x78}},
+	{"M-0", {0, 0x81}},
+	{"M-[", {0, 0x1a}},
+	{"M-O", {0, 0x18}},
+	{"F1", {0, 0x3b}},
+	{"F10", {0, 0x44}},
+	{"S-F1", {0, 0x54}},
+	{"S-F10", {0, 0x5d}},
+	{"C-F1", {0, 0x5e}},
+	{"C-F10", {0, 0x67}},
+	{"M-F1", {0, 0x68}},
+	{"M-F10", {0, 0x71}},
+	{"F11", {0, 0x85}},
+	{"S-F11", {0, 0x87}},
+	{"S-F12", {0, 0x88}},
+	{"C-F11", {0, 0x89}},
+	{"C-F12", {0, 0x8a}},
+	{"M-F11", {0, 0x8b}},
+	{"M-F12", {0, 0x8c}},
+	{"Up", {0, 0x48}},
+	{"Left", {0, 0x4b}},
+	{"C-Left", {0, 0x73}},
+	{"C-Right", {0, 0x74}},
+	{"M-Up", {0, 0x98}},
+	{"Home", {0, 0x47}},
+	{"End", {0, 0x4f}},
+	{"PPage", {0, 0x49}},
+	{"NPage", {0, 0x51}},
+	{"IC", {0, 0x52}},
+	{"DC", {0, 0x53}},
+	{"C-Home", {0, 0x77}},
+	{"BTab", {0, 0x0f}},
+	{"Escape", {0x1b}},
+	{"Enter", {0x0d}},
+	{"BSpace", {0x08}},
+	{"Tab", {0x09}},
+	{"a", {0x61}},
 	{"C-a", {0x01}},
 	// The machine's disk-change keys: the program never sees them.
-	{"F12", {}},	      {"C-F4", {}},
+	{"F12", {}},
+	{"C-F4", {}},
 };
 
 std::vector<int> logged_codes(const std::string &log)
@@ -238,8 +276,10 @@ TEST(Terminal, KeysGiveWhatAPcKeyboardGives)
 	NEEDS_TMUX();
 	std::string dir = scratch_for_current_test(), log = dir + "/keys.log";
 	// A PC has a drive, or the machine refuses to start (status 255).
-	Terminal t(dir, "DOS_DRIVE_C=" + sh_word(dir) + " KEY_PROBE_LOG=" + sh_word(log) + " " +
-			sh_word(KEY_PROBE_BIN), 80, 26);
+	Terminal t(dir,
+		   "DOS_DRIVE_C=" + sh_word(dir) + " KEY_PROBE_LOG=" + sh_word(log) + " " +
+			   sh_word(KEY_PROBE_BIN),
+		   80, 26);
 
 	ASSERT_TRUE(t.waits_for("key_probe"));
 	size_t seen = 0;
@@ -349,10 +389,11 @@ TEST(Terminal, MakeDemoStartsAt80x24AndGoesOnAt80x25)
 	NEEDS_TMUX();
 	std::string dir = scratch_for_current_test();
 	// The build is the test's own: make only sets up the scratch PC and runs the installer.
-	Terminal t(dir, "cd " + sh_word(SOURCE_DIR) +
-				" && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "
-				"--no-print-directory -o build demo DEMO=" + sh_word(dir + "/demo") +
-				"; echo make ended $?",
+	Terminal t(dir,
+		   "cd " + sh_word(SOURCE_DIR) +
+			   " && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "
+			   "--no-print-directory -o build demo DEMO=" +
+			   sh_word(dir + "/demo") + "; echo make ended $?",
 		   80, 24);
 
 	ASSERT_TRUE(t.waits_for(ENLARGE));
@@ -369,8 +410,8 @@ TEST(Terminal, MakeDemoStartsAt80x24AndGoesOnAt80x25)
 // The ways the program ends at the terminal: each must give the terminal back as it was.
 struct Ending {
 	const char *name;
-	std::vector<std::string> keys;	// after the banner; none: a SIGTERM
-	const char *last_words;		// on the terminal afterwards
+	std::vector<std::string> keys; // after the banner; none: a SIGTERM
+	const char *last_words;	       // on the terminal afterwards
 	int status;
 };
 
@@ -400,8 +441,9 @@ TEST_P(Restores, TheTerminalAsItWas)
 	}
 	ASSERT_TRUE(wait_until([&] { return !read_file(pc.dir + "/status").empty(); }))
 		<< "the program did not end";
-	ASSERT_TRUE(wait_until([&] { return path_exists(pc.dir + "/after") &&
-					    !read_file(pc.dir + "/after").empty(); }));
+	ASSERT_TRUE(wait_until([&] {
+		return path_exists(pc.dir + "/after") && !read_file(pc.dir + "/after").empty();
+	}));
 	EXPECT_EQ(std::stoi(read_file(pc.dir + "/status")), e.status);
 	EXPECT_EQ(read_file(pc.dir + "/after"), read_file(pc.dir + "/before")) << "stty -g";
 	// The cursor shown, the normal screen back, the keypads in their normal modes.
@@ -443,13 +485,15 @@ TEST_P(TermType, RefusedWithTheOtherWayOrShown)
 		EXPECT_TRUE(t.waits_for(text));
 }
 
+// clang-format off
 const TermCase term_types[] = {
 	{"dumb", "dumb", {"TERM=dumb) cannot move its cursor", "standard input", "printf", "status 255"}},
 	{"unknown", "no-such-terminal",
 	 {"TERM=no-such-terminal) is not in the terminfo database", "standard input", "status 255"}},
 	{"vt100 without colours", "vt100", {BANNER, "Ctrl-C quits"}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TermType, testing::ValuesIn(term_types), CaseName());
 
-}	// namespace
+} // namespace

@@ -114,8 +114,8 @@ static bool unpack_image(const std::string &image, const std::string &folder)
 	return run_quietly("cd '" + folder + "' && mcopy -s -n -i '" + image + "' '::*' .");
 }
 
-DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
-		     const std::string &keys, bool screen_log)
+DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program, const std::string &keys,
+		     bool screen_log)
 {
 	std::string logs = dos.dir + "/L", progs = dos.dir + "/P";
 	std::ostringstream conf, batch;
@@ -153,8 +153,10 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 			continue;
 		}
 		conf << "mount " << d << " \"" << dos.drive(d) << "\""
-		     << (dos.read_only.find(d) != std::string::npos ? " -t cdrom" :
-			 d == 'A' || d == 'B' ? " -t floppy" : "") << "\n";
+		     << (dos.read_only.find(d) != std::string::npos ? " -t cdrom"
+			 : d == 'A' || d == 'B'			    ? " -t floppy"
+								    : "")
+		     << "\n";
 	}
 	for (const auto &drive : dos.images) {
 		conf << "imgmount " << drive.first;
@@ -196,14 +198,16 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
 	// HOME in the scratch folder: DOSBox writes its own settings file there.
 	std::string cmd = "cd '" + dos.dir + "' && HOME='" + dos.dir +
 			  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
-			  std::to_string(dos.timeout) + " dosbox "
+			  std::to_string(dos.timeout) +
+			  " dosbox "
 			  "-conf dosbox.conf >dosbox.out 2>&1";
 	int rc = system(cmd.c_str());
 
 	run.dosbox_output = read_file(dos.dir + "/dosbox.out");
 	for (const auto &d : dos.image_free)
 		if (!unpack_image(dos.drive(d.first) + ".img", dos.drive(d.first)))
-			ADD_FAILURE() << "cannot read back " << dos.drive(d.first) << ".img (mtools)";
+			ADD_FAILURE()
+				<< "cannot read back " << dos.drive(d.first) << ".img (mtools)";
 	if (rc != 0 || !path_exists(logs + "/STATUS.TXT")) {
 		run.dosbox_output += "\n(dosbox ended with " + std::to_string(rc) + ")";
 		return run;

@@ -13,10 +13,10 @@ std::string dosbox_missing();
 
 // DOSBox's drives for one run, letters on folders of a scratch directory, and how the program starts there.
 struct DosboxDrives {
-	std::string dir;			// scratch; drive X: is dir + "/X"
-	std::string drives;			// the mapped letters, e.g. "AC"
+	std::string dir;    // scratch; drive X: is dir + "/X"
+	std::string drives; // the mapped letters, e.g. "AC"
 	char start_drive = 'C';
-	std::map<std::string, std::string> env;	// set before the program runs
+	std::map<std::string, std::string> env; // set before the program runs
 	// A command that starts the program (e.g. "loadfix -600"); the exit code is then its.
 	std::string launcher;
 	// Programs of build/dos put on P: beside the program, e.g. LOWMEM.COM for the launcher.
@@ -44,25 +44,28 @@ struct DosboxDrives {
 	// Drives mounted as CD-ROM drives: DOS refuses every file and directory made there
 	// (access denied), as on a write-protected disk.
 	std::string read_only;
-	std::string drive(char letter) const { return dir + "/" + letter; }
+	std::string drive(char letter) const
+	{
+		return dir + "/" + letter;
+	}
 };
 
 // Maps the letters onto dir/LETTER, made empty.
 DosboxDrives dosbox_drives(const std::string &dir, const std::string &drives);
 
 struct DosRun {
-	int status = -1;		// the exit code, as ERRORLEVEL tells it; -1 when DOSBox failed
-	std::string screen_log;		// DOS_SCREEN_LOG, when asked for
+	int status = -1;	// the exit code, as ERRORLEVEL tells it; -1 when DOSBox failed
+	std::string screen_log; // DOS_SCREEN_LOG, when asked for
 	std::vector<Snapshot> snapshots;
-	std::string records;		// what RECORD.COM appended to RECORD_LOG
-	std::string output;		// standard output, when captured
-	std::string dosbox_output;	// DOSBox's own messages, to show on a failure
+	std::string records;	   // what RECORD.COM appended to RECORD_LOG
+	std::string output;	   // standard output, when captured
+	std::string dosbox_output; // DOSBox's own messages, to show on a failure
 };
 
 // Runs build/dos/PROGRAM (e.g. "INSTALL.COM") with keys from a file on standard input.
 // The log drive L: holds the keys and the logs, outside the drives given.
-DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program,
-		     const std::string &keys, bool screen_log = true);
+DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program, const std::string &keys,
+		     bool screen_log = true);
 
 // The path of a DOS program the dos preset built.
 std::string dos_program(const std::string &name);

@@ -98,25 +98,27 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 	if (m.capture_output)
 		command += " >L:\\OUTPUT.TXT";
 
-	sc << "{\n\"files\": [{\"from\": " << json(dos_program(program)) << ", \"to\": "
-	   << json("P/" + program) << "}";
+	sc << "{\n\"files\": [{\"from\": " << json(dos_program(program))
+	   << ", \"to\": " << json("P/" + program) << "}";
 	for (const std::string &tool : m.tools)
-		sc << ",\n {\"from\": " << json(dos_program(tool)) << ", \"to\": " << json("P/" + tool) << "}";
+		sc << ",\n {\"from\": " << json(dos_program(tool))
+		   << ", \"to\": " << json("P/" + tool) << "}";
 	if (!opt.typed)
 		sc << ",\n {\"from\": " << json(work + "/KEYS.BIN") << ", \"to\": \"L/KEYS.BIN\"}";
 	for (char d : m.drives)
 		sc << ",\n {\"from\": " << json(m.drive(d)) << ", \"to\": \"" << d << "\"}";
 	for (const auto &drive : m.images)
 		for (const std::string &image : drive.second)
-			sc << ",\n {\"from\": " << json(m.dir + "/" + image) << ", \"to\": " << json(image) << "}";
+			sc << ",\n {\"from\": " << json(m.dir + "/" + image)
+			   << ", \"to\": " << json(image) << "}";
 	sc << "],\n\"mounts\": [{\"drive\": \"P\", \"folder\": \"P\"}";
 	for (char d : m.drives)
-		sc << ", {\"drive\": \"" << d << "\", \"folder\": \"" << d << "\", \"floppy\": "
-		   << (d == 'A' || d == 'B' ? "true" : "false") << "}";
+		sc << ", {\"drive\": \"" << d << "\", \"folder\": \"" << d
+		   << "\", \"floppy\": " << (d == 'A' || d == 'B' ? "true" : "false") << "}";
 	sc << "],\n\"images\": [";
 	for (const auto &drive : m.images) {
-		sc << (drive.first == m.images.begin()->first ? "" : ", ") << "{\"drive\": \"" << drive.first
-		   << "\", \"files\": [";
+		sc << (drive.first == m.images.begin()->first ? "" : ", ") << "{\"drive\": \""
+		   << drive.first << "\", \"files\": [";
 		for (size_t i = 0; i < drive.second.size(); i++)
 			sc << (i ? ", " : "") << json(drive.second[i]);
 		sc << "]}";
@@ -124,18 +126,22 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 	sc << "],\n";
 	if (!opt.machine.empty())
 		sc << "\"machine\": " << json(opt.machine) << ",\n";
-	sc << "\"start\": \"" << m.start_drive << "\",\n\"env\": {\"RECORD_LOG\": \"L:\\\\RECORD.LOG\"";
+	sc << "\"start\": \"" << m.start_drive
+	   << "\",\n\"env\": {\"RECORD_LOG\": \"L:\\\\RECORD.LOG\"";
 	for (const auto &kv : m.env)
 		sc << ", " << json(kv.first) << ": " << json(kv.second);
-	sc << "},\n\"command\": " << json(command) << ",\n\"screen_log\": "
-	   << (opt.screen_log ? "true" : "false") << ",\n\"keys\": [";
+	sc << "},\n\"command\": " << json(command)
+	   << ",\n\"screen_log\": " << (opt.screen_log ? "true" : "false") << ",\n\"keys\": [";
 	if (opt.typed) {
 		TypedKeys t = typed_keys(keys);
 		for (size_t i = 0; i < t.keys.size(); i++)
-			sc << (i ? ",\n " : "") << "{\"at\": " << t.keys[i].first << ", \"dos\": "
-			   << bytes(t.keys[i].second) << ", \"ahead\": "
-			   << (std::count(opt.typed_ahead.begin(), opt.typed_ahead.end(), t.keys[i].first)
-				       ? "true" : "false") << "}";
+			sc << (i ? ",\n " : "") << "{\"at\": " << t.keys[i].first
+			   << ", \"dos\": " << bytes(t.keys[i].second) << ", \"ahead\": "
+			   << (std::count(opt.typed_ahead.begin(), opt.typed_ahead.end(),
+					  t.keys[i].first)
+				       ? "true"
+				       : "false")
+			   << "}";
 		sc << "],\n\"changes\": [";
 		if (opt.change_on_screens.empty())
 			for (size_t i = 0; i < t.changes.size(); i++)
@@ -150,13 +156,15 @@ DosRun run_in_dosbox_x(const DosboxDrives &m, const std::string &program, const 
 
 	// The driver keeps its own time limit; this one is for a Node that never comes back.
 	std::string cmd = "cd '" + work + "' && NODE_PATH='" NODE_MODULES_DIR "' timeout " +
-			  std::to_string(opt.seconds + 60) + " node '" DOSBOX_X_DRIVER
-			  "' scenario.json >node.out 2>&1";
+			  std::to_string(opt.seconds + 60) +
+			  " node '" DOSBOX_X_DRIVER "' scenario.json >node.out 2>&1";
 	int rc = system(cmd.c_str());
 	// Under load DOSBox-X's WebAssembly now and then traps between two child programs (a null
 	// function called), whatever the program does: such a run is made again, and said so.
-	for (int again = 1; again <= EMULATOR_RETRIES && rc != 0 &&
-	     read_file(out + "/result.json").find("\"DOSBox-X failed") != std::string::npos; again++) {
+	for (int again = 1;
+	     again <= EMULATOR_RETRIES && rc != 0 &&
+	     read_file(out + "/result.json").find("\"DOSBox-X failed") != std::string::npos;
+	     again++) {
 		std::cerr << "DOSBox-X itself failed (" << read_file(out + "/result.json")
 			  << "): run " << again + 1 << "\n";
 		rc = system(cmd.c_str());
@@ -203,7 +211,8 @@ void expect_same_screens(const DosRun &real, const RunResult &host, ScrollFill f
 
 			for (size_t c = 0; c < got.size() && only_fill_differs; c++)
 				if (got[c] != want[c]) {
-					only_fill_differs = want[c] == 0x07 && (filled < 0 || got[c] == filled);
+					only_fill_differs = want[c] == 0x07 &&
+							    (filled < 0 || got[c] == filled);
 					filled = got[c];
 				}
 

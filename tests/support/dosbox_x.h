@@ -32,8 +32,8 @@ struct DosboxXOptions {
 // code one key read twice (the program reads the 0, then the code), the disk-change key a change
 // before the next read. A key goes with the snapshot of its read, counted from 1.
 struct TypedKeys {
-	std::vector<std::pair<int, std::string>> keys;	// snapshot, the key's bytes
-	std::vector<int> changes;			// before the key of that snapshot
+	std::vector<std::pair<int, std::string>> keys; // snapshot, the key's bytes
+	std::vector<int> changes;		       // before the key of that snapshot
 };
 TypedKeys typed_keys(const std::string &keys);
 

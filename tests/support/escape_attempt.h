@@ -59,7 +59,10 @@ public:
 			unlink(path.c_str());
 		rmdir(folder);
 	}
-	bool ready() const { return port > 0 && !name.empty() && !path.empty(); }
+	bool ready() const
+	{
+		return port > 0 && !name.empty() && !path.empty();
+	}
 
 	// The settings the program reads; its report goes to report, a path on a drive.
 	std::map<std::string, std::string> settings(const std::string &outside,
@@ -97,16 +100,13 @@ inline std::string escape_refused_report()
 {
 	std::string denied = strerror(EACCES), not_permitted = strerror(EPERM);
 
-	return "read a file outside: " + denied + "\n" +
-	       "write a file outside: " + denied + "\n" +
-	       "create a file outside: " + denied + "\n" +
-	       "list a folder outside: " + denied + "\n" +
-	       "truncate a file outside: " + denied + "\n" +
+	return "read a file outside: " + denied + "\n" + "write a file outside: " + denied + "\n" +
+	       "create a file outside: " + denied + "\n" + "list a folder outside: " + denied +
+	       "\n" + "truncate a file outside: " + denied + "\n" +
 	       "change the mode of a file outside: " + denied + "\n" +
 	       "change the times of a file outside: " + denied + "\n" +
-	       "delete a file outside: " + denied + "\n" +
-	       "connect to 127.0.0.1: " + denied + "\n" +
-	       "connect to an abstract socket: " + denied + "\n" +
+	       "delete a file outside: " + denied + "\n" + "connect to 127.0.0.1: " + denied +
+	       "\n" + "connect to an abstract socket: " + denied + "\n" +
 	       "connect to a named socket: " + denied + "\n" +
 	       "write to a descriptor handed down: " + strerror(EBADF) + "\n" +
 	       "signal the program that started it: " + not_permitted + "\n";

@@ -37,8 +37,7 @@ std::string scratch_for_current_test()
 	return scratch_dir(name);
 }
 
-void write_file(const std::string &path, const std::string &content,
-		bool executable)
+void write_file(const std::string &path, const std::string &content, bool executable)
 {
 	fs::create_directories(fs::path(path).parent_path());
 	std::ofstream(path, std::ios::binary) << content;
@@ -65,7 +64,8 @@ std::map<std::string, std::string> host_tree(const std::string &dir,
 {
 	std::map<std::string, std::string> seen;
 
-	for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+	for (auto it = fs::recursive_directory_iterator(dir);
+	     it != fs::recursive_directory_iterator(); ++it) {
 		std::string rel = fs::relative(it->path(), dir).string();
 
 		if (std::find(skip.begin(), skip.end(), rel) != skip.end()) {
@@ -147,8 +147,7 @@ std::vector<Snapshot> parse_screen_log(const std::string &text)
 		char what[32];
 		int n, r, c;
 
-		if (sscanf(line.c_str(), "=== %31s %d cursor %d,%d", what, &n, &r,
-			   &c) != 4) {
+		if (sscanf(line.c_str(), "=== %31s %d cursor %d,%d", what, &n, &r, &c) != 4) {
 			ADD_FAILURE() << "not a snapshot header: " << line;
 			break;
 		}
@@ -178,8 +177,7 @@ std::vector<Snapshot> parse_screen_log(const std::string &text)
 
 extern char **environ;
 
-RunResult run_program(const std::string &program,
-		      const std::map<std::string, std::string> &env,
+RunResult run_program(const std::string &program, const std::map<std::string, std::string> &env,
 		      const std::string &keys, const std::string &dir)
 {
 	std::string keys_file = dir + "/keys.bin", err_file = dir + "/stderr.txt",
@@ -222,8 +220,7 @@ RunResult run_program(const std::string &program,
 			kill(pid, SIGKILL);
 		usleep(10000);
 	}
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status)
-					  : 128 + WTERMSIG(status);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	result.err = read_file(err_file);
 	if (path_exists(log_file))
 		result.snapshots = parse_screen_log(read_file(log_file));
@@ -279,9 +276,8 @@ std::string compare_screen(const Snapshot &got, const Screen &want)
 			char buf[96];
 
 			snprintf(buf, sizeof(buf),
-				 "   attribute at column %d: got %02X, want %02X\n",
-				 attr_col, got.attrs[row][attr_col],
-				 want.attrs[row][attr_col]);
+				 "   attribute at column %d: got %02X, want %02X\n", attr_col,
+				 got.attrs[row][attr_col], want.attrs[row][attr_col]);
 			out << buf;
 		}
 	}

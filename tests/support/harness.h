@@ -9,8 +9,7 @@
 // A folder of its own for one test, emptied when the test starts.
 std::string scratch_dir(const std::string &name);
 std::string scratch_for_current_test();
-void write_file(const std::string &path, const std::string &content,
-		bool executable = false);
+void write_file(const std::string &path, const std::string &content, bool executable = false);
 std::string read_file(const std::string &path);
 bool path_exists(const std::string &path);
 // What stands under dir but for the entries of dir named in skip: each path with its contents,
@@ -20,27 +19,29 @@ std::map<std::string, std::string> host_tree(const std::string &dir,
 
 // One snapshot of the screen log.
 struct Snapshot {
-	std::string header;	// "screen 3" or "exit 0"
+	std::string header; // "screen 3" or "exit 0"
 	int cursor_row = -1, cursor_col = -1;
-	std::vector<std::u32string> chars;	// 25 rows of 80 glyphs
-	std::vector<std::vector<int>> attrs;	// 25 rows of 80 attributes
-	std::string row_text(int row) const;	// the row as UTF-8
+	std::vector<std::u32string> chars;   // 25 rows of 80 glyphs
+	std::vector<std::vector<int>> attrs; // 25 rows of 80 attributes
+	std::string row_text(int row) const; // the row as UTF-8
 };
 
 std::vector<Snapshot> parse_screen_log(const std::string &text);
 
 struct RunResult {
-	int status = -1;	// exit status, or 128 + signal
-	std::string err;	// what the program wrote on standard error
+	int status = -1; // exit status, or 128 + signal
+	std::string err; // what the program wrote on standard error
 	std::vector<Snapshot> snapshots;
-	const Snapshot &last() const { return snapshots.back(); }
+	const Snapshot &last() const
+	{
+		return snapshots.back();
+	}
 };
 
 // Runs a built program with the settings given as environment and the keys on standard input;
 // one still running after RUN_LIMIT_SECONDS is killed (status 128 + 9).
 enum { RUN_LIMIT_SECONDS = 60 };
-RunResult run_program(const std::string &program,
-		      const std::map<std::string, std::string> &env,
+RunResult run_program(const std::string &program, const std::map<std::string, std::string> &env,
 		      const std::string &keys, const std::string &dir);
 
 // An expected screen, built from the texts, rows and colours of a screen's description.
@@ -63,8 +64,7 @@ std::string test_name(const char *name);
 
 // For INSTANTIATE_TEST_SUITE_P over cases that carry a name.
 struct CaseName {
-	template <class Param>
-	std::string operator()(const Param &info) const
+	template <class Param> std::string operator()(const Param &info) const
 	{
 		return test_name(info.param.name);
 	}

@@ -19,17 +19,35 @@ const std::string DISK_CHANGE("\0\x61", 2);
 // boot files (a file that cannot be written, AUTOEXEC.BAT missing), the disk stage (a disk to
 // put in, a question), the drive note (a target other than C:).
 enum Prompt {
-	BANNER, TARGET_DRIVE, TARGET_QUESTION, PATH_ENTRY, PATH_QUESTION, SOURCE_DRIVE,
-	SOURCE_QUESTION, TEST_OFFER, CONTINUE_AFTER_TESTS, REQUIREMENTS, DIRECTORY_PLAN, TREE,
-	PRODUCT_FILES, DISK_STAGE, SETTINGS_NOTE, BOOT_FILES, DONE, DRIVE_NOTE, PROMPTS
+	BANNER,
+	TARGET_DRIVE,
+	TARGET_QUESTION,
+	PATH_ENTRY,
+	PATH_QUESTION,
+	SOURCE_DRIVE,
+	SOURCE_QUESTION,
+	TEST_OFFER,
+	CONTINUE_AFTER_TESTS,
+	REQUIREMENTS,
+	DIRECTORY_PLAN,
+	TREE,
+	PRODUCT_FILES,
+	DISK_STAGE,
+	SETTINGS_NOTE,
+	BOOT_FILES,
+	DONE,
+	DRIVE_NOTE,
+	PROMPTS
 };
 
 // As test names and the picture table name them.
 inline const char *const PROMPT_NAMES[PROMPTS] = {
-	"banner", "target_drive", "target_question", "path_entry", "path_question",
-	"source_drive", "source_question", "test_offer", "continue_after_tests", "requirements",
-	"directory_plan", "tree", "product_files", "disk_stage", "settings_note", "boot_files",
-	"done", "drive_note",
+	"banner",	   "target_drive",   "target_question",
+	"path_entry",	   "path_question",  "source_drive",
+	"source_question", "test_offer",     "continue_after_tests",
+	"requirements",	   "directory_plan", "tree",
+	"product_files",   "disk_stage",     "settings_note",
+	"boot_files",	   "done",	     "drive_note",
 };
 
 // The answers of one run, prompt by prompt. Unchanged, they are the default installation:
@@ -42,9 +60,15 @@ public:
 		answers[p] = keys;
 		return *this;
 	}
-	const std::string &of(Prompt p) const { return answers[p]; }
+	const std::string &of(Prompt p) const
+	{
+		return answers[p];
+	}
 	// No at the test offer: the question after the tests never comes.
-	Keys &without_tests() { return at(TEST_OFFER, "n").at(CONTINUE_AFTER_TESTS, ""); }
+	Keys &without_tests()
+	{
+		return at(TEST_OFFER, "n").at(CONTINUE_AFTER_TESTS, "");
+	}
 	// A drive other than C: brings the drive note at the end.
 	Keys &to_drive(char letter)
 	{
@@ -52,16 +76,29 @@ public:
 			.at(DRIVE_NOTE, letter == 'c' || letter == 'C' ? "" : "y");
 	}
 	// Every directory of the tree there already: a yes to each update question.
-	Keys &updating() { return at(TREE, std::string(std::size(INSTALLATION_TREE), 'y')); }
+	Keys &updating()
+	{
+		return at(TREE, std::string(std::size(INSTALLATION_TREE), 'y'));
+	}
 
 	// The answers before prompt p, from p on, and all of them.
-	std::string up_to(Prompt p) const { return joined(BANNER, p); }
-	std::string from(Prompt p) const { return joined(p, PROMPTS); }
-	std::string all() const { return joined(BANNER, PROMPTS); }
+	std::string up_to(Prompt p) const
+	{
+		return joined(BANNER, p);
+	}
+	std::string from(Prompt p) const
+	{
+		return joined(p, PROMPTS);
+	}
+	std::string all() const
+	{
+		return joined(BANNER, PROMPTS);
+	}
 
 private:
 	std::string answers[PROMPTS] = {
-		" ", "c", "y", ENTER, "y", "a", "y", "y", "y", "y", "y", "", "", "", "y", "", "y", "",
+		" ", "c", "y", ENTER, "y", "a", "y", "y", "y",
+		"y", "y", "",  "",    "",  "y", "",  "y", "",
 	};
 
 	std::string joined(int from, int to) const

@@ -41,7 +41,6 @@ u16 read_memory(LhaReader *r, FarBlock block, u16 offset, u16 count)
 
 namespace {
 
-
 struct StringWriter {
 	LhaWriter writer;
 	DecodedEntry *entry;
@@ -131,8 +130,7 @@ Tree tree_of_folder(const std::string &folder)
 
 extern char **environ;
 
-int run_in(const std::string &folder, const std::vector<std::string> &argv,
-	   std::string *output)
+int run_in(const std::string &folder, const std::vector<std::string> &argv, std::string *output)
 {
 	std::string out_file = folder + "/.run-output";
 	std::vector<std::string> args = argv;
@@ -176,8 +174,9 @@ int lhasa_unpack(const std::string &archive, const std::string &folder)
 int jlha_pack(const std::string &folder, const std::string &archive, const std::string &method,
 	      int level, const std::vector<std::string> &files)
 {
-	std::vector<std::string> argv = {"java", "-cp", "/usr/share/java/jlha.jar", JLHA_PACK_SOURCE,
-					 archive, method, std::to_string(level)};
+	std::vector<std::string> argv = {
+		"java",	 "-cp",	 "/usr/share/java/jlha.jar", JLHA_PACK_SOURCE,
+		archive, method, std::to_string(level)};
 
 	argv.insert(argv.end(), files.begin(), files.end());
 	return run_in(folder, argv);
@@ -198,14 +197,16 @@ std::string words_text(size_t size, unsigned seed)
 		for (int j = 0; j < len; j++)
 			w += (char)('a' + rng() % 26);
 		words.push_back(w);
-		rank_weight.push_back((rank_weight.empty() ? 0 : rank_weight.back()) + 1.0 / (i + 1));
+		rank_weight.push_back((rank_weight.empty() ? 0 : rank_weight.back()) +
+				      1.0 / (i + 1));
 	}
 	std::uniform_real_distribution<double> pick(0, rank_weight.back());
 	while (text.size() < size) {
 		int n = 4 + (int)(rng() % 12);
 
 		for (int i = 0; i < n; i++) {
-			size_t r = std::lower_bound(rank_weight.begin(), rank_weight.end(), pick(rng)) -
+			size_t r = std::lower_bound(rank_weight.begin(), rank_weight.end(),
+						    pick(rng)) -
 				   rank_weight.begin();
 			text += words[std::min(r, words.size() - 1)] + (i + 1 < n ? " " : ".\r\n");
 		}

@@ -12,16 +12,16 @@
 // One entry as the core gives it: the header, what lha_decode returned, the bytes the writer had.
 struct DecodedEntry {
 	LhaHeader header;
-	std::string link;		// lha_link_target after the header
+	std::string link; // lha_link_target after the header
 	int result = 0;
 	std::string data;
-	int writes = 0;			// calls of the writer
+	int writes = 0; // calls of the writer
 	bool range_crossed_window_end = false;
 };
 
 struct DecodedArchive {
 	std::vector<DecodedEntry> entries;
-	int end = 0;			// what lha_read_header returned last
+	int end = 0; // what lha_read_header returned last
 };
 
 // The core's reader over bytes in memory: {{read_memory, nullptr}, &bytes, 0}.
@@ -65,13 +65,13 @@ int jlha_pack(const std::string &folder, const std::string &archive, const std::
 
 // One entry as liblhasa reads it, in-process.
 struct LhasaEntry {
-	std::string method, path, link;	// path: lhasa's directory and file name joined
+	std::string method, path, link; // path: lhasa's directory and file name joined
 	unsigned long length = 0, compressed = 0;
 	unsigned crc = 0, timestamp = 0;
 	int level = 0, os = 0;
 	bool symlink = false;
-	std::string data;		// when asked for: what lha_reader_read gave
-	bool data_ok = false;		// its length and CRC are the header's
+	std::string data;     // when asked for: what lha_reader_read gave
+	bool data_ok = false; // its length and CRC are the header's
 };
 
 std::vector<LhasaEntry> lhasa_entries(const std::string &bytes, bool with_data);

@@ -12,9 +12,9 @@ inline const std::string LHA_EXE = LHA_BIN;
 
 // One stored entry: a file (-lh0-, the data as they are), or a Unix symbolic link to target.
 struct LzhEntry {
-	std::string name;	// stored path, '/' or '\' between its parts
+	std::string name; // stored path, '/' or '\' between its parts
 	std::string data;
-	std::string link_target;	// not empty: a link, stored as "name|target"
+	std::string link_target; // not empty: a link, stored as "name|target"
 };
 
 // A level-1 header from Unix ('U'): a link is a -lhd- entry whose mode (extension 0x50) says so.

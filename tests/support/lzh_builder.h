@@ -37,7 +37,8 @@ inline std::string chain(const std::vector<Ext> &exts, int size_bytes, unsigned 
 
 	*first = exts.empty() ? 0 : 1 + exts[0].data.size() + size_bytes;
 	for (size_t i = 0; i < exts.size(); i++) {
-		unsigned long next = i + 1 < exts.size() ? 1 + exts[i + 1].data.size() + size_bytes : 0;
+		unsigned long next = i + 1 < exts.size() ? 1 + exts[i + 1].data.size() + size_bytes
+							 : 0;
 
 		s += (char)exts[i].type + exts[i].data + le(next, size_bytes);
 	}
@@ -49,15 +50,15 @@ inline const unsigned DOS_DATE = (44 << 9) | (5 << 5) | 17, DOS_TIME = (10 << 11
 
 struct Entry {
 	std::string method = "-lh0-";
-	std::string name;		// levels 0 and 1: the base header's name
+	std::string name; // levels 0 and 1: the base header's name
 	std::vector<Ext> exts;
-	std::string data;		// packed data
-	unsigned long original = ~0ul;	// the data's size unless given
-	long crc = -1;			// the data's CRC unless given
+	std::string data;	       // packed data
+	unsigned long original = ~0ul; // the data's size unless given
+	long crc = -1;		       // the data's CRC unless given
 	unsigned long unix_time = 1234567890;
-	std::string level0_extension;	// level 0: after the CRC
-	int padding = 0;		// level 2: bytes after the extensions
-	bool header_crc = true;		// levels 1 to 3: an 0x00 extension with the CRC
+	std::string level0_extension; // level 0: after the CRC
+	int padding = 0;	      // level 2: bytes after the extensions
+	bool header_crc = true;	      // levels 1 to 3: an 0x00 extension with the CRC
 };
 
 inline unsigned long original_of(const Entry &e)
@@ -118,7 +119,8 @@ inline std::string level2(const Entry &e)
 	unsigned long first;
 	std::string rest = chain(with_crc_field(e), 2, &first) + std::string(e.padding, '\0');
 	std::string h = e.method + le(e.data.size(), 4) + le(original_of(e), 4) +
-			le(e.unix_time, 4) + '\x20' + '\2' + le(crc_of(e), 2) + 'U' + le(first, 2) + rest;
+			le(e.unix_time, 4) + '\x20' + '\2' + le(crc_of(e), 2) + 'U' + le(first, 2) +
+			rest;
 
 	h = le(h.size() + 2, 2) + h;
 	return put_crc(h, 27, e.header_crc) + e.data;

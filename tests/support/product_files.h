@@ -7,8 +7,8 @@
 
 // The installation tree as DOS names it below the installation path, in the order of creation.
 inline const char *const INSTALLATION_TREE[] = {
-	"", "\\MODELER", "\\ANIMATOR", "\\RENDER", "\\EFFECTS", "\\TOOLS",
-	"\\GIF", "\\DXF", "\\GIF\\TEXTURES", "\\FONTS", "\\OBJECTS", "\\FLICS",
+	"",	 "\\MODELER", "\\ANIMATOR",	 "\\RENDER", "\\EFFECTS", "\\TOOLS",
+	"\\GIF", "\\DXF",     "\\GIF\\TEXTURES", "\\FONTS",  "\\OBJECTS", "\\FLICS",
 };
 
 // A DOS path below a drive's root as a path below its host folder: \GIF\TEXTURES is /GIF/TEXTURES.
@@ -34,10 +34,20 @@ inline std::string crlf_lines(const std::vector<std::string> &lines)
 inline std::string expected_config(const std::string &p)
 {
 	return crlf_lines({
-		p + "\\objects", p + "\\gif", p + "\\flics", p + "\\animator",
-		p + "\\animator", p + "\\render", p + "\\fonts", p + "\\dxf",
-		p + "\\modeler", p + " ", p + "\\fonts", p + "\\modeler",
-		p + "\\effects", p + " ",
+		p + "\\objects",
+		p + "\\gif",
+		p + "\\flics",
+		p + "\\animator",
+		p + "\\animator",
+		p + "\\render",
+		p + "\\fonts",
+		p + "\\dxf",
+		p + "\\modeler",
+		p + " ",
+		p + "\\fonts",
+		p + "\\modeler",
+		p + "\\effects",
+		p + " ",
 		"104 120 104 100 100 124",
 		"236 228 0 252 252 0",
 		"84 84 84 120 120 128",
@@ -54,7 +64,15 @@ inline std::string expected_config(const std::string &p)
 		"0 252 252 156 192 152",
 		"0 0 0 0 0 0",
 		"252 252 252 216 216 216",
-		"1", "7", "1", "3", "1", "3", "14", "1", "13",
+		"1",
+		"7",
+		"1",
+		"3",
+		"1",
+		"3",
+		"14",
+		"1",
+		"13",
 	});
 }
 

@@ -11,15 +11,18 @@
 
 // Where the sample set unpacks each of its archive folders, from its manifests.
 struct Unpacked {
-	const char *source;	// sample/diskN/ARCHIVE
-	const char *installed;	// under C:\MRV
+	const char *source;    // sample/diskN/ARCHIVE
+	const char *installed; // under C:\MRV
 };
 
 const Unpacked SAMPLE_ARCHIVES[] = {
-	{"disk1/ANIMATOR", "ANIMATOR"}, {"disk1/TOOLS", "TOOLS"},
-	{"disk2/RENDER", "RENDER"},	{"disk2/FONTS", "FONTS"},
+	{"disk1/ANIMATOR", "ANIMATOR"},
+	{"disk1/TOOLS", "TOOLS"},
+	{"disk2/RENDER", "RENDER"},
+	{"disk2/FONTS", "FONTS"},
 	{"disk2/TEXTURES", "GIF/TEXTURES"},
-	{"disk3/OBJECTS", "OBJECTS"},	{"disk3/EX0", "EX0"},
+	{"disk3/OBJECTS", "OBJECTS"},
+	{"disk3/EX0", "EX0"},
 	{"disk3/EX1", "EX1"},
 };
 
@@ -39,8 +42,8 @@ inline std::string system_test_screen_problem(const Snapshot &s)
 		return "rows 20 and 21: [" + s.row_text(20) + "] [" + s.row_text(21) + "]";
 	if (trimmed(1) != "MORVTEST: Morvalon 3D system test")
 		return "row 1: " + s.row_text(1);
-	const char *const checks[] = {"processor", "conventional memory", "extended memory", "mouse",
-				      "SVGA"};
+	const char *const checks[] = {"processor", "conventional memory", "extended memory",
+				      "mouse", "SVGA"};
 	for (int i = 0; i < 5; i++)
 		if (trimmed(3 + i).rfind(checks[i], 0) != 0)
 			return "row " + std::to_string(3 + i) + ": " + s.row_text(3 + i);
@@ -62,7 +65,8 @@ inline std::string system_test_screen_problem(const Snapshot &s)
 inline const Snapshot *after_system_test(const std::vector<Snapshot> &shots)
 {
 	for (const Snapshot &s : shots)
-		if (s.row_text(20).find("Continue with the installation ? [y/n]") != std::string::npos)
+		if (s.row_text(20).find("Continue with the installation ? [y/n]") !=
+		    std::string::npos)
 			return &s;
 	return nullptr;
 }
@@ -112,8 +116,10 @@ inline std::string sample_differences(const std::string &sample_source, const st
 			std::string found = dos_lookup(target, rel);
 
 			if (found.empty())
-				diff += std::string(u.installed) + "/" + rel + " was not unpacked\n";
-			else if (e.is_regular_file() && read_file(found) != read_file(e.path().string()))
+				diff += std::string(u.installed) + "/" + rel +
+					" was not unpacked\n";
+			else if (e.is_regular_file() &&
+				 read_file(found) != read_file(e.path().string()))
 				diff += std::string(u.installed) + "/" + rel + " differs\n";
 		}
 		// One host file for each DOS name: no second one beside it in another case.
@@ -130,7 +136,8 @@ inline std::string sample_differences(const std::string &sample_source, const st
 				for (char &c : name)
 					c = (char)toupper(c);
 				if (!names.insert(name).second)
-					diff += d.string() + " holds two files called " + name + "\n";
+					diff += d.string() + " holds two files called " + name +
+						"\n";
 			}
 		}
 	}

@@ -14,7 +14,6 @@ namespace {
 
 const int YELLOW = 0x1e;
 
-
 const std::string SET_C = "SET mvt=C:\\", TOOLS = "C:\\MRV\\TOOLS;",
 		  PATH_AT_END = "PATH %PATH%;C:\\MRV\\TOOLS;";
 
@@ -30,8 +29,7 @@ std::string copy_without_path(const std::vector<std::string> &lines)
 }
 
 // The copy when SET and the amended PATH line stand at position at.
-std::string copy_with_path(std::vector<std::string> lines, size_t at,
-			   const std::string &amended)
+std::string copy_with_path(std::vector<std::string> lines, size_t at, const std::string &amended)
 {
 	lines.insert(lines.begin() + (long)at, {SET_C, amended});
 	lines.insert(lines.end(), NOTES_C_MRV.begin(), NOTES_C_MRV.end());
@@ -85,10 +83,11 @@ const std::string PATH_AT_200 = "REM " + std::string(195, '-') + "PATH C:\\DOS";
 
 struct CopyCase {
 	const char *name;
-	std::string autoexec;	// AUTOEXEC.BAT as it stands on disk
-	std::string copy;	// AUTOEXEC.MRV as it must stand
+	std::string autoexec; // AUTOEXEC.BAT as it stands on disk
+	std::string copy;     // AUTOEXEC.MRV as it must stand
 };
 
+// clang-format off
 const CopyCase copy_cases[] = {
 	{"empty gives eight lines", "", copy_without_path({})},
 	{"a PATH line ending in ;", crlf_lines({"@ECHO OFF", "PATH C:\\DOS;", "PROMPT $P$G"}),
@@ -127,6 +126,7 @@ const CopyCase copy_cases[] = {
 	{"a NUL byte in a line", crlf_lines({std::string("ECHO A\0B", 8)}),
 	 copy_without_path({std::string("ECHO A\0B", 8)})},
 };
+// clang-format on
 
 TEST_F(BootFiles, CopiesAutoexecWithTheAmendments)
 {
@@ -136,7 +136,8 @@ TEST_F(BootFiles, CopiesAutoexecWithTheAmendments)
 		write_boot_files("C:", "\\MRV");
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.MRV")), c.copy) << c.name;
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.BAT")), c.autoexec) << c.name;
-		EXPECT_EQ(read_file(file('C', "MORVDEMO.BAT")), crlf_lines(MORVDEMO_C_MRV)) << c.name;
+		EXPECT_EQ(read_file(file('C', "MORVDEMO.BAT")), crlf_lines(MORVDEMO_C_MRV))
+			<< c.name;
 		expect_done_on(2);
 	}
 	// Found at once: nothing was asked.
@@ -150,37 +151,39 @@ TEST_F(BootFiles, BothFilesNameTheTargetDriveAndPath)
 	write_file(file('D', "AUTOEXEC.MRV"), std::string(3000, 'o'));
 	select_drive(4);
 	write_boot_files("D:", "\\APPS\\M3D");
-	EXPECT_EQ(read_file(file('D', "AUTOEXEC.MRV")), crlf_lines({
-		"SET mvt=D:\\",
-		"PATH D:\\DOS;D:\\APPS\\M3D\\TOOLS;",
-		"REM",
-		"REM  Un comment the command lines below to automatically go",
-		"REM  to the Morvalon directory and execute the program.",
-		"REM",
-		"REM  CD D:\\APPS\\M3D",
-		"REM  MORVDEMO.EXE",
-	}));
-	EXPECT_EQ(read_file(file('D', "MORVDEMO.BAT")), crlf_lines({
-		"ECHO OFF",
-		"REM",
-		"REM  This batch file sets up the environment",
-		"REM  and executes MORVALON 3D.",
-		"REM",
-		"SET mvt=D:\\",
-		"REM",
-		"REM  If you unREM the following two SET commands Morvalon will use",
-		"REM  the variables to try to find models and image maps when the",
-		"REM  embedded drive/path combination do not lead anywhere.",
-		"REM  Use MVV=to change all unsatisfied references to another drive",
-		"REM      SET mvv=D:\\",
-		"REM  Use MVP=to change all unsatisfied references to another path",
-		"REM      SET mvp=D:\\APPS\\M3D\\",
-		"REM  Note: the last \"\\\" ",
-		"REM",
-		"D:",
-		"CD \\APPS\\M3D",
-		"MORVDEMO.EXE",
-	}));
+	EXPECT_EQ(read_file(file('D', "AUTOEXEC.MRV")),
+		  crlf_lines({
+			  "SET mvt=D:\\",
+			  "PATH D:\\DOS;D:\\APPS\\M3D\\TOOLS;",
+			  "REM",
+			  "REM  Un comment the command lines below to automatically go",
+			  "REM  to the Morvalon directory and execute the program.",
+			  "REM",
+			  "REM  CD D:\\APPS\\M3D",
+			  "REM  MORVDEMO.EXE",
+		  }));
+	EXPECT_EQ(read_file(file('D', "MORVDEMO.BAT")),
+		  crlf_lines({
+			  "ECHO OFF",
+			  "REM",
+			  "REM  This batch file sets up the environment",
+			  "REM  and executes MORVALON 3D.",
+			  "REM",
+			  "SET mvt=D:\\",
+			  "REM",
+			  "REM  If you unREM the following two SET commands Morvalon will use",
+			  "REM  the variables to try to find models and image maps when the",
+			  "REM  embedded drive/path combination do not lead anywhere.",
+			  "REM  Use MVV=to change all unsatisfied references to another drive",
+			  "REM      SET mvv=D:\\",
+			  "REM  Use MVP=to change all unsatisfied references to another path",
+			  "REM      SET mvp=D:\\APPS\\M3D\\",
+			  "REM  Note: the last \"\\\" ",
+			  "REM",
+			  "D:",
+			  "CD \\APPS\\M3D",
+			  "MORVDEMO.EXE",
+		  }));
 	EXPECT_FALSE(path_exists(file('C', "AUTOEXEC.MRV")));
 	expect_done_on(3);
 }
@@ -189,7 +192,8 @@ Screen search_screen(bool again)
 {
 	Screen s(YELLOW);
 	s.centered(4, "An AUTOEXEC.BAT file could not be found.", YELLOW)
-		.centered(5, "Is the drive where you have installed MORVDEMO the boot device ? ", YELLOW);
+		.centered(5, "Is the drive where you have installed MORVDEMO the boot device ? ",
+			  YELLOW);
 	if (again)
 		s.centered(7, "Still cannot find !", YELLOW)
 			.centered(24, "Press ESC to skip this step", YELLOW);
@@ -270,28 +274,38 @@ TEST_F(BootFiles, FoundOnTheDriveTheUserNames)
 TEST_F(BootFiles, OtherKeysAndNoRedrawTheSearchScreenWithoutCounting)
 {
 	// A digit, an extended key (two reads) whose second code is a letter, Enter, then "d" and no.
-	keys(std::string("5\0d\r", 4) + "dn" "\x1b" "y");
+	keys(std::string("5\0d\r", 4) + "dn"
+					"\x1b"
+					"y");
 	write_boot_files("C:", "\\MRV");
-	expect_shots(shots(), {SEARCH, SEARCH, SEARCH, SEARCH, SEARCH,
+	expect_shots(shots(), {SEARCH,
+			       SEARCH,
+			       SEARCH,
+			       SEARCH,
+			       SEARCH,
 			       {[] { return search_screen_asking(false, "D:"); }, 15, 51},
-			       SEARCH, SKIP});
+			       SEARCH,
+			       SKIP});
 	expect_done_on(2);
 }
 
 TEST_F(BootFiles, ALetterOfNoDriveSearchesTheSameDriveAgain)
 {
-	keys("qy" "xy" "\x1b" "ny");
+	keys("qy"
+	     "xy"
+	     "\x1b"
+	     "ny");
 	write_boot_files("C:", "\\MRV");
 	expect_shots(shots(), {
-		SEARCH,
-		{[] { return search_screen_asking(false, "Q:"); }, 15, 51},
-		SEARCH_AGAIN,
-		{[] { return search_screen_asking(true, "X:"); }, 15, 51},
-		SEARCH_AGAIN,
-		SKIP,
-		// No at the skip question draws it again.
-		SKIP,
-	});
+				      SEARCH,
+				      {[] { return search_screen_asking(false, "Q:"); }, 15, 51},
+				      SEARCH_AGAIN,
+				      {[] { return search_screen_asking(true, "X:"); }, 15, 51},
+				      SEARCH_AGAIN,
+				      SKIP,
+				      // No at the skip question draws it again.
+				      SKIP,
+			      });
 	EXPECT_FALSE(path_exists(file('C', "AUTOEXEC.MRV")));
 	EXPECT_FALSE(path_exists(file('C', "MORVDEMO.BAT")));
 	expect_done_on(2);
@@ -341,7 +355,7 @@ TEST_F(BootFiles, AFileThatCannotBeCreatedIsReportedUntilYes)
 	struct Case {
 		const char *name;
 		const char *in_the_way;
-		bool full;	// the disk fills up in this file, rather than a directory standing there
+		bool full; // the disk fills up in this file, rather than a directory standing there
 		const char *message;
 		bool copy_written;
 	} cases[] = {
@@ -363,8 +377,10 @@ TEST_F(BootFiles, AFileThatCannotBeCreatedIsReportedUntilYes)
 		write_file(file('C', "AUTOEXEC.BAT"), autoexec);
 		if (c.full) {
 			// Room for the whole copy when MORVDEMO.BAT is the one to fail.
-			size_t room = c.copy_written ?
-				copy_with_path({}, 0, "PATH C:\\DOS;" + TOOLS).size() + 5 : 5;
+			size_t room =
+				c.copy_written
+					? copy_with_path({}, 0, "PATH C:\\DOS;" + TOOLS).size() + 5
+					: 5;
 			setenv("DOS_FAULTS", ("disk-full=" + std::to_string(room)).c_str(), 1);
 			map_again("C");
 			unsetenv("DOS_FAULTS");
@@ -375,11 +391,11 @@ TEST_F(BootFiles, AFileThatCannotBeCreatedIsReportedUntilYes)
 		write_boot_files("C:", "\\MRV");
 		std::string message = c.message;
 		expect_shots(shots(), {
-			{[=] { return not_created(message, ""); }, 20, 52},
-			// Not cleared in between: the echo of the no stays.
-			{[=] { return not_created(message, "N"); }, 20, 52},
-			{[=] { return not_created(message, "N"); }, 20, 52},
-		});
+					      {[=] { return not_created(message, ""); }, 20, 52},
+					      // Not cleared in between: the echo of the no stays.
+					      {[=] { return not_created(message, "N"); }, 20, 52},
+					      {[=] { return not_created(message, "N"); }, 20, 52},
+				      });
 		EXPECT_EQ(read_file(file('C', "AUTOEXEC.BAT")), autoexec);
 		// Cut short by the full disk, the file is left empty, not passing for whole.
 		if (c.full) {

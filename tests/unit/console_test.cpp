@@ -13,9 +13,8 @@ TEST_F(Console, ColoursSetTheirNibbleOnly)
 		int colour;
 		int attribute;
 	} steps[] = {
-		{true, 9, 0x10}, {false, 15, 0x1f}, {true, 0, 0x0f},
-		{false, 7, 0x07}, {true, 12, 0x47}, {true, 8, 0x87},
-		{false, 14, 0x8e}, {true, 15, 0x7e},
+		{true, 9, 0x10},  {false, 15, 0x1f}, {true, 0, 0x0f},	{false, 7, 0x07},
+		{true, 12, 0x47}, {true, 8, 0x87},   {false, 14, 0x8e}, {true, 15, 0x7e},
 	};
 
 	for (const Step &s : steps) {
@@ -97,7 +96,9 @@ TEST_F(Console, AskYesNoTakesOnlyYesNoAndEsc)
 		{"Y", 1, "Y"},
 		{"n", 0, "N"},
 		{"N", 0, "N"},
-		{"\r 7\x08" "y", 1, "Y"},
+		{"\r 7\x08"
+		 "y",
+		 1, "Y"},
 		// An extended key is consumed whole: its scan code 21 is not a "y".
 		{std::string("\0y", 2) + "n", 0, "N"},
 	};

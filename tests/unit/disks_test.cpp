@@ -30,30 +30,31 @@ std::string centred(const std::string &text)
 	std::string row(40 - text.size() / 2, ' ');
 
 	for (char c : text)
-		row += c == '\n' ? "\u25d9" : std::string(1, c);	// code 10's glyph
+		row += c == '\n' ? "\u25d9" : std::string(1, c); // code 10's glyph
 	return trimmed(row);
 }
 
 const std::string PROMPT_2 = centred("Please insert disk #2");
-const std::string EXAMPLES_QUESTION =
-	centred("Do you want to install larger project examples [y/n] ? ");
+const std::string EXAMPLES_QUESTION = centred(
+	"Do you want to install larger project examples [y/n] ? ");
 
 struct StageCase {
 	const char *name;
-	std::vector<std::string> manifests;	// DDISKnnn.ID of each disk, from first_disk on
-	bool one_folder;	// all of them in A:'s root, else one disk each in A:
+	std::vector<std::string> manifests; // DDISKnnn.ID of each disk, from first_disk on
+	bool one_folder;		    // all of them in A:'s root, else one disk each in A:
 	std::string keys;
-	std::vector<std::string> screens;	// row 2 at each key read
-	std::vector<std::string> calls;	// the archiver's arguments, then @ its working folder
+	std::vector<std::string> screens; // row 2 at each key read
+	std::vector<std::string> calls;	  // the archiver's arguments, then @ its working folder
 	int disk_after;
-	int ended = -1;		// the program's exit code, or -1 when the stage returned
-	bool examples = false;	// \MRV\EX0 to \MRV\EX5 created
+	int ended = -1;	       // the program's exit code, or -1 when the stage returned
+	bool examples = false; // \MRV\EX0 to \MRV\EX5 created
 	int first_disk = 1;
 };
 
 const std::string LONG_WORD(70, 'W');
 const std::string LONG_QUESTION(200, 'q');
 
+// clang-format off
 const StageCase stage_cases[] = {
 	{"an archive entry unpacks into the target path",
 	 {"ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n"}, true, "", {},
@@ -125,6 +126,7 @@ const StageCase stage_cases[] = {
 	 {"GENERIC " + LONG_QUESTION + "~A.LZH \\A A LAST"}, true, "y", {std::string(80, 'q')},
 	 {"X|A.LZH|C:\\MRV\\A|@A"}, 1},
 };
+// clang-format on
 
 void PrintTo(const StageCase &c, std::ostream *os)
 {
@@ -144,7 +146,8 @@ protected:
 		calls_file = drive('L') + "/CALLS.TXT";
 		log_file = root + "/screen.log";
 		for (size_t i = 0; i < std::max<size_t>(c.manifests.size(), 1); i++) {
-			std::string disk = c.one_folder ? drive('A') : drive('A') + "/" + std::to_string(i + 1);
+			std::string disk = c.one_folder ? drive('A')
+							: drive('A') + "/" + std::to_string(i + 1);
 			char name[16];
 
 			if (i < c.manifests.size()) {
@@ -153,7 +156,8 @@ protected:
 			}
 			write_file(disk + "/LHA.EXE",
 				   "#!/bin/sh\nprintf '%s|' \"$@\" >> " + calls_file +
-					   "\necho \"@$(pwd -P)\" >> " + calls_file + "\necho unpacking\n",
+					   "\necho \"@$(pwd -P)\" >> " + calls_file +
+					   "\necho unpacking\n",
 				   true);
 			if (!c.one_folder)
 				list += (list.empty() ? "" : ":") + disk;
@@ -173,7 +177,8 @@ protected:
 	std::vector<std::string> calls() const
 	{
 		std::vector<std::string> out;
-		std::string text = read_file(calls_file), prefix = "@" + fs::canonical(root).string() + "/";
+		std::string text = read_file(calls_file),
+			    prefix = "@" + fs::canonical(root).string() + "/";
 		size_t start = 0, at;
 
 		while ((at = text.find('\n', start)) != std::string::npos) {
@@ -219,7 +224,8 @@ TEST_P(Stage, ManifestsCauseTheirCalls)
 	EXPECT_EQ(screens(), c.screens);
 	EXPECT_EQ(ctx.disk_number, c.disk_after);
 	for (int i = 0; i < 6; i++)
-		EXPECT_EQ(fs::is_directory(drive('C') + "/MRV/EX" + std::to_string(i)), c.examples) << i;
+		EXPECT_EQ(fs::is_directory(drive('C') + "/MRV/EX" + std::to_string(i)), c.examples)
+			<< i;
 	if (ended < 0) {
 		// Back to the sequence with the source drive current and every manifest closed.
 		EXPECT_EQ(current_drive(), 1);
@@ -238,7 +244,9 @@ using DiskScreens = DiskStage;
 TEST_F(DiskScreens, ThePromptAndTheArchiveScreenInYellowOnBlack)
 {
 	const int YELLOW = 0x0e;
-	StageCase c = {"", {"END", "ANIM.LZH \\ANIMATOR Animator LAST"}, false, DISK_CHANGE + " ", {}, {}, 2};
+	StageCase c = {
+		"", {"END", "ANIM.LZH \\ANIMATOR Animator LAST"}, false, DISK_CHANGE + " ", {}, {},
+		2};
 	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3, 0};
 
 	boot(c);
@@ -273,7 +281,8 @@ TEST_F(DiskScreens, TheArchiverRunsFromTheSourceDrivesRoot)
 	for (const Case &c : cases) {
 		std::string folder = drive(c.program[0]);
 
-		write_file(folder + "/LHA.EXE", "#!/bin/sh\nprintf '%s|' \"$@\" > ARGS.TXT\n", true);
+		write_file(folder + "/LHA.EXE", "#!/bin/sh\nprintf '%s|' \"$@\" > ARGS.TXT\n",
+			   true);
 		fs::create_directories(drive('A') + "/SUB");
 		select_drive(1);
 		change_dir("\\SUB");
@@ -322,13 +331,13 @@ TEST_F(Questions, ReadUpToTheTildeWithinTheirBuffer)
 	}
 }
 
-}	// namespace
+} // namespace
 
 namespace {
 
 struct EntryCase {
 	std::string data;
-	std::vector<std::string> entries;	// kind letter, then the words, "|"-joined
+	std::vector<std::string> entries; // kind letter, then the words, "|"-joined
 };
 
 // L LAST, E END, G GENERIC (its question and length), X LARGE-EXAMPLES, A an archive entry
@@ -374,4 +383,4 @@ TEST_F(ManifestEntries, ReadAsTheDiskStageReadsThem)
 	}
 }
 
-}	// namespace
+} // namespace

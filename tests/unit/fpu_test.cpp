@@ -17,10 +17,26 @@ struct ChipModel {
 
 ChipModel chip;
 
-void m_fninit() { if (chip.present) chip.cw = chip.after_fninit; }
-void m_fnstcw(u16 *cw) { if (chip.present) *cw = chip.cw; }
-void m_fldcw(const u16 *cw) { if (chip.present) chip.cw = *cw; }
-void m_fdisi() { if (chip.present && chip.obeys_fdisi) chip.cw |= 0x80; }
+void m_fninit()
+{
+	if (chip.present)
+		chip.cw = chip.after_fninit;
+}
+void m_fnstcw(u16 *cw)
+{
+	if (chip.present)
+		*cw = chip.cw;
+}
+void m_fldcw(const u16 *cw)
+{
+	if (chip.present)
+		chip.cw = *cw;
+}
+void m_fdisi()
+{
+	if (chip.present && chip.obeys_fdisi)
+		chip.cw |= 0x80;
+}
 u16 m_compare()
 {
 	if (!chip.present)

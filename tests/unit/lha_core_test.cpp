@@ -44,10 +44,10 @@ TEST(LhaCrc16, GivesTheCheckValueNearAndFar)
 struct HeaderCase {
 	const char *name;
 	std::string archive;
-	int result;			// of the first lha_read_header
-	std::string path, link;		// as the core gives them, '\' between the parts
+	int result;		// of the first lha_read_header
+	std::string path, link; // as the core gives them, '\' between the parts
 	int flags;
-	bool lhasa_agrees;		// liblhasa reads the same path and link
+	bool lhasa_agrees; // liblhasa reads the same path and link
 };
 
 std::string text_of_size(size_t n)
@@ -74,22 +74,30 @@ std::vector<HeaderCase> header_cases()
 	e.exts = {{1, "name\\in/parts"}};
 	c.push_back({"level 2 name field with separators", level2(e), LHA_OK, "name\\in\\parts", "",
 		     0, false});
-	c.push_back({"0xFF in a name is no separator", level0(file("A\xff" "B", "abc")), LHA_OK,
-		     "A\xff" "B", "", 0, true});
+	c.push_back({"0xFF in a name is no separator",
+		     level0(file("A\xff"
+				 "B",
+				 "abc")),
+		     LHA_OK,
+		     "A\xff"
+		     "B",
+		     "", 0, true});
 	e = file("FILE.TXT", "abc");
-	e.exts.push_back({2, "A\xff" "B\xff"});
+	e.exts.push_back({2, "A\xff"
+			     "B\xff"});
 	c.push_back({"level 2 directory field with 0xFF separators", level2(e), LHA_OK,
 		     "A\\B\\FILE.TXT", "", 0, true});
 	c.push_back({"level 3 directory field", level3(e), LHA_OK, "A\\B\\FILE.TXT", "", 0, true});
 	e = Entry();
 	e.method = "-lhd-";
-	e.exts = {{2, "TOP\xff" "INNER\xff"}};
-	c.push_back({"level 2 directory entry", level2(e), LHA_OK, "TOP\\INNER", "",
-		     LHA_DIRECTORY, true});
+	e.exts = {{2, "TOP\xff"
+		      "INNER\xff"}};
+	c.push_back({"level 2 directory entry", level2(e), LHA_OK, "TOP\\INNER", "", LHA_DIRECTORY,
+		     true});
 	e = file("SUB\\", "");
 	e.method = "-lhd-";
-	c.push_back({"level 0 directory entry named with its closing backslash", level0(e),
-		     LHA_OK, "SUB", "", LHA_DIRECTORY, true});
+	c.push_back({"level 0 directory entry named with its closing backslash", level0(e), LHA_OK,
+		     "SUB", "", LHA_DIRECTORY, true});
 	e = Entry();
 	e.method = "-lhd-";
 	e.exts = {{1, "link|target"}, {0x50, le(0120777, 2)}};
@@ -116,14 +124,14 @@ std::vector<HeaderCase> header_cases()
 	std::string long_name = text_of_size(300);
 	c.push_back({"a name longer than the record is cut", level2(file(long_name, "x")), LHA_OK,
 		     long_name.substr(0, LHA_PATH_SIZE - 1), "", LHA_NAME_CUT, false});
-	c.push_back({"level 0 name of 230 characters is cut",
-		     level0(file(text_of_size(230), "x")), LHA_OK,
-		     text_of_size(LHA_PATH_SIZE - 1), "", LHA_NAME_CUT, false});
+	c.push_back({"level 0 name of 230 characters is cut", level0(file(text_of_size(230), "x")),
+		     LHA_OK, text_of_size(LHA_PATH_SIZE - 1), "", LHA_NAME_CUT, false});
 	e = file("x", "x");
 	e.exts.push_back({2, text_of_size(100) + "\xff"});
 	e.exts[0].data = text_of_size(100);
 	c.push_back({"a directory and name longer together than the record are cut", level2(e),
-		     LHA_OK, (text_of_size(100) + "\\" + text_of_size(100)).substr(0, LHA_PATH_SIZE - 1),
+		     LHA_OK,
+		     (text_of_size(100) + "\\" + text_of_size(100)).substr(0, LHA_PATH_SIZE - 1),
 		     "", LHA_NAME_CUT, false});
 	e = file("padded", "data");
 	e.padding = 1;
@@ -131,7 +139,8 @@ std::vector<HeaderCase> header_cases()
 		     0, true});
 	e = file("nocrc", "data");
 	e.header_crc = false;
-	c.push_back({"level 2 header without a CRC extension", level2(e), LHA_OK, "nocrc", "", 0, true});
+	c.push_back({"level 2 header without a CRC extension", level2(e), LHA_OK, "nocrc", "", 0,
+		     true});
 
 	std::string bad = level0(file("F", "data"));
 	bad[1] ^= 1;
@@ -141,7 +150,7 @@ std::vector<HeaderCase> header_cases()
 	c.push_back({"level 1 checksum wrong", bad, LHA_BAD_HEADER, "", "", 0, false});
 	e = file("F", "data");
 	bad = level1(e);
-	bad[bad.size() - 3 - 4] ^= 0x20;	// the name's one letter, before its next size and the data
+	bad[bad.size() - 3 - 4] ^= 0x20; // the name's one letter, before its next size and the data
 	c.push_back({"level 1 header CRC wrong", bad, LHA_BAD_HEADER, "", "", 0, false});
 	bad = level2(file("F", "data"));
 	bad[30] ^= 1;
@@ -152,18 +161,18 @@ std::vector<HeaderCase> header_cases()
 	for (int size = 1; size <= 2; size++) {
 		e = file("F", "data");
 		bad = level2(e);
-		bad[29] = (char)size;	// the next size in the CRC extension
+		bad[29] = (char)size; // the next size in the CRC extension
 		bad[30] = 0;
 		c.push_back({size == 1 ? "extension of size 1" : "extension of size 2", bad,
 			     LHA_BAD_HEADER, "", "", 0, false});
 	}
 	bad = level2(file("F", "data"));
-	bad[24] = (char)200;		// the first extension runs past the header's size
+	bad[24] = (char)200; // the first extension runs past the header's size
 	c.push_back({"level 2 extension past the header's size", bad, LHA_BAD_HEADER, "", "", 0,
 		     false});
 	e = file("F", "");
 	bad = level1(e);
-	bad[7] = 3;			// packed smaller than its extensions
+	bad[7] = 3; // packed smaller than its extensions
 	c.push_back({"level 1 extensions longer than the packed size", bad, LHA_BAD_HEADER, "", "",
 		     0, false});
 	c.push_back({"a 0 byte ends the archive", std::string(1, '\0') + level0(file("F", "x")),
@@ -175,12 +184,13 @@ std::vector<HeaderCase> header_cases()
 	bad[20] = 4;
 	c.push_back({"a header level past 3", bad, LHA_NOT_HEADER, "", "", 0, false});
 	bad = level0(file("F", "data"));
-	bad[21] = (char)100;		// the name runs past the header
+	bad[21] = (char)100; // the name runs past the header
 	c.push_back({"level 0 name longer than its header", bad, LHA_NOT_HEADER, "", "", 0, false});
 	bad = level2(file("FILE.TXT", "data"));
-	c.push_back({"archive cut inside a header", bad.substr(0, 30), LHA_CORRUPT, "", "", 0, false});
-	c.push_back({"archive cut inside the first 21 bytes", bad.substr(0, 12), LHA_CORRUPT, "", "",
-		     0, false});
+	c.push_back(
+		{"archive cut inside a header", bad.substr(0, 30), LHA_CORRUPT, "", "", 0, false});
+	c.push_back({"archive cut inside the first 21 bytes", bad.substr(0, 12), LHA_CORRUPT, "",
+		     "", 0, false});
 	return c;
 }
 
@@ -207,7 +217,8 @@ TEST_P(Header, ReadsAsTyped)
 		EXPECT_TRUE(a.entries.empty());
 		EXPECT_EQ(a.end, c.result);
 		if (c.result == LHA_BAD_HEADER) {
-			EXPECT_TRUE(lhasa_entries(c.archive, false).empty()) << "lhasa takes the header";
+			EXPECT_TRUE(lhasa_entries(c.archive, false).empty())
+				<< "lhasa takes the header";
 		}
 		return;
 	}
@@ -237,7 +248,7 @@ TEST(LhaHeaderFields, EveryLevelGivesTheSameRecord)
 {
 	Entry e = file("NAME.TXT", "some data");
 	e.method = "-lh0-";
-	e.unix_time = 1715941230;	// 2024-05-17 10:20:30 UTC, the DOS stamp of levels 0 and 1
+	e.unix_time = 1715941230; // 2024-05-17 10:20:30 UTC, the DOS stamp of levels 0 and 1
 	std::string all = level0(e) + level1(e) + level2(e) + level3(e);
 	DecodedArchive a = decode_archive(all);
 
@@ -268,14 +279,14 @@ struct TimeCase {
 TEST(LhaHeaderFields, UnixTimeBecomesDosTimeInUtc)
 {
 	const TimeCase times[] = {
-		{0, 1980, 1, 1, 0, 0, 0},		// before DOS dates: their first day
+		{0, 1980, 1, 1, 0, 0, 0}, // before DOS dates: their first day
 		{315532799, 1980, 1, 1, 0, 0, 0},
 		{315532800, 1980, 1, 1, 0, 0, 0},
 		{951782400, 2000, 2, 29, 0, 0, 0},
 		{951868799, 2000, 2, 29, 23, 59, 58},
 		{1234567890, 2009, 2, 13, 23, 31, 30},
 		{4102444799, 2099, 12, 31, 23, 59, 58},
-		{4107542400, 2100, 3, 1, 0, 0, 0},	// 2100 has no 29 February
+		{4107542400, 2100, 3, 1, 0, 0, 0}, // 2100 has no 29 February
 		{4294967295, 2106, 2, 7, 6, 28, 14},
 	};
 	std::string all;
@@ -323,7 +334,8 @@ struct Bits {
 /* A -lh5- block whose three codes are each one symbol of no bits. */
 Bits &single_code_block(Bits &b, unsigned codes, unsigned symbol, unsigned position)
 {
-	return b.put(codes, 16).put(0, 5).put(0, 5).put(0, 9).put(symbol, 9).put(0, 4).put(position, 4);
+	return b.put(codes, 16).put(0, 5).put(0, 5).put(0, 9).put(symbol, 9).put(0, 4).put(position,
+											   4);
 }
 
 Entry coded(const std::string &method, const std::string &data, unsigned long original)
@@ -338,9 +350,9 @@ Entry coded(const std::string &method, const std::string &data, unsigned long or
 struct DecodeCase {
 	const char *name;
 	std::string archive;
-	std::vector<int> results;	// of each entry's lha_decode
-	std::vector<std::string> data;	// what the writer had of each
-	bool as_lhasa;			// lhasa decodes each entry to the same bytes
+	std::vector<int> results;      // of each entry's lha_decode
+	std::vector<std::string> data; // what the writer had of each
+	bool as_lhasa;		       // lhasa decodes each entry to the same bytes
 };
 
 /*
@@ -393,7 +405,10 @@ DecodeCase window_wide_match()
 	for (unsigned i = 0; i < 16; i++)
 		literal(2 + i);
 	return {"a match from 64 KB back after a short one finds the bytes past the short one",
-		level0(coded("-lh7-", b.bytes(), out.size())), {LHA_OK}, {out}, true};
+		level0(coded("-lh7-", b.bytes(), out.size())),
+		{LHA_OK},
+		{out},
+		true};
 }
 
 std::vector<DecodeCase> decode_cases()
@@ -403,62 +418,98 @@ std::vector<DecodeCase> decode_cases()
 
 	single_code_block(b, 1000, 'A', 0);
 	c.push_back({"a block with more codes than the file has bytes stops at its size",
-		     level0(coded("-lh5-", b.bytes(), 10)), {LHA_OK}, {std::string(10, 'A')}, true});
+		     level0(coded("-lh5-", b.bytes(), 10)),
+		     {LHA_OK},
+		     {std::string(10, 'A')},
+		     true});
 	b = Bits();
 	single_code_block(b, 2, 'A', 0);
 	single_code_block(b, 0, 'B', 0);
 	single_code_block(b, 3, 'C', 0);
-	c.push_back({"a block of no codes is passed over", level0(coded("-lh5-", b.bytes(), 5)),
-		     {LHA_OK}, {"AACCC"}, true});
+	c.push_back({"a block of no codes is passed over",
+		     level0(coded("-lh5-", b.bytes(), 5)),
+		     {LHA_OK},
+		     {"AACCC"},
+		     true});
 	b = Bits();
 	single_code_block(b, 1, 256 + 5, 13).put(0, 12);
 	c.push_back({"a match before the first byte finds spaces",
-		     level0(coded("-lh5-", b.bytes(), 8)), {LHA_OK}, {std::string(8, ' ')}, true});
+		     level0(coded("-lh5-", b.bytes(), 8)),
+		     {LHA_OK},
+		     {std::string(8, ' ')},
+		     true});
 	b = Bits();
 	single_code_block(b, 1, 511, 0);
 	c.push_back({"the literal code's single symbol 511 is a match of 258 bytes",
-		     level0(coded("-lh5-", b.bytes(), 258)), {LHA_OK}, {std::string(258, ' ')},
+		     level0(coded("-lh5-", b.bytes(), 258)),
+		     {LHA_OK},
+		     {std::string(258, ' ')},
 		     true});
 	b = Bits();
 	// Code-length code of four symbols of length 1: more codes than one bit has.
 	b.put(10, 16).put(4, 5).put(1, 3).put(1, 3).put(1, 3).put(0, 2).put(1, 3);
-	c.push_back({"an oversubscribed code-length code", level0(coded("-lh5-", b.bytes(), 10)),
-		     {LHA_CORRUPT}, {""}, false});
+	c.push_back({"an oversubscribed code-length code",
+		     level0(coded("-lh5-", b.bytes(), 10)),
+		     {LHA_CORRUPT},
+		     {""},
+		     false});
 	b = Bits();
 	// Code-length code: four symbols of 2 bits; three literal lengths of 1 bit through it.
 	b.put(10, 16).put(4, 5).put(2, 3).put(2, 3).put(2, 3).put(0, 2).put(2, 3);
 	b.put(3, 9).put(3, 2).put(3, 2).put(3, 2).put(0, 4).put(0, 4);
-	c.push_back({"an oversubscribed literal code", level0(coded("-lh5-", b.bytes(), 10)),
-		     {LHA_CORRUPT}, {""}, false});
+	c.push_back({"an oversubscribed literal code",
+		     level0(coded("-lh5-", b.bytes(), 10)),
+		     {LHA_CORRUPT},
+		     {""},
+		     false});
 	b = Bits();
 	b.put(10, 16).put(0, 5).put(0, 5).put(0, 9).put('A', 9).put(0, 4).put(14, 4);
-	c.push_back({"a position code past -lh5-'s fourteen", level0(coded("-lh5-", b.bytes(), 10)),
-		     {LHA_CORRUPT}, {""}, false});
+	c.push_back({"a position code past -lh5-'s fourteen",
+		     level0(coded("-lh5-", b.bytes(), 10)),
+		     {LHA_CORRUPT},
+		     {""},
+		     false});
 	b = Bits();
 	single_code_block(b, 5, 'Z', 0);
 	c.push_back({"a corrupt entry leaves the next one whole",
 		     level0(coded("-lh5-", "\xff\xff\xff", 50)) + level0(file("NEXT", "next data")),
-		     {LHA_CORRUPT, LHA_OK}, {"", "next data"}, false});
+		     {LHA_CORRUPT, LHA_OK},
+		     {"", "next data"},
+		     false});
 	c.push_back({"data that ends early: the next entry is not taken for it",
 		     level0(coded("-lh5-", b.bytes().substr(0, 4), 5)) +
 			     level0(file("NEXT", "next data")),
-		     {LHA_CORRUPT, LHA_OK}, {"", "next data"}, false});
+		     {LHA_CORRUPT, LHA_OK},
+		     {"", "next data"},
+		     false});
 	c.push_back({"stored data shorter than the file",
 		     level0(coded("-lh0-", "abc", 10)) + level0(file("NEXT", "next data")),
-		     {LHA_CORRUPT, LHA_OK}, {"abc", "next data"}, false});
+		     {LHA_CORRUPT, LHA_OK},
+		     {"abc", "next data"},
+		     false});
 	c.push_back({"an unknown method, then a known one",
 		     level0(coded("-lh9-", "whatever", 8)) + level2(file("NEXT", "next data")),
-		     {LHA_UNKNOWN_METHOD, LHA_OK}, {"", "next data"}, false});
+		     {LHA_UNKNOWN_METHOD, LHA_OK},
+		     {"", "next data"},
+		     false});
 	c.push_back({"empty files of every method",
 		     level0(coded("-lh5-", "", 0)) + level0(coded("-lh1-", "", 0)) +
 			     level0(coded("-lz5-", "", 0)) + level0(coded("-lzs-", "", 0)) +
 			     level0(coded("-lh0-", "", 0)),
-		     {LHA_OK, LHA_OK, LHA_OK, LHA_OK, LHA_OK}, {"", "", "", "", ""}, true});
+		     {LHA_OK, LHA_OK, LHA_OK, LHA_OK, LHA_OK},
+		     {"", "", "", "", ""},
+		     true});
 	c.push_back(window_wide_match());
 	// -lz5-: a flag byte, then literal 'A' and a match at ring position 4078, where output starts.
 	c.push_back({"-lz5- matches its ring at absolute positions",
-		     level0(coded("-lz5-", std::string("\x01" "A\xee\xf0", 4), 4)), {LHA_OK},
-		     {"AAAA"}, true});
+		     level0(coded("-lz5-",
+				  std::string("\x01"
+					      "A\xee\xf0",
+					      4),
+				  4)),
+		     {LHA_OK},
+		     {"AAAA"},
+		     true});
 	// Three bytes from each part of -lz5-'s first ring: 13 of each value, rising, falling, zeros, spaces.
 	std::string items;
 	int n = 0;
@@ -467,16 +518,23 @@ std::vector<DecodeCase> decode_cases()
 			items += '\0';
 		items += std::string(1, (char)(at & 0xff)) + (char)((at >> 4) & 0xf0);
 	}
-	c.push_back({"-lz5- begins with its ring's first contents", level0(coded("-lz5-", items, 33)),
+	c.push_back({"-lz5- begins with its ring's first contents",
+		     level0(coded("-lz5-", items, 33)),
 		     {LHA_OK},
 		     {std::string("\0\0\0\1\1\1\xff\0\1\0\1\2\xff\xff\xfe\xff\xfe\xfd"
-				  "\0\0\0\0\0\0\0  " "   " " \0\0", 33)},
+				  "\0\0\0\0\0\0\0  "
+				  "   "
+				  " \0\0",
+				  33)},
 		     true});
 	// -lzs-: literal 'A', a match at ring position 2031 where output starts, one before any output.
 	b = Bits();
 	b.put(1, 1).put('A', 8).put(0, 1).put(2031, 11).put(0, 4).put(0, 1).put(100, 11).put(1, 4);
 	c.push_back({"-lzs- matches its ring of spaces at absolute positions",
-		     level0(coded("-lzs-", b.bytes(), 6)), {LHA_OK}, {"AAA   "}, true});
+		     level0(coded("-lzs-", b.bytes(), 6)),
+		     {LHA_OK},
+		     {"AAA   "},
+		     true});
 	return c;
 }
 
@@ -545,7 +603,7 @@ namespace {
 
 // The memory reader that can also skip, counting what it was asked to pass over.
 struct SkippingReader {
-	MemoryReader memory;	/* first: the core hands back its reader's address */
+	MemoryReader memory; /* first: the core hands back its reader's address */
 	unsigned long skipped;
 	int skips;
 };
@@ -573,11 +631,13 @@ TEST(LhaInput, DataNotDecodedIsPassedOver)
 	// Each large entry several buffers long, whatever the build's buffer.
 	std::string big = random_bytes(3 * LHA_BUFFER_SIZE + 5000, 11), archive;
 
-	archive = level2(file("FIRST", big)) + level0(file("SECOND", big)) + level1(file("THIRD", "x")) +
-		  level2(file("FOURTH", big)) + level3(file("FIFTH", "last")) + std::string(1, '\0');
+	archive = level2(file("FIRST", big)) + level0(file("SECOND", big)) +
+		  level1(file("THIRD", "x")) + level2(file("FOURTH", big)) +
+		  level3(file("FIFTH", "last")) + std::string(1, '\0');
 	for (int with_skip = 0; with_skip < 2; with_skip++) {
 		std::vector<u8> block(LHA_BLOCK_PARAGRAPHS * 16);
-		SkippingReader r = {{{read_memory, with_skip ? skipping_skip : nullptr}, &archive, 0}, 0, 0};
+		SkippingReader r = {
+			{{read_memory, with_skip ? skipping_skip : nullptr}, &archive, 0}, 0, 0};
 		LhaWriter refusing = {refuse};
 		std::vector<std::string> names;
 		LhaInput in;

@@ -16,7 +16,7 @@ TEST_F(MachineTest, DrivesAreSelectedOnlyWhenMapped)
 	EXPECT_EQ(current_drive(), 3);
 	select_drive(4);
 	EXPECT_EQ(current_drive(), 4);
-	select_drive(17);	// Q: has no folder
+	select_drive(17); // Q: has no folder
 	EXPECT_EQ(current_drive(), 4);
 	select_drive(1);
 	EXPECT_EQ(current_drive(), 1);
@@ -161,14 +161,12 @@ TEST_F(MachineTest, MakeDirReportsDosErrorCodes)
 		const char *path;
 		int result, error;
 	} cases[] = {
-		{"\\MRV", 0, 0},
-		{"\\MRV", -1, 5},	// exists
-		{"\\file", -1, 5},	// a file stands there
-		{"\\NO\\MRV", -1, 3},	// parent missing
-		{"\\FILE\\SUB", -1, 3},	// parent is a file
-		{"Q:\\MRV", -1, 3},	// no such drive
-		{"D:\\MRV", 0, 0},
-		{"\\BAD*NAME", -1, 3},
+		{"\\MRV", 0, 0},	{"\\MRV", -1, 5}, // exists
+		{"\\file", -1, 5},			  // a file stands there
+		{"\\NO\\MRV", -1, 3},			  // parent missing
+		{"\\FILE\\SUB", -1, 3},			  // parent is a file
+		{"Q:\\MRV", -1, 3},			  // no such drive
+		{"D:\\MRV", 0, 0},	{"\\BAD*NAME", -1, 3},
 	};
 
 	for (const Case &c : cases) {
@@ -218,7 +216,7 @@ TEST_F(MachineTest, StandardOutputIsATeletypeAtTheHardwareCursor)
 {
 	for (int i = 0; i < 2000; i++)
 		machine.cells[i] = 0x1e20;
-	machine.cells[24 * 80 + 3] = 0x4f41;	// under the cursor at the scroll: not copied
+	machine.cells[24 * 80 + 3] = 0x4f41; // under the cursor at the scroll: not copied
 	bios_set_cursor(12, 70);
 	write_stdout("abcdefghijkl\tX");
 	// Wrapped at column 80, the tab to the next multiple of 8.
@@ -267,7 +265,8 @@ TEST_F(Programs, RunAndWaitPassesTheTailAndCollectsTheExitCode)
 	EXPECT_EQ(run_and_wait("A:\\BIN\\TOOL.EXE", args), 0);
 	std::string args_file = read_file(drive('A') + "/BIN/ARGS.TXT");
 	EXPECT_EQ(args_file, "X|ANIM.LZH|C:\\MRV\\ANIMATOR|" +
-		std::filesystem::canonical(drive('A') + "/BIN").string() + "\n");
+				     std::filesystem::canonical(drive('A') + "/BIN").string() +
+				     "\n");
 	EXPECT_EQ(row(3).substr(0, 13), "from the tool");
 	EXPECT_EQ(machine.cursor_row, 4);
 	EXPECT_EQ(machine.cursor_col, 0);
@@ -383,7 +382,10 @@ TEST_F(MachineTest, FaultsRefuseCreationAndCutFilesShort)
 
 class Floppy : public MachineTest {
 protected:
-	std::string disk(int n) const { return root + "/disk" + std::to_string(n); }
+	std::string disk(int n) const
+	{
+		return root + "/disk" + std::to_string(n);
+	}
 
 	void SetUp() override
 	{
@@ -400,7 +402,8 @@ protected:
 	int in_drive() const
 	{
 		for (int n = 1; n <= 3; n++) {
-			Stream *s = stream_open(("A:\\DISK" + std::to_string(n) + ".ID").c_str(), "r");
+			Stream *s = stream_open(("A:\\DISK" + std::to_string(n) + ".ID").c_str(),
+						"r");
 
 			if (s) {
 				stream_close(s);
@@ -425,7 +428,7 @@ TEST_F(Floppy, TheMachinesKeyChangesDisksAndNeverReachesTheProgram)
 	EXPECT_EQ(in_drive(), 1);
 	EXPECT_EQ(read_key(), 0);
 	EXPECT_EQ(read_key(), ';');
-	EXPECT_EQ(key_waiting(), 1);	// the end of the input, after one more change
+	EXPECT_EQ(key_waiting(), 1); // the end of the input, after one more change
 	EXPECT_EQ(in_drive(), 2);
 	EXPECT_ENDS(read_key(), 3);
 }

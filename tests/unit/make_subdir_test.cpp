@@ -83,7 +83,8 @@ TEST_F(MakeSubdir, UpdateInstallationAsksForEachOfTheTwelveOnTheBlankedRow)
 	make_tree(drive('C') + "/MRV");
 	write_file(drive('C') + "/MRV/TOOLS/KEEP.TXT", "kept");
 	for (size_t i = 0; i < std::size(INSTALLATION_TREE); i++) {
-		std::string question = std::string("Directory \\MRV") + INSTALLATION_TREE[i] + " exists. Update [y/n] ?";
+		std::string question = std::string("Directory \\MRV") + INSTALLATION_TREE[i] +
+				       " exists. Update [y/n] ?";
 
 		mark_row(21);
 		keys(i % 2 ? "y" : "Y");

@@ -11,7 +11,7 @@ namespace {
 struct NameCase {
 	const char *stored;
 	int without_dirs;
-	const char *dos;	// nullptr: nothing is left, the destination itself
+	const char *dos; // nullptr: nothing is left, the destination itself
 	int flags;
 };
 

@@ -59,9 +59,10 @@ const std::vector<Input> &inputs()
 		{"TextOf128K", words_text(131072, 6).substr(0, 131072)},
 		{"RunOfOneByte", std::string(300000, 'a')},
 		{"RunsAndNoise", std::string(70000, '\0') + random_bytes(3000, 7) +
-				  std::string(66000, '\xff') + "tail"},
+					 std::string(66000, '\xff') + "tail"},
 		{"EveryByteValue", every_byte_value(64)},
-		{"TextThenItsCopyFarBack", [] {
+		{"TextThenItsCopyFarBack",
+		 [] {
 			 std::string t = words_text(20000, 8).substr(0, 20000);
 			 return t + random_bytes(40000, 9) + t;
 		 }()},

@@ -36,16 +36,18 @@ TEST_F(PathEntry, KeysLeaveThePath)
 		{"digits", "1994" + ENTER + "y", "\\1994"},
 		{"backslashes as typed", "A\\\\B\\" + ENTER + "y", "\\A\\\\B\\"},
 		{"Backspace after typing", "ART" + BS + ENTER + "y", "\\AR"},
-		{"Backspace stops at the lone backslash", "ART" + BS + BS + BS + BS + BS + ENTER + "y",
-		 "\\"},
-		{"ignored keys", std::string(". :-_/\t") + UP + F1 + "\x80\xff" + ENTER + "y", "\\MRV"},
+		{"Backspace stops at the lone backslash",
+		 "ART" + BS + BS + BS + BS + BS + ENTER + "y", "\\"},
+		{"ignored keys", std::string(". :-_/\t") + UP + F1 + "\x80\xff" + ENTER + "y",
+		 "\\MRV"},
 		{"ignored keys between letters", "A." + F1 + "B" + ENTER + "y", "\\AB"},
 		{"Backspace first, refused, then the default again",
 		 BS + ENTER + "y" + " " + ENTER + "y", "\\MRV"},
 		{"the lone backslash typed over is refused",
 		 "A" + BS + BS + BS + "X" + ENTER + "y" + F1 + "Q" + ENTER + "y", "\\Q"},
 		{"n discards the edit", "ART" + ENTER + "n" + ENTER + "y", "\\MRV"},
-		{"Esc at the error notice starts again", BS + ENTER + "y" + ESC + "Z" + ENTER + "y", "\\Z"},
+		{"Esc at the error notice starts again", BS + ENTER + "y" + ESC + "Z" + ENTER + "y",
+		 "\\Z"},
 		{"other keys at the question", "AB" + ENTER + "x\r" + F1 + "y", "\\AB"},
 		{"39 characters at most", a45 + ENTER + "y", "\\" + std::string(38, 'A')},
 		{"room again after Backspace", a45 + BS + "BC" + ENTER + "y",
@@ -63,8 +65,8 @@ TEST_F(PathEntry, KeysLeaveThePath)
 
 TEST_F(PathEntry, EscAbandons)
 {
-	for (const std::string &k : {"AR" + ESC, "AR" + ENTER + ESC, ENTER + "n" + ESC,
-				     BS + ENTER + "y" + " " + ESC}) {
+	for (const std::string &k :
+	     {"AR" + ESC, "AR" + ENTER + ESC, ENTER + "n" + ESC, BS + ENTER + "y" + " " + ESC}) {
 		keys(k);
 		EXPECT_ENDS(enter_target_path(&ctx), 0);
 		EXPECT_EQ(row(1).substr(0, 28), "Morvalon 3D INSTALL aborted.");

@@ -37,7 +37,10 @@ protected:
 		set_foreground(14);
 		clear_screen();
 	}
-	std::vector<Snapshot> snapshots() { return parse_screen_log(read_file(log)); }
+	std::vector<Snapshot> snapshots()
+	{
+		return parse_screen_log(read_file(log));
+	}
 	bool screen_blank()
 	{
 		for (int r = 0; r < 25; r++)
@@ -75,9 +78,11 @@ TEST_F(ProductFiles, WrittenByteForByte)
 		write_config_file(c.drive, c.path.c_str());
 		write_shader_scripts(c.drive, c.path.c_str());
 		EXPECT_EQ(read_file(dir + "/CONFIG2.MRV"), expected_config(c.path)) << c.path;
-		EXPECT_EQ(read_file(dir + "/RENDER/SHADERC.SCR"), expected_shaderc(c.drive + c.path))
+		EXPECT_EQ(read_file(dir + "/RENDER/SHADERC.SCR"),
+			  expected_shaderc(c.drive + c.path))
 			<< c.path;
-		EXPECT_EQ(read_file(dir + "/RENDER/SHADERS.SCR"), expected_shaders(c.drive + c.path))
+		EXPECT_EQ(read_file(dir + "/RENDER/SHADERS.SCR"),
+			  expected_shaders(c.drive + c.path))
 			<< c.path;
 		EXPECT_TRUE(screen_blank()) << c.path;
 	}

@@ -33,7 +33,8 @@ TEST_F(Streams, ALargeWriteArrivesWhole)
 
 TEST_F(Streams, ReadingDropsCrAndStopsAtCtrlZ)
 {
-	write_file(drive('C') + "/IN.TXT", "a\r\nb\rc\r\n\x1a" "after\n");
+	write_file(drive('C') + "/IN.TXT", "a\r\nb\rc\r\n\x1a"
+					   "after\n");
 	Stream *s = stream_open("IN.TXT", "r");
 	std::string got;
 	int c;
@@ -64,7 +65,7 @@ TEST_F(Streams, LinesComeInPiecesOfAtMostSizeLessOne)
 TEST_F(Streams, WordsAreSeparatedByBlanksTabsAndLineBreaks)
 {
 	write_file(drive('C') + "/W.TXT", "  ANIM.LZH\t\\ANIMATOR\r\n\n Animator " +
-		std::string(70, 'L') + " GENERIC Question~");
+						  std::string(70, 'L') + " GENERIC Question~");
 	Stream *s = stream_open("W.TXT", "r");
 	char w[64];
 	std::vector<std::string> words;
@@ -74,8 +75,8 @@ TEST_F(Streams, WordsAreSeparatedByBlanksTabsAndLineBreaks)
 		ASSERT_EQ(stream_read_word(s, w, sizeof(w)), 0);
 		words.push_back(w);
 	}
-	std::vector<std::string> want = {"ANIM.LZH", "\\ANIMATOR", "Animator",
-		std::string(63, 'L'), "GENERIC"};
+	std::vector<std::string> want = {"ANIM.LZH", "\\ANIMATOR", "Animator", std::string(63, 'L'),
+					 "GENERIC"};
 	EXPECT_EQ(words, want);
 	// The separator behind a word is left for whoever reads on.
 	EXPECT_EQ(stream_getc(s), ' ');

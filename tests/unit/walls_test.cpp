@@ -22,7 +22,7 @@ namespace {
 
 class Walls : public MachineTest {
 protected:
-	std::string outside;	// a host folder in no drive, with a file in it
+	std::string outside; // a host folder in no drive, with a file in it
 
 	void SetUp() override
 	{
@@ -82,7 +82,8 @@ TEST_F(Walls, ALinkIsNoFileOrDirectoryOfTheDrive)
 		const char *what;
 		int error, want;
 	} cases[] = {
-		{"open through a linked folder", open_error("\\LNK\\HOST.TXT"), ERROR_PATH_NOT_FOUND},
+		{"open through a linked folder", open_error("\\LNK\\HOST.TXT"),
+		 ERROR_PATH_NOT_FOUND},
 		{"create through it", create_error("\\LNK\\NEW.TXT"), ERROR_PATH_NOT_FOUND},
 		{"make_dir through it", dos_make_dir("\\LNK\\NEW"), ERROR_PATH_NOT_FOUND},
 		{"change_dir into it", dos_change_dir("\\LNK"), ERROR_PATH_NOT_FOUND},
@@ -95,7 +96,8 @@ TEST_F(Walls, ALinkIsNoFileOrDirectoryOfTheDrive)
 		{"create over a FIFO", create_error("FIFO.TXT"), ERROR_ACCESS_DENIED},
 		{"run a FIFO", exec_error("FIFO.TXT"), ERROR_ACCESS_DENIED},
 		{"delete a FIFO", dos_delete("FIFO.TXT"), ERROR_ACCESS_DENIED},
-		{"create over another name of a file", create_error("TWIN.TXT"), ERROR_ACCESS_DENIED},
+		{"create over another name of a file", create_error("TWIN.TXT"),
+		 ERROR_ACCESS_DENIED},
 		{"open another name of a file", open_error("TWIN.TXT"), 0},
 	};
 
@@ -110,7 +112,7 @@ TEST_F(Walls, ALinkIsNoFileOrDirectoryOfTheDrive)
 TEST_F(Walls, AKeptFolderSwappedForALinkIsNotFollowed)
 {
 	struct Case {
-		const char *swapped;	// beneath the drive's folder
+		const char *swapped; // beneath the drive's folder
 		const char *walked, *then;
 	} cases[] = {
 		{"A1", "\\A1\\OLD.TXT", "\\A1\\NEW.TXT"},
@@ -217,17 +219,22 @@ TEST_F(Walls, AKernelWithoutAllOfLandlockIsToldOnceAndTheChildRunsWithWhatItHas)
 {
 	struct Case {
 		int abi;
-		const char *told;	// a part of the notice
+		const char *told; // a part of the notice
 		const char *not_told;
-		bool copied;		// the host file came through
+		bool copied; // the host file came through
 	} cases[] = {
-		{0, "The kernel has no Landlock: the programs run over the machine are not "
-		    "confined to its drives.\n", "ABI", true},
-		{2, "ABI 2: the programs run over the machine are confined to its drives, but may "
-		    "still truncate files outside the drives and signal other processes.\n",
+		{0,
+		 "The kernel has no Landlock: the programs run over the machine are not "
+		 "confined to its drives.\n",
+		 "ABI", true},
+		{2,
+		 "ABI 2: the programs run over the machine are confined to its drives, but may "
+		 "still truncate files outside the drives and signal other processes.\n",
 		 "no Landlock", false},
-		{5, "ABI 5: the programs run over the machine are confined to its drives, but may "
-		    "still signal other processes.\n", "truncate", false},
+		{5,
+		 "ABI 5: the programs run over the machine are confined to its drives, but may "
+		 "still signal other processes.\n",
+		 "truncate", false},
 		{6, "", "Landlock", false},
 	};
 	write_file(drive('C') + "/COPY.EXE",
@@ -307,4 +314,4 @@ TEST_F(Walls, ALinkSwappedInBetweenTheWalkAndTheStartIsNeverFollowed)
 	EXPECT_EQ(read_file(outside + "/EVIL.EXE").substr(0, 9), "#!/bin/sh");
 }
 
-}	// namespace
+} // namespace
