@@ -244,11 +244,14 @@ static void check_archive(Check *c, const char *archive, const char *destination
 static void check_words(Check *c, const ManifestEntry *e)
 {
 	static const char *const names[] = {"word 1", "word 2", "word 3"};
+	char over[LINE_SIZE];
 	unsigned n, k;
 
+	format(over, sizeof(over), " is over %d characters: the installer cuts it",
+	       MANIFEST_WORD_SIZE - 1);
 	for (n = 0; n < 3; n++)
 		if (e->cut_words & (1 << n))
-			report(c, 0, names[n], " is over 63 characters: the installer cuts it");
+			report(c, 0, names[n], over);
 	for (n = 1; n < 3; n++)
 		for (k = 0; k < ARRAY_SIZE(manifest_keywords); k++)
 			if (!str_compare(e->word[n], manifest_keywords[k]))
@@ -284,21 +287,33 @@ static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
 
 static void check_question(Check *c, const ManifestEntry *e)
 {
+	char text[LINE_SIZE];
 	unsigned column = 0, widest = 0;
 
 	if (e->question_length < 0) {
-		report(c, 0, "the question has no closing ~: the installer reads to the end", 0);
+		format(text, sizeof(text),
+		       "the question has no closing %c: the installer reads to the end",
+		       MANIFEST_QUESTION_END);
+		report(c, 0, text, 0);
 		return;
 	}
-	if (e->question_length >= MANIFEST_QUESTION_SIZE)
-		report(c, 0, "the question is over 127 characters: the installer cuts it", 0);
+	if (e->question_length >= MANIFEST_QUESTION_SIZE) {
+		format(text, sizeof(text),
+		       "the question is over %d characters: the installer cuts it",
+		       MANIFEST_QUESTION_SIZE - 1);
+		report(c, 0, text, 0);
+	}
 	for (const char *p = e->question; *p; p++) {
 		column = *p == '\n' ? 0 : column + 1;
 		if (column > widest)
 			widest = column;
 	}
-	if (widest > MANIFEST_SCREEN_COLUMNS)
-		report(c, 0, "a line of the question is over 80 characters: the screen cuts it", 0);
+	if (widest > MANIFEST_SCREEN_COLUMNS) {
+		format(text, sizeof(text),
+		       "a line of the question is over %d characters: the screen cuts it",
+		       MANIFEST_SCREEN_COLUMNS);
+		report(c, 0, text, 0);
+	}
 }
 
 /*

@@ -217,7 +217,7 @@ bool read_description(Description &d)
 			item.kind = Item::ARCHIVE;
 			parse_archive(d, item, w);
 			d.items.push_back(item);
-		} else if (key == "GENERIC" && w.size() > 1) {
+		} else if (key == manifest_keyword(MANIFEST_GENERIC) && w.size() > 1) {
 			size_t at = line.find_first_not_of(
 				" \t", line.find_first_of(" \t", line.find_first_not_of(" \t")));
 
@@ -228,7 +228,7 @@ bool read_description(Description &d)
 				item.question.erase(item.question.size() - 2, 1);
 			d.items.push_back(item);
 			open_question = true;
-		} else if (key == "LARGE-EXAMPLES" && w.size() == 1) {
+		} else if (key == manifest_keyword(MANIFEST_LARGE_EXAMPLES) && w.size() == 1) {
 			item.kind = Item::LARGE_EXAMPLES;
 			d.items.push_back(item);
 		} else if (key == "NEW-DISK" && w.size() == 1) {

@@ -1,7 +1,7 @@
+/* makeset: a vendor's product tree and a set description into a distribution set that installs. */
+
 /*
- * makeset: a vendor's product tree and a set description into a distribution set that installs.
- *
- * It is a host program, not a kit program: it reads the vendor's host folders under their host
+ * makeset is a host program, not a kit program: it reads the vendor's host folders under their host
  * names (so that it can refuse, by name, what DOS cannot hold), packs with LHAPACK and checks with
  * CHECKSET over the emulated PC, and writes floppy images with mtools.
  */
