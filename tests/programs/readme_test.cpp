@@ -151,6 +151,55 @@ TEST(Readme, EveryShellExampleDoesWhatTheTextSays)
 	EXPECT_GT(run, 0) << "no sh block ran in README.md or docs/*.md";
 }
 
+// The output of a shell command, run by /bin/sh with the make that runs the tests kept out and
+// written to log; its exit status in *status.
+std::string shell(const std::string &command, const std::string &log, int *status)
+{
+	int s = system(("env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS /bin/sh -c '" + command + "' >'" +
+			log + "' 2>&1")
+			       .c_str());
+
+	*status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+	return read_file(log);
+}
+
+// make install puts the kit under a prefix, and the installed makeset builds the README's own
+// example from another folder with the installed kit's DOS programs, not the build's: the
+// installed LHA.EXE is marked with bytes of its own, which the disk's must have.
+TEST(Readme, InstalledMakesetBuildsTheExampleFromAnotherFolder)
+{
+	std::string dir = scratch_for_current_test(), prefix = dir + "/prefix",
+		    work = dir + "/work";
+	int status;
+	std::string out = shell("cd " + std::string(SOURCE_DIR) +
+					" && make --no-print-directory install PREFIX=" + prefix,
+				dir + "/install.txt", &status);
+
+	ASSERT_EQ(status, 0) << out;
+	for (const char *page : {"lha.1", "lhapack.1", "makeset.1", "checkset.1"})
+		EXPECT_TRUE(path_exists(prefix + "/share/man/man1/" + page)) << page;
+	std::string lha = prefix + "/share/morvalon-kit/dos/LHA.EXE";
+	std::string marked = read_file(lha) + "installed kit";
+	write_file(lha, marked);
+
+	const Example *example = nullptr;
+	std::vector<Example> all = examples(read_file(std::string(SOURCE_DIR) + "/README.md"));
+	for (const Example &e : all)
+		if (!e.by_hand && e.code.find("build/host/bin/makeset") != std::string::npos)
+			example = &e;
+	ASSERT_NE(example, nullptr) << "README.md has no example of makeset";
+	std::string code = std::regex_replace(example->code, std::regex("build/host/bin/makeset"),
+					      prefix + "/bin/makeset");
+	// The example keeps its set in $v: the test looks at the disk it made there.
+	code += "cmp \"$v/out/disk1/LHA.EXE\" '" + lha + "' && echo the installed LHA.EXE\n";
+	std::filesystem::create_directories(work + "/tmp");
+	write_file(dir + "/example.sh", code);
+	out = shell("cd " + work + " && TMPDIR=" + work + "/tmp /bin/sh " + dir + "/example.sh",
+		    dir + "/example.txt", &status);
+	EXPECT_EQ(status, 0) << out;
+	EXPECT_EQ(out, example->output + "the installed LHA.EXE\n") << code;
+}
+
 // A heading's anchor as GitHub makes it: lower case, blanks as hyphens, other punctuation dropped.
 std::string anchor_of(const std::string &heading)
 {
