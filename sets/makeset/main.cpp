@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "kit_folder.h"
 #include "makeset.h"
 
 static const char USAGE[] =
@@ -16,7 +17,8 @@ static const char USAGE[] =
 	"  Builds the distribution set that DESCRIPTION describes (its folders are\n"
 	"  read from DESCRIPTION's own folder) into OUTPUT: disk1, disk2, ... and\n"
 	"  disk1.img, disk2.img, ... The kit's DOS programs LHA.EXE and MORVTEST.COM\n"
-	"  (or MORVTEST.EXE) come from DIR (default: build/dos). --host-kit DIR also\n"
+	"  (or MORVTEST.EXE) come from DIR (default: the kit's beside makeset, installed\n"
+	"  or built). --no-images leaves the images out. --host-kit DIR also\n"
 	"  writes OUTPUT/host/disk1, ... for the emulated PC, with DIR's lha and\n"
 	"  morvtest in their place. Exit 0 built and sound, 1 refused (nothing\n"
 	"  written), 2 built but CHECKSET found problems.\n";
@@ -30,7 +32,8 @@ static int build(const Description &d, const fs::path &kit, const fs::path &host
 	std::string lha = slurp(kit / "LHA.EXE"), morvtest;
 
 	if (lha.empty())
-		throw std::runtime_error("no LHA.EXE in " + kit.string());
+		throw std::runtime_error("no LHA.EXE in " + kit.string() +
+					 ": name the kit's DOS programs with --kit DIR");
 	if (d.morvtest) {
 		fs::path p = fs::exists(kit / "MORVTEST.COM") ? kit / "MORVTEST.COM"
 							      : kit / "MORVTEST.EXE";
@@ -102,7 +105,7 @@ static int build(const Description &d, const fs::path &kit, const fs::path &host
 
 int main(int argc, char **argv)
 {
-	fs::path kit = "build/dos", host_kit;
+	fs::path kit = default_kit_folder(), host_kit;
 	bool images = true;
 	std::vector<std::string> args;
 
