@@ -339,6 +339,37 @@ int files_delete(const Resolved &r, long long *freed)
 	return 0;
 }
 
+int files_find_existing(const char *path, Resolved *r)
+{
+	int err = resolve_path(path, r);
+
+	if (err)
+		return err;
+	if (!r->exists)
+		return ERROR_FILE_NOT_FOUND;
+	return r->kind == ENTRY_FILE || r->is_dir ? 0 : ERROR_ACCESS_DENIED;
+}
+
+/*
+ * A file is read-only while nobody may write it. A directory keeps nothing:
+ * read-only on DOS still lets files be made in it, where the host's would not.
+ */
+int files_set_attributes(const Resolved &r, u8 attributes)
+{
+	struct stat st;
+	int err = 0, fd;
+
+	if (r.is_dir)
+		return 0;
+	if ((fd = open_regular(r, O_RDONLY, &err)) < 0)
+		return err;
+	if (fstat(fd, &st) ||
+	    fchmod(fd, attributes & ATTR_READ_ONLY ? st.st_mode & 07555 : st.st_mode | S_IWUSR))
+		err = dos_error_from_errno(errno);
+	close(fd);
+	return err;
+}
+
 /* A host time as DOS keeps it: local time, two seconds a step, 1980 at the earliest. */
 static void dos_time_of(time_t t, u16 *time, u16 *date)
 {
@@ -382,6 +413,7 @@ struct Found {
 static std::vector<std::vector<Found>> searches;
 static std::vector<bool> search_used;
 static u8 *dta;
+static unsigned names_hidden;
 enum { DTA_SLOT = DTA_STATE, DTA_NEXT = DTA_STATE + 4, DTA_MAGIC = DTA_STATE + 8 };
 static const u8 search_magic[4] = {'H', 'F', 'N', 'D'};
 
@@ -472,6 +504,7 @@ int files_find_first(const char *pattern, u8 attributes)
 	Resolved r;
 	int err, fd;
 
+	names_hidden = 0;
 	dir_part = cut == std::string::npos ? "" : p.substr(0, cut + 1);
 	mask = p.substr(dir_part.size());
 	if (dir_part.empty() || dir_part.back() == ':')
@@ -505,13 +538,24 @@ int files_find_first(const char *pattern, u8 attributes)
 			if (c >= 'a' && c <= 'z')
 				c = (char)(c - 'a' + 'A');
 		/* What DOS cannot name on this machine (paths.cpp) it cannot list either. */
-		if (entry == "." || entry == ".." || name.empty() || name != upper)
+		if (entry == "." || entry == "..")
 			continue;
-		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) ||
-		    S_ISLNK(st.st_mode))
+		if (name.empty() || name != upper) {
+			names_hidden++;
 			continue;
-		Found f = {name, (u8)(S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
-			   S_ISDIR(st.st_mode) ? 0 : (u32)st.st_size};
+		}
+		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+			continue;
+		if (S_ISLNK(st.st_mode)) {
+			names_hidden++;
+			continue;
+		}
+		/* Read-only is the host's write permission; 4 GB and more shows as FAT's most. */
+		u8 attribute = S_ISDIR(st.st_mode)	? ATTR_DIRECTORY
+			       : (st.st_mode & S_IWUSR) ? ATTR_ARCHIVE
+							: ATTR_ARCHIVE | ATTR_READ_ONLY;
+		Found f = {name, attribute, 0, 0,
+			   S_ISDIR(st.st_mode) ? 0 : (u32)std::min<off_t>(st.st_size, 0xffffffff)};
 		dos_time_of(st.st_mtime, &f.time, &f.date);
 		entries.push_back(f);
 	}
@@ -519,9 +563,12 @@ int files_find_first(const char *pattern, u8 attributes)
 	/* In name order, as a freshly written FAT directory of these names would hold them. */
 	std::sort(entries.begin(), entries.end(),
 		  [](const Found &a, const Found &b) { return a.name < b.name; });
+	/* Two host names that DOS reads as one: it sees the first alone. */
 	for (const Found &f : entries)
 		if (all.empty() || all.back().name != f.name)
 			all.push_back(f);
+		else
+			names_hidden++;
 	std::vector<Found> hits;
 	for (const Found &f : all)
 		if (matches(mask, f.name) &&
@@ -547,4 +594,9 @@ int files_find_first(const char *pattern, u8 attributes)
 int files_find_next(void)
 {
 	return next_found();
+}
+
+unsigned files_names_hidden(void)
+{
+	return names_hidden;
 }
