@@ -8,7 +8,7 @@ enum {
 	EXT_DIRECTORY = 0x02, /* components each ended by 0xFF */
 };
 
-enum { ATTRIBUTE_DIRECTORY = 0x10, ATTRIBUTE_ARCHIVE = 0x20, OS_MSDOS = 'M' };
+enum { OS_MSDOS = 'M' };
 enum { DIR_SEPARATOR = 0xff };
 
 /* 1970-01-01 to 1980-01-01: level 2 keeps Unix time, which the decoder reads as UTC. */
@@ -106,7 +106,7 @@ static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 	put_le(o, packed, 4);
 	put_le(o, e->original, 4);
 	put_le(o, stamp, 4);
-	put(o, e->directory ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_ARCHIVE);
+	put(o, e->attribute);
 	put(o, e->level);
 }
 
