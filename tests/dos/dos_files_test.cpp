@@ -214,4 +214,90 @@ TEST(DosFiles, HiddenSystemAndReadOnlyFilesComeBackWithTheirAttributes)
 				<< f.path;
 }
 
+// SRC\*.TXT packs exactly the text files, the hidden one among them, in DOSBox as on the
+// emulated PC; a pattern that matches nothing ends with 2 on both.
+TEST(DosFiles, WildcardsSelectTheSameFilesOnBothTargets)
+{
+	NEED_DOSBOX_AND_MTOOLS();
+	std::string dir = scratch_for_current_test();
+	const std::vector<ImageFile> files = {
+		{"SRC/", "", ""},
+		{"SRC/A.TXT", "a\r\n", ""},
+		{"SRC/BB.TXT", "bb\r\n", ""},
+		{"SRC/HID.TXT", "hidden\r\n", "+h"},
+		{"SRC/E.BIN", "e\r\n", ""},
+		{"SRC/TXT/", "", ""},
+		{"SRC/TXT/D.TXT", "d\r\n", ""},
+	};
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
+	std::string host = dir + "/host";
+
+	ASSERT_TRUE(make_image(dos.dir + "/d.img", files));
+	dos.images['D'] = {"d.img"};
+	dos.start_drive = 'D';
+	dos.batch = recorded("TXT", "P:\\LHAPACK.EXE C:\\TXT.LZH SRC\\*.TXT") +
+		    recorded("NONE", "P:\\LHAPACK.EXE C:\\NONE.LZH SRC\\*.EXE");
+	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
+	for (const ImageFile &f : files)
+		if (f.path.back() == '/')
+			fs::create_directories(host + "/" + f.path);
+		else
+			write_file(host + "/" + f.path, f.content);
+	std::string cmd = "cd '" + host + "' && DOS_DRIVE_C='" + host + "' '" LHAPACK_BIN "' ";
+	int txt = system((cmd + "TXT.LZH 'SRC\\*.TXT' >/dev/null").c_str());
+	int none = system((cmd + "NONE.LZH 'SRC\\*.EXE' >/dev/null").c_str());
+
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+	EXPECT_EQ(exit_code(dos, "TXT"), 0) << output(dos, "TXT");
+	EXPECT_EQ(exit_code(dos, "NONE"), 2) << output(dos, "NONE");
+	EXPECT_NE(output(dos, "NONE").find("nothing matches SRC\\*.EXE"), std::string::npos);
+	EXPECT_FALSE(path_exists(dos.drive('C') + "/NONE.LZH"));
+	EXPECT_EQ(WEXITSTATUS(txt), 0);
+	EXPECT_EQ(WEXITSTATUS(none), 2);
+	EXPECT_FALSE(path_exists(host + "/NONE.LZH"));
+	const std::vector<std::string> want = {"src/a.txt", "src/bb.txt", "src/hid.txt"};
+	for (const std::string &archive : {dos.drive('C') + "/TXT.LZH", host + "/TXT.LZH"}) {
+		std::vector<std::string> paths;
+
+		for (const LhasaEntry &e : lhasa_entries(read_file(archive), true)) {
+			paths.push_back(e.path);
+			EXPECT_TRUE(e.data_ok) << archive << ": " << e.path;
+		}
+		EXPECT_EQ(paths, want) << archive;
+	}
+}
+
+// A folder of 5,000 files packed by LHAPACK.EXE in DOSBox, each name one record of the store:
+// lhasa gives every file back.
+TEST(DosFiles, AFolderOfFiveThousandFilesIsPackedWhole)
+{
+	NEED_DOSBOX_AND_MTOOLS();
+	std::string dir = scratch_for_current_test();
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
+	const int files = 5000;
+	char name[16];
+
+	for (int i = 0; i < files; i++) {
+		snprintf(name, sizeof(name), "%05d.TXT", i);
+		write_file(dos.drive('C') + "/MANY/" + name, std::string(name) + "\r\n");
+	}
+	dos.batch = recorded("MANY", "P:\\LHAPACK.EXE /M0 MANY.LZH MANY");
+	dos.timeout = 300;
+	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
+
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+	ASSERT_EQ(exit_code(dos, "MANY"), 0) << output(dos, "MANY").substr(0, 2000);
+	ASSERT_EQ(lhasa_unpack(dos.drive('C') + "/MANY.LZH", dir + "/lhasa"), 0);
+	int count = 0;
+	for (const auto &e : fs::directory_iterator(dir + "/lhasa/many")) {
+		std::string n = e.path().filename().string();
+
+		for (char &c : n)
+			c = (char)toupper(c);
+		EXPECT_EQ(read_file(e.path().string()), n + "\r\n");
+		count++;
+	}
+	EXPECT_EQ(count, files);
+}
+
 } // namespace
