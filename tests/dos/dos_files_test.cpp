@@ -300,4 +300,49 @@ TEST(DosFiles, AFolderOfFiveThousandFilesIsPackedWhole)
 	EXPECT_EQ(count, files);
 }
 
+// With too little memory each program says how much more it needs and how much DOS has, in
+// KB, and ends with its own code: what it needs is more than DOS has.
+TEST(DosFiles, TooLittleMemoryIsToldWithWhatIsNeededAndWhatDosHas)
+{
+	NEED_DOSBOX_AND_MTOOLS();
+	std::string dir = scratch_for_current_test();
+	DosboxDrives dos = dosbox_drives(dir, "C");
+	const struct {
+		const char *name, *kb, *command;
+		int status;
+	} rows[] = {
+		{"LHAPACK", "200", "P:\\LHAPACK.EXE /M5 C:\\T.LZH IN", 4},
+		{"PACKBEST", "400", "P:\\LHAPACK.EXE /M7 /B C:\\T.LZH IN", 4},
+		{"LHA", "64", "P:\\LHA.EXE X C:\\A.LZH C:\\OUT", 3},
+		{"CHECKSET", "64", "P:\\CHECKSET.EXE C:\\IN", 3},
+	};
+
+	write_file(dos.drive('C') + "/IN/TEXT.TXT", "a text to pack\r\n");
+	write_file(dos.drive('C') + "/A.LZH", "");
+	dos.tools = {"LOWMEM.COM", "LHA.EXE", "CHECKSET.EXE"};
+	for (const auto &r : rows)
+		dos.batch += recorded(r.name,
+				      std::string("P:\\LOWMEM.COM ") + r.kb + " " + r.command);
+	DosRun run = run_in_dosbox(dos, "LHAPACK.EXE", "", false);
+
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+	for (const auto &r : rows) {
+		std::string said = output(dos, r.name);
+		size_t at = said.find("not enough memory");
+		long need = -1, has = -1;
+
+		EXPECT_EQ(exit_code(dos, r.name), r.status) << r.name << ": " << said;
+		ASSERT_NE(at, std::string::npos) << r.name << ": " << said;
+		at = said.find("it needs ", at);
+		ASSERT_NE(at, std::string::npos) << r.name << ": " << said;
+		ASSERT_EQ(sscanf(said.c_str() + at, "it needs %ld KB more, DOS has %ld KB", &need,
+				 &has),
+			  2)
+			<< r.name << ": " << said;
+		EXPECT_GT(need, has) << r.name << ": " << said;
+		EXPECT_LT(has, atol(r.kb)) << r.name << ": " << said;
+	}
+	EXPECT_FALSE(path_exists(dos.drive('C') + "/T.LZH"));
+}
+
 } // namespace
