@@ -313,12 +313,16 @@ TEST(DosFiles, TooLittleMemoryIsToldWithWhatIsNeededAndWhatDosHas)
 	} rows[] = {
 		{"LHAPACK", "200", "P:\\LHAPACK.EXE /M5 C:\\T.LZH IN", 4},
 		{"PACKBEST", "400", "P:\\LHAPACK.EXE /M7 /B C:\\T.LZH IN", 4},
+		// Room for the program, its buffer and one block of 1,024 names, not for two.
+		{"NAMES", "100", "P:\\LHAPACK.EXE /M0 C:\\T.LZH MANY", 4},
 		{"LHA", "64", "P:\\LHA.EXE X C:\\A.LZH C:\\OUT", 3},
 		{"CHECKSET", "64", "P:\\CHECKSET.EXE C:\\IN", 3},
 	};
 
 	write_file(dos.drive('C') + "/IN/TEXT.TXT", "a text to pack\r\n");
 	write_file(dos.drive('C') + "/A.LZH", "");
+	for (int i = 0; i < 1500; i++)
+		write_file(dos.drive('C') + "/MANY/" + std::to_string(i) + ".TXT", "");
 	dos.tools = {"LOWMEM.COM", "LHA.EXE", "CHECKSET.EXE"};
 	for (const auto &r : rows)
 		dos.batch += recorded(r.name,
