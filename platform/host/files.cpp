@@ -170,10 +170,15 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed)
 	} else if (r.kind == ENTRY_FILE) {
 		struct stat st;
 
-		/* Emptied only once it is known to be a file of its own. */
+		/* Emptied only once it is known to be a file of its own, and not read-only. */
 		fd = open_regular(r, O_WRONLY, &err);
-		if (fd >= 0 && (fstat(fd, &st) || ftruncate(fd, 0))) {
+		if (fd >= 0 && fstat(fd, &st))
 			err = dos_error_from_errno(errno);
+		else if (fd >= 0 && !(st.st_mode & S_IWUSR))
+			err = ERROR_ACCESS_DENIED;
+		else if (fd >= 0 && ftruncate(fd, 0))
+			err = dos_error_from_errno(errno);
+		if (fd >= 0 && err) {
 			close(fd);
 			fd = -1;
 		}
@@ -330,6 +335,9 @@ int files_delete(const Resolved &r, long long *freed)
 	*freed = 0;
 	if (fstatat(r.dir, r.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
 		return dos_error_from_errno(errno);
+	/* DOS deletes no read-only file: one nobody may write, here. */
+	if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+		return ERROR_ACCESS_DENIED;
 	if (unlinkat(r.dir, r.entry.c_str(), 0))
 		return dos_error_from_errno(errno);
 	folder_entry_removed(r, r.entry);
@@ -363,8 +371,13 @@ int files_set_attributes(const Resolved &r, u8 attributes)
 		return 0;
 	if ((fd = open_regular(r, O_RDONLY, &err)) < 0)
 		return err;
-	if (fstat(fd, &st) ||
-	    fchmod(fd, attributes & ATTR_READ_ONLY ? st.st_mode & 07555 : st.st_mode | S_IWUSR))
+	/* Another name of the same file would change with it: DOS files have one. */
+	if (fstat(fd, &st))
+		err = dos_error_from_errno(errno);
+	else if (st.st_nlink > 1)
+		err = ERROR_ACCESS_DENIED;
+	else if (fchmod(fd,
+			attributes & ATTR_READ_ONLY ? st.st_mode & 07555 : st.st_mode | S_IWUSR))
 		err = dos_error_from_errno(errno);
 	close(fd);
 	return err;

@@ -630,3 +630,32 @@ TEST_P(ManyFiles, PackedAndUnpackedByteForByte)
 INSTANTIATE_TEST_SUITE_P(Lhapack, ManyFiles, testing::Values(5000, 100000));
 
 } // namespace
+
+namespace {
+
+// On the emulated PC a file nobody may write is read-only: packed so and unpacked by LHA as a
+// file nobody may write, while its neighbour stays writable.
+TEST(Lhapack, ReadOnlyGoesAcrossOnTheEmulatedPc)
+{
+	std::string c = scratch_for_current_test() + "/C";
+
+	write_file(c + "/IN/RO.TXT", "read-only\r\n");
+	write_file(c + "/IN/RW.TXT", "writable\r\n");
+	ASSERT_EQ(chmod((c + "/IN/RO.TXT").c_str(), 0444), 0);
+	ASSERT_EQ(pack_on_host(c, "ATTR.LZH IN").status, 0);
+	std::string cmd = "cd '" + c + "' && DOS_DRIVE_C='" + c +
+			  "' '" LHA_BIN "' x ATTR.LZH OUT >/dev/null";
+	ASSERT_EQ(system(cmd.c_str()), 0);
+	struct stat ro, rw;
+
+	ASSERT_EQ(stat((c + "/OUT/IN/RO.TXT").c_str(), &ro), 0);
+	ASSERT_EQ(stat((c + "/OUT/IN/RW.TXT").c_str(), &rw), 0);
+	EXPECT_EQ(ro.st_mode & 0222, 0u);
+	EXPECT_NE(rw.st_mode & S_IWUSR, 0u);
+	EXPECT_EQ(read_file(c + "/OUT/IN/RO.TXT"), "read-only\r\n");
+	// The next run replaces nothing it may not: a read-only file stays as it is.
+	EXPECT_EQ(WEXITSTATUS(system(cmd.c_str())), 1);
+	EXPECT_EQ(read_file(c + "/OUT/IN/RO.TXT"), "read-only\r\n");
+}
+
+} // namespace
