@@ -387,6 +387,8 @@ const FailCase fail_cases[] = {
 	{"a header level it does not write", "/H3 OUT.LZH IN", "", 1, "usage: LHAPACK"},
 	{"a path that is not there", "OUT.LZH IN NOPE.TXT", "", 2,
 	 "no such file or directory: NOPE.TXT"},
+	{"a device's name", "OUT.LZH IN PRN.TXT", "", 2,
+	 "DOS takes the name for a device: PRN.TXT"},
 	{"a file that cannot be read", "/M0 OUT.LZH IN", "fail=read:3:once:5", 2,
 	 "cannot read IN\\"},
 	{"a disk that fills up", "OUT.LZH IN", "disk-full=30000", 3,
