@@ -5,31 +5,6 @@
 EntryDecoder decoder;
 Tables tables;
 
-/* The methods the core decodes, and what each needs of the window and the bit input. */
-enum { STORED, LH1, LH5, LZS, LZ5 };
-
-/* -lh4- to -lh7-: how many position codes, and the bits that count them (-lh4- as -lh5-, as lhasa). */
-struct Method {
-	char id[4]; /* between the dashes */
-	u8 kind;
-	u8 np;
-	u8 pbit;
-};
-
-// clang-format off
-static const Method methods[] = {
-	{ "lh0", STORED, 0, 0 },
-	{ "lz4", STORED, 0, 0 },
-	{ "lh1", LH1, 0, 0 },
-	{ "lh4", LH5, 14, 4 },
-	{ "lh5", LH5, 14, 4 },
-	{ "lh6", LH5, 16, 5 },
-	{ "lh7", LH5, 17, 5 },
-	{ "lzs", LZS, 0, 0 },
-	{ "lz5", LZ5, 0, 0 },
-};
-// clang-format on
-
 u8 data_refill(void)
 {
 	LhaInput *in = decoder.in;
@@ -139,33 +114,18 @@ static void copy_stored(void)
 	}
 }
 
-static const Method *find_method(const char *name)
-{
-	unsigned i;
-
-	if (name[0] != '-' || name[4] != '-')
-		return 0;
-	for (i = 0; i < ARRAY_SIZE(methods); i++) {
-		const Method *m = &methods[i];
-
-		if (m->id[0] == name[1] && m->id[1] == name[2] && m->id[2] == name[3])
-			return m;
-	}
-	return 0;
-}
-
 int lha_method_known(const char *method)
 {
-	return find_method(method) != 0;
+	return lzh_method(method) != 0;
 }
 
 int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 {
-	const Method *m;
+	const LzhMethod *m;
 
 	if (h->flags & (LHA_DIRECTORY | LHA_SYMLINK))
 		return LHA_OK;
-	m = find_method(h->method);
+	m = lzh_method(h->method);
 	if (!m)
 		return LHA_UNKNOWN_METHOD;
 	decoder.in = in;
@@ -183,20 +143,20 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	decoder.error = 0;
 	decoder.taken_from = in->pos;
 	decoder.data_stop = in->pos;
-	if (m->kind == STORED) {
+	if (m->family == LZH_STORED) {
 		copy_stored();
 		return decoder.error;
 	}
 	if (!decoder.left)
 		return LHA_OK;
-	switch (m->kind) {
-	case LH1:
+	switch (m->family) {
+	case LZH_LH1:
 		decode_lh1();
 		break;
-	case LH5:
+	case LZH_LH5:
 		decode_lh5(m->np, m->pbit);
 		break;
-	case LZS:
+	case LZH_LZS:
 		decode_lzs();
 		break;
 	default:

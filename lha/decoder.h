@@ -127,7 +127,7 @@ u8 history_spaces(u16 offset);
  * bits with where each length's codes begin. An entry holds the symbol
  * over the code's length, so that the length is used without a shift.
  */
-enum { MAX_CODE_BITS = 16, ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
+enum { ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
 enum { ENTRY_LONG = 0xfffe, ENTRY_BAD = 0xffff };
 
 struct Huffman {
@@ -168,8 +168,8 @@ inline u16 huffman_decode(const Huffman *t)
 	return e >> ENTRY_SYMBOL_SHIFT;
 }
 
-/* -lh4- to -lh7-: 510 literal and length symbols, up to 19 for positions and code lengths. */
-enum { NC = 256 + 256 - 2, NT = 19, C_BITS = 12, P_BITS = 8 };
+/* The lookups' widths: -lh5-'s literal and length code, and the codes of up to NT symbols. */
+enum { C_BITS = 12, P_BITS = 8 };
 #if !PLATFORM_DOS
 /* The host's lookup of what a code and the next begin with: short, so that a block makes it soon. */
 enum { FAST_BITS = 10 };

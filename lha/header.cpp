@@ -1,26 +1,6 @@
 /* Entry headers of levels 0 to 3, read as a stream with their checksum and CRC. */
 #include "input.h"
 
-enum {
-	EXT_COMMON = 0x00, /* the header's CRC */
-	EXT_NAME = 0x01,
-	EXT_DIRECTORY = 0x02, /* components separated by 0xFF */
-	EXT_ATTRIBUTE = 0x40,
-	EXT_UNIX_MODE = 0x50,
-};
-
-enum { UNIX_TYPE_MASK = 0xf000, UNIX_SYMLINK = 0xa000 };
-
-/*
- * Bytes every level has, the level last; levels 2 and 3 go on with the
- * CRC, the OS and (level 3) the header size up to the first extension's
- * size field.
- */
-enum { BASE_SIZE = 21, LEVEL2_BASE = 26, LEVEL3_BASE = 32, LEVEL3_WORD = 4 };
-
-/* 1970-01-01 to 1980-01-01, where DOS dates begin. */
-enum { SECONDS_TO_1980 = 315532800, DAYS_TO_1980 = 3652 };
-
 /* What one header read gathers besides the record itself. */
 struct Parse {
 	LhaInput *in;
@@ -40,8 +20,6 @@ struct Parse {
 };
 
 static Parse p;
-
-static const u8 month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 static u8 next(void)
 {
@@ -143,37 +121,6 @@ static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHe
 	return 0;
 }
 
-/* 2100 is the one year in range that is not a leap year though divisible by 4. */
-static u8 leap(u16 year)
-{
-	return !(year & 3) && year != 2100;
-}
-
-/* Unix time as a DOS date and time, in UTC; before 1980 it is 1980-01-01 00:00. */
-static void set_dos_time(LhaHeader *h, u32 t)
-{
-	u16 days, year = 1980, length, minutes;
-	u8 month = 0;
-
-	if (t < SECONDS_TO_1980)
-		t = SECONDS_TO_1980;
-	/* 2^32 seconds are under 50,000 days. */
-	days = (u16)(t / 86400 - DAYS_TO_1980);
-	t %= 86400;
-	while (days >= (length = (u16)(365 + leap(year)))) {
-		days = (u16)(days - length);
-		year++;
-	}
-	while (days >= (length = (u16)(month_days[month] + (month == 1 && leap(year))))) {
-		days = (u16)(days - length);
-		month++;
-	}
-	minutes = (u16)(t / 60);
-	h->dos_date = (u16)((year - 1980) << 9 | (month + 1) << 5 | (days + 1));
-	h->dos_time = (u16)((minutes / 60) << 11 | (minutes % 60) << 5 |
-			    (u16)(t - minutes * 60u) / 2);
-}
-
 /*
  * Separators as DOS writes them: '\' for '/' and for separator, which is
  * the directory field's 0xFF there and '\' in names (0xFF in a name is a
@@ -210,7 +157,7 @@ static void finish_names(LhaHeader *h)
 				break;
 			}
 	name = p.name;
-	d = append_path(d, end, p.dir, (char)0xff, &h->flags);
+	d = append_path(d, end, p.dir, (char)LZH_DIRECTORY_SEPARATOR, &h->flags);
 	if (d != h->path && d[-1] != '\\' && *name && d != end)
 		*d++ = '\\';
 	d = append_path(d, end, name, '\\', &h->flags);
@@ -233,7 +180,7 @@ static void finish_names(LhaHeader *h)
 /* Levels 0 and 1: the base header is size bytes, summed from the third on into checksum. */
 static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 {
-	u16 at = BASE_SIZE + 1;
+	u16 at = LZH_BASE_SIZE + 1;
 	u32 first = 0;
 	u8 len, tail = h->level ? 5 : 0;
 	int err = 0;
@@ -252,7 +199,7 @@ static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 		h->os_id = next();
 		at++;
 	}
-	if (!tail && h->os_id == 'U' && size - at >= 7) {
+	if (!tail && h->os_id == LZH_OS_UNIX && size - at >= 7) {
 		/* Unix LHA's extension of level 0: version, time, then the mode. */
 		pass_over(5);
 		p.mode = (u16)next_le(2);
@@ -327,19 +274,19 @@ int lha_read_header(LhaInput *in, LhaHeader *h)
 		if (err == LHA_NOT_HEADER)
 			return err;
 	} else {
-		set_dos_time(h, stamp);
+		lzh_dos_time(stamp, &h->dos_date, &h->dos_time);
 		p.summing = 0;
 		h->crc = (u16)next_le(2);
 		h->os_id = next();
 		if (h->level == 2) {
-			if (size < LEVEL2_BASE)
+			if (size < LZH_LEVEL2_SIZE)
 				return LHA_NOT_HEADER;
 			err = read_extensions(next_le(2), 2, size, &ext_total, h);
 		} else {
-			if (size != LEVEL3_WORD)
+			if (size != LZH_LEVEL3_WORD)
 				return LHA_NOT_HEADER;
 			size = next_le(4);
-			if (size < LEVEL3_BASE)
+			if (size < LZH_LEVEL3_SIZE)
 				return LHA_NOT_HEADER;
 			err = read_extensions(next_le(4), 4, size, &ext_total, h);
 		}

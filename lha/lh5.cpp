@@ -1,8 +1,6 @@
 /* -lh4- to -lh7-: blocks of static Huffman codes for literals, lengths and positions. */
 #include "decoder.h"
 
-enum { THRESHOLD = 3 }; /* symbol 256 is the shortest match */
-enum { TBIT = 5, CBIT = 9 };
 enum { LENGTHS_SKIP_AFTER = 3 }; /* after the third code length, 2 bits of zeros to skip */
 
 static Lh5Tables &t = tables.lh5;
@@ -115,7 +113,7 @@ static void decode_one(void)
 		if (position > 1)
 			position = (u16)((1u << (position - 1)) | bits_get((u8)(position - 1)));
 		if (!decoder.error)
-			put_match(position, (u16)(c - 256 + THRESHOLD));
+			put_match(position, (u16)(c - 256 + MIN_MATCH));
 	}
 }
 
@@ -283,7 +281,7 @@ static void make_fast_lookup(void)
 		if (symbol < 256)
 			literal_run(t.fast_lookup + i, symbol, len);
 		else
-			match_run(t.fast_lookup + i, parts, (u16)(symbol - 256 + THRESHOLD), len);
+			match_run(t.fast_lookup + i, parts, (u16)(symbol - 256 + MIN_MATCH), len);
 		i = (u16)(i + (1u << (FAST_BITS - len)));
 	}
 }
@@ -402,7 +400,7 @@ static void decode_codes(u16 n)
 				position = (u16)(1u << extra | b.bits >> (BIT_BUFFER_BITS - extra));
 				take(b, extra);
 			}
-			len = (u16)(e - 256 + THRESHOLD);
+			len = (u16)(e - 256 + MIN_MATCH);
 			if (position >= done + (u16)(pos - handed_on)) {
 				/* Before the first byte: the general copy knows the history. */
 				leave_loop(b, pos);
@@ -501,7 +499,7 @@ static void decode_codes(u16 n)
 					far_put(w, pos++, (u8)e);
 					goto written;
 				}
-				len = (u16)(e - 256 + THRESHOLD);
+				len = (u16)(e - 256 + MIN_MATCH);
 			}
 			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
 			if (position == ENTRY_BAD)

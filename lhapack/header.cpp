@@ -1,20 +1,6 @@
 /* Entry headers of levels 0, 1 and 2, written field by field as the format lays them out. */
 #include "header.h"
-#include "../lha/lha.h"
-
-enum {
-	EXT_COMMON = 0x00, /* the header's CRC */
-	EXT_NAME = 0x01,
-	EXT_DIRECTORY = 0x02, /* components each ended by 0xFF */
-};
-
-enum { ATTRIBUTE_DIRECTORY = 0x10, ATTRIBUTE_ARCHIVE = 0x20, OS_MSDOS = 'M' };
-enum { DIR_SEPARATOR = 0xff };
-
-/* 1970-01-01 to 1980-01-01: level 2 keeps Unix time, which the decoder reads as UTC. */
-enum { DAYS_TO_1980 = 3652 };
-
-static const u16 days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+#include "../platform/platform.h"
 
 struct Out {
 	u8 *bytes;
@@ -48,26 +34,6 @@ static void set_le(u8 *at, u32 v, unsigned bytes)
 	}
 }
 
-/* The DOS date and time as seconds since 1970, read as UTC: the decoder's conversion undone. */
-static u32 unix_time(u16 date, u16 time)
-{
-	u16 year = (u16)(1980 + (date >> 9)), y;
-	u8 month = (u8)((date >> 5) & 15), day = (u8)(date & 31);
-	u32 days = DAYS_TO_1980;
-
-	if (month < 1 || month > 12)
-		month = 1;
-	if (day < 1)
-		day = 1;
-	for (y = 1980; y < year; y++)
-		days += 365 + (!(y & 3) && y != 2100);
-	days += days_before_month[month - 1] + day - 1;
-	if (month > 2 && !(year & 3) && year != 2100)
-		days++;
-	return days * 86400 + (u32)(time >> 11) * 3600 + ((time >> 5) & 63) * 60u +
-	       (time & 31) * 2u;
-}
-
 /* Where the last component of path begins. */
 static unsigned name_start(const char *path)
 {
@@ -94,9 +60,9 @@ static void put_directory(Out *o, const char *path, unsigned n)
 	unsigned i;
 
 	for (i = 0; i < n; i++)
-		put(o, path[i] == '\\' ? (u8)DIR_SEPARATOR : (u8)path[i]);
+		put(o, path[i] == '\\' ? (u8)LZH_DIRECTORY_SEPARATOR : (u8)path[i]);
 	if (n && path[n - 1] != '\\')
-		put(o, DIR_SEPARATOR);
+		put(o, LZH_DIRECTORY_SEPARATOR);
 }
 
 /* The fields every level begins with, after the first two bytes. */
@@ -106,7 +72,7 @@ static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 	put_le(o, packed, 4);
 	put_le(o, e->original, 4);
 	put_le(o, stamp, 4);
-	put(o, e->directory ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_ARCHIVE);
+	put(o, e->directory ? ATTR_DIRECTORY : ATTR_ARCHIVE);
 	put(o, e->level);
 }
 
@@ -152,7 +118,7 @@ static unsigned level1(const EntryHeader *e, Out *o)
 	put(o, (u8)name);
 	put_text(o, e->path + start, name);
 	put_le(o, e->crc, 2);
-	put(o, OS_MSDOS);
+	put(o, LZH_OS_MSDOS);
 	put_le(o, ext, 2);
 	close_level01(o);
 	if (ext) {
@@ -170,9 +136,9 @@ static unsigned level2(const EntryHeader *e, Out *o)
 	u32 size;
 
 	o->n = 2;
-	put_common(o, e, e->packed, unix_time(e->date, e->time));
+	put_common(o, e, e->packed, lzh_unix_time(e->date, e->time));
 	put_le(o, e->crc, 2);
-	put(o, OS_MSDOS);
+	put(o, LZH_OS_MSDOS);
 	put_le(o, 5, 2);
 	put(o, EXT_COMMON);
 	crc_at = o->n;

@@ -1,13 +1,13 @@
 /* LHAPACK.EXE: packs files and directory trees into an LZH archive, for a vendor's set. */
 #include "header.h"
-#include "../lha/lha.h"
+#include "../lzh/lzh.h"
 #include "../lha/names.h"
 #include "../pack/pack.h"
 #include "../platform/platform.h"
 
 enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_BAD_INPUT = 2, EXIT_NOT_WRITTEN = 3, EXIT_NO_MEMORY = 4 };
 enum { WORDS = 64 };
-static_assert((int)PATH_SIZE >= (int)ENTRY_PATH_SIZE, "a stored path fits a DOS path");
+static_assert((int)PATH_SIZE >= (int)LHA_PATH_SIZE, "a stored path fits a DOS path");
 /*
  * Positive, so that the packing core hands them back unchanged. STORE_IT:
  * the packed data would take more room than the file stored.
