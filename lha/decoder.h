@@ -17,15 +17,15 @@ enum { HAND_ON_AT = 0x8000 };
 enum { PADDING_LIMIT = 4 };
 
 /*
- * The bits of input not yet taken, the first at the top. The host's is 64
- * bits wide, so that one refill of whole bytes serves a code, its position
- * and the position's further bits; the DOS build's 32, which a 16-bit
- * machine already shifts in two registers.
+ * The bits of input not yet taken, the first at the top. The host's fast
+ * paths keep 64, so that one refill of whole bytes serves a code, its
+ * position and the position's further bits. The portable code keeps 32,
+ * which a 16-bit machine already shifts in two registers.
  */
-#if PLATFORM_DOS
-typedef u32 BitBuffer;
-#else
+#if LZH_FAST_PATHS
 typedef unsigned long long BitBuffer;
+#else
+typedef u32 BitBuffer;
 #endif
 enum { BIT_BUFFER_BITS = sizeof(BitBuffer) * 8 };
 
@@ -170,15 +170,15 @@ inline u16 huffman_decode(const Huffman *t)
 
 /* The lookups' widths: -lh5-'s literal and length code, and the codes of up to NT symbols. */
 enum { C_BITS = 12, P_BITS = 8 };
-#if !PLATFORM_DOS
+#if LZH_FAST_PATHS
 /* The host's lookup of what a code and the next begin with: short, so that a block makes it soon. */
 enum { FAST_BITS = 10 };
 #endif
 
 struct Lh5Tables {
 	u16 symbol_lookup[1 << C_BITS];
-#if !PLATFORM_DOS
-	u32 fast_lookup[1 << FAST_BITS]; /* one lookup, two codes at once: see lh5.cpp */
+#if LZH_FAST_PATHS
+	u32 fast_lookup[1 << FAST_BITS]; /* one lookup, two codes at once: see lh5_fast.cpp */
 #endif
 	u16 small_lookup[1 << P_BITS]; /* first the code lengths' code, then the positions' */
 	u16 symbol_sorted[NC];

@@ -7,4 +7,5 @@ set(LHA_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/input.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lh1.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lh5.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lh5_fast.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lzss.cpp)

@@ -307,44 +307,11 @@ TEST(LhaHeaderFields, UnixTimeBecomesDosTimeInUtc)
 	}
 }
 
-// Bits as the compressed formats write them, the first in the top bit of each byte.
-struct Bits {
-	std::string out;
-	unsigned acc = 0;
-	int n = 0;
-
-	Bits &put(unsigned v, int bits)
-	{
-		for (int i = bits - 1; i >= 0; i--) {
-			acc = acc << 1 | ((v >> i) & 1);
-			if (++n == 8) {
-				out += (char)acc;
-				acc = 0;
-				n = 0;
-			}
-		}
-		return *this;
-	}
-	std::string bytes() const
-	{
-		return n ? out + (char)(acc << (8 - n)) : out;
-	}
-};
-
 /* A -lh5- block whose three codes are each one symbol of no bits. */
 Bits &single_code_block(Bits &b, unsigned codes, unsigned symbol, unsigned position)
 {
 	return b.put(codes, 16).put(0, 5).put(0, 5).put(0, 9).put(symbol, 9).put(0, 4).put(position,
 											   4);
-}
-
-Entry coded(const std::string &method, const std::string &data, unsigned long original)
-{
-	Entry e = file("CODED", data);
-
-	e.method = method;
-	e.original = original;
-	return e;
 }
 
 struct DecodeCase {
