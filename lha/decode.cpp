@@ -32,10 +32,10 @@ void hand_on(void)
 	u16 to_end = (u16)(0 - from);
 	int err = 0;
 
-	/* Bits of the padding taken: the data was cut short. */
+	/* The decoder took bits of the padding, so the data was cut short. */
 	if (decoder.padding * 8 > decoder.bit_count && !decoder.error)
 		decoder.error = LHA_CORRUPT;
-	/* What a last match decoded past the file's end stays in the window. */
+	/* What a last match decoded past the file's end stays in the window, unwritten. */
 	if (n > decoder.left)
 		n = (u16)decoder.left;
 	/*
@@ -47,7 +47,7 @@ void hand_on(void)
 	decoder.handed_on = (u16)(from + n);
 	decoder.left -= n;
 	decoder.hand_on_after = decoder.left < HAND_ON_AT ? (u16)decoder.left : (u16)HAND_ON_AT;
-	/* A range never runs across the end of the window: split where it wraps. */
+	/* A range never runs across the end of the window, so it is split where the window wraps. */
 	if (from && n > to_end) {
 		err = decoder.out->write(decoder.out, decoder.window, from, to_end);
 		from = 0;
@@ -90,7 +90,7 @@ u8 history_spaces(u16)
 	return ' ';
 }
 
-/* -lh0- and -lz4-: the data is the file, handed on straight from the input buffer. */
+/* -lh0- and -lz4- store the file as it is: it is handed on straight from the input buffer. */
 static void copy_stored(void)
 {
 	LhaInput *in = decoder.in;
@@ -164,7 +164,7 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 		break;
 	}
 	hand_on();
-	/* Taken from the buffer since the last refill: the rest of the data is left to skip. */
+	/* The data taken since the last refill is counted off, so that the rest is left to skip. */
 	in->data_left -= (u16)(in->pos - decoder.taken_from);
 	return decoder.error;
 }

@@ -1,7 +1,7 @@
 /* Entry headers of levels 0 to 3, read as a stream with their checksum and CRC. */
 #include "input.h"
 
-/* What one header read gathers besides the record itself. */
+/* A header's reading gathers these besides the record itself. */
 struct Parse {
 	LhaInput *in;
 	u16 crc; /* over every byte of the header, its CRC field as zeros */
@@ -39,7 +39,7 @@ static u8 next(void)
 	return b;
 }
 
-/* Little-endian, as every field of the format is. */
+/* Reads a little-endian field, as every field of the format is. */
 static u32 next_le(u8 bytes)
 {
 	u32 v = 0;
@@ -58,7 +58,7 @@ static void pass_over(u32 n)
 	}
 }
 
-/* A name field into buf, cut to its size; what does not fit is read and dropped. */
+/* Reads a name field into buf; what does not fit is read, dropped and marked as cut. */
 static void read_text(char *buf, u32 len, LhaHeader *h)
 {
 	u16 n = 0;
@@ -101,10 +101,10 @@ static void read_extension(u8 type, u32 len, LhaHeader *h)
 }
 
 /*
- * The chain of extended headers, each ending in the next one's size (2
- * bytes, level 3: 4); size 0 ends it. limit, when not 0, is the header's
- * whole size, which no extension may pass. The bytes the chain took are
- * added to *total. 0, or LHA_BAD_HEADER.
+ * Reads the chain of extended headers. Each ends in the next one's size (2
+ * bytes, at level 3 4), and a size of 0 ends the chain. limit, when not 0,
+ * is the header's whole size, which no extension may pass. The bytes the
+ * chain took are added to *total. It gives 0, or LHA_BAD_HEADER.
  */
 static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHeader *h)
 {
@@ -122,9 +122,9 @@ static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHe
 }
 
 /*
- * Separators as DOS writes them: '\' for '/' and for separator, which is
- * the directory field's 0xFF there and '\' in names (0xFF in a name is a
- * character of it).
+ * Appends src, its separators written as DOS writes them: '\' for '/' and
+ * for separator, which is 0xFF in the directory field and '\' in names
+ * (where 0xFF is a character of the name).
  */
 static char *append_path(char *dst, char *end, const char *src, char separator, u8 *flags)
 {
@@ -142,7 +142,7 @@ static char *append_path(char *dst, char *end, const char *src, char separator, 
 	return dst;
 }
 
-/* The record's path from the directory and name fields, and what kind of entry it is. */
+/* Makes the record's path from the directory and name fields, and its kind of entry. */
 static void finish_names(LhaHeader *h)
 {
 	char *name = p.name, *link = 0, *d = h->path, *end = h->path + LHA_PATH_SIZE - 1;
@@ -177,7 +177,7 @@ static void finish_names(LhaHeader *h)
 	}
 }
 
-/* Levels 0 and 1: the base header is size bytes, summed from the third on into checksum. */
+/* Reads levels 0 and 1, whose base header of size bytes sums from the third on to checksum. */
 static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 {
 	u16 at = LZH_BASE_SIZE + 1;
@@ -186,7 +186,7 @@ static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 	int err = 0;
 
 	len = next();
-	/* The name, then the level 1 tail: CRC, OS, next size; level 0's CRC may be missing. */
+	/* The name comes first, then level 1's CRC, OS and next size; level 0 may lack its CRC. */
 	if (at + len + tail > size)
 		return LHA_NOT_HEADER;
 	read_text(p.name, len, h);
@@ -200,7 +200,7 @@ static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 		at++;
 	}
 	if (!tail && h->os_id == LZH_OS_UNIX && size - at >= 7) {
-		/* Unix LHA's extension of level 0: version, time, then the mode. */
+		/* Unix LHA extends level 0 with its version, the time and then the mode. */
 		pass_over(5);
 		p.mode = (u16)next_le(2);
 		p.have_mode = 1;
@@ -231,9 +231,9 @@ static void clear(void *mem, u16 n)
 }
 
 /*
- * The fields in the order they come. The first two bytes are the header's
- * size and checksum at levels 0 and 1, its size at level 2 and the width
- * of the size fields at level 3.
+ * Reads the fields in the order they come. The first two bytes are the
+ * header's size and checksum at levels 0 and 1, its size at level 2 and
+ * the width of the size fields at level 3.
  */
 int lha_read_header(LhaInput *in, LhaHeader *h)
 {

@@ -12,10 +12,10 @@ static void clear_lengths(u8 *len, u16 n)
 }
 
 /*
- * The lengths of the code-length code, or of the position code: each in 3
- * bits, 7 and up as 7 and a run of ones ended by a zero. skip_after counts
- * the lengths after which 2 bits give a run of zeros (the code-length code
- * has one after its third), 0 for none.
+ * Reads the lengths of the code-length code, or of the position code. Each
+ * takes 3 bits; 7 and up is 7 and a run of ones ended by a zero. After
+ * skip_after lengths (the code-length code's third), 2 bits give a run of
+ * zero lengths; 0 means no such run.
  */
 static void read_small_lengths(u16 nsym, u8 nbit, u8 skip_after)
 {
@@ -61,14 +61,14 @@ static void read_small_lengths(u16 nsym, u8 nbit, u8 skip_after)
 		decoder.error = LHA_CORRUPT;
 }
 
-/* The literal and length code's lengths, through the code-length code. */
+/* Reads the literal and length code's lengths, which come through the code-length code. */
 static void read_c_lengths(void)
 {
 	u16 n = bits_get(CBIT), i = 0;
 
 	clear_lengths(t.symbol_len, NC);
 	if (!n) {
-		/* Symbols past NC would be matches of 257 and 258 bytes: lhasa takes them so. */
+		/* Symbols past NC would be matches of 257 and 258 bytes, and lhasa takes them so. */
 		huffman_single(&t.symbol, bits_get(CBIT), C_BITS);
 		return;
 	}
@@ -117,9 +117,9 @@ void lh5_decode_one(void)
 }
 
 /*
- * At least 17 bits, before each code, each position and its further bits,
- * none of which takes more than 16: two bytes in one move when 16 or fewer
- * are left.
+ * Refills to at least 17 bits before each code, each position and its
+ * further bits, none of which takes more than 16. One move takes two bytes
+ * when 16 bits or fewer are left.
  */
 static inline void fill(Bits &b, FarBlock buffer)
 {
@@ -206,7 +206,7 @@ void decode_lh5(u8 np, u8 pbit)
 			read_c_lengths();
 		if (!decoder.error)
 			read_small_lengths(np, pbit, 0);
-		/* The seam: the host decodes a block's codes through its fast paths. */
+		/* This is the seam: the host decodes a block's codes through its fast paths. */
 		if (!decoder.error && codes) {
 #if LZH_FAST_PATHS
 			lh5_make_fast_lookup();

@@ -11,11 +11,11 @@
  * hand the rest to the general steps.
  */
 
-/* One code through the decoder's own state, wherever the data is: at the buffer's end, past it. */
+/* Decodes one code through the decoder's own state, wherever the data is, even past its end. */
 void lh5_decode_one(void);
 
 #if LZH_FAST_PATHS
-/* The host's lookup of two codes at once, made for each block, and its loop over the codes. */
+/* The host makes its lookup of two codes at once for each block, then runs its own loop. */
 void lh5_make_fast_lookup(void);
 void lh5_fast_codes(u16 n);
 #endif
@@ -35,14 +35,14 @@ struct Bits {
 	u8 count;
 };
 
-/* n bits taken off the top. */
+/* Takes n bits off the top. */
 static inline void take(Bits &b, u8 n)
 {
 	b.bits <<= n;
 	b.count = (u8)(b.count - n);
 }
 
-/* The entry of the next code, its bits taken; ENTRY_BAD for a code that the code leaves unused. */
+/* Takes the next code and gives its entry, or ENTRY_BAD for a code that the code leaves unused. */
 static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bits)
 {
 	u16 e = huffman_entry(lookup, bits, b.bits);
@@ -56,7 +56,7 @@ static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bi
 	return e;
 }
 
-/* The bit input and the window go back to decoder, for the general steps; no bit lies below count. */
+/* Gives the bit input and the window back to decoder for the general steps. */
 static inline void leave_loop(const Bits &b, u16 pos)
 {
 	decoder.window_pos = pos;

@@ -5,9 +5,10 @@
 static Lh5Tables &t = tables.lh5;
 
 /*
- * At least 56 bits, once before each code: the next 8 bytes in one load,
- * the whole ones among them counted in. The bits below count then hold the
- * top of the byte at pos, which the next refill puts in the same place again.
+ * Refills to at least 56 bits once before each code: one load takes the
+ * next 8 bytes, and count takes in the whole ones among them. The bits
+ * below count then hold the top of the byte at pos, which the next refill
+ * puts in the same place again.
  */
 static inline void fill(Bits &b, FarBlock buffer)
 {
@@ -20,8 +21,8 @@ static inline void fill(Bits &b, FarBlock buffer)
 }
 
 /*
- * The bit buffer as the general steps keep it: nothing below count. The
- * next refill puts the same bits back, so that the loop may go on from it.
+ * Clears the bits below count, as the general steps expect. The next
+ * refill puts the same bits back, so that the loop may go on from here.
  */
 static inline void keep_taken(Bits &b)
 {
@@ -35,12 +36,13 @@ static inline void leave_fast(Bits &b, u16 pos)
 }
 
 /*
- * The literal and length code's lookup again, one 32-bit entry for each
- * FAST_BITS bits, saying what they begin with where that is whole within
- * them: one literal, or two (text is mostly literals of short codes), or a
- * match whose length code and position code both fit, its further position
- * bits counted in what the entry takes; else a match's length alone. 0 for
- * a longer code or none: the 16-bit lookup then decides.
+ * The fast lookup looks up the literal and length code again: a 32-bit
+ * entry for each FAST_BITS bits says what they begin with, where that is
+ * whole within them. An entry holds one literal, or two (text is mostly
+ * literals of short codes), or a match whose length code and position code
+ * both fit, its further position bits counted in what the entry takes, or
+ * else a match's length alone. An entry of 0 stands for a longer code or
+ * none, and the 16-bit lookup then decides.
  */
 enum {
 	FAST_TAKEN = 0x1f, /* the bits the entry takes */
@@ -55,8 +57,8 @@ enum {
 	FAST_SECOND_SHIFT = 16,
 	FAST_FIRST_TAKEN_SHIFT = 24,
 	/*
-	 * matches: the length; the position's width, its further bits and the
-	 * leading one above them (0 for position 0); both codes' length
+	 * matches: the length; the width of the position's further bits and
+	 * the leading one above them (0 for position 0); both codes' length
 	 */
 	FAST_LEN_SHIFT = 8,
 	FAST_LEN = 0x1ff,
@@ -69,8 +71,8 @@ enum {
 /*
  * The entries come in runs, one for each first code: 1 << (FAST_BITS - len)
  * of them, the bits after the code counting up from 0. Each run is of one
- * kind, its entries told apart by the code that follows: made without a
- * decision per entry.
+ * kind, and the code that follows tells its entries apart, so that a run
+ * is made without a decision per entry.
  */
 static void literal_run(u32 *fast, u16 literal, u8 len)
 {
@@ -91,8 +93,9 @@ static void literal_run(u32 *fast, u16 literal, u8 len)
 }
 
 /*
- * What a position code adds to a match's entry, by the position lookup's
- * index: a code too long for any run counted as longer than FAST_BITS.
+ * Gives what a position code adds to a match's entry, by the position
+ * lookup's index. A code too long for any run counts as longer than
+ * FAST_BITS.
  */
 static u32 position_part(u16 entry)
 {
@@ -145,15 +148,16 @@ void lh5_make_fast_lookup(void)
 }
 
 /*
- * A match of at most 16 bytes from at least 16 back, neither range
- * reaching the window's end: one 16-byte move, the bytes past the match
- * put back as they were, since an -lh7- match may still reach back to them.
+ * A match of at most 16 bytes from at least 16 back, where neither range
+ * reaches the window's end, takes one 16-byte move. The bytes past the
+ * match are put back as they were, since an -lh7- match may still reach
+ * back to them.
  */
 typedef signed char Bytes16 __attribute__((vector_size(16)));
 
 enum { SHORT_MATCH = 16 };
 
-/* From 16 - len on, the mask of a match's len bytes. */
+/* The 16 bytes from 16 - len on mask a match's len bytes. */
 static const u8 match_masks[2 * SHORT_MATCH] = {
 	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
 	0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
@@ -193,9 +197,10 @@ void lh5_fast_codes(u16 n)
 		}
 		/*
 		 * The lookup takes bits the last refill brought, so that it need not
-		 * wait for this one's load; a code takes at most 48 bits of 56, and
+		 * wait for this one's load. A code takes at most 48 bits of 56, and
 		 * only a long one leaves fewer than FAST_BITS, as the general steps
-		 * may: then the refill comes first. One refill a code, at most 8 bytes.
+		 * may: then the refill comes first. Each code costs one refill of at
+		 * most 8 bytes.
 		 */
 		if (b.count >= FAST_BITS) {
 			fast = t.fast_lookup[b.bits >> (BIT_BUFFER_BITS - FAST_BITS)];
@@ -208,7 +213,7 @@ void lh5_fast_codes(u16 n)
 		case FAST_MATCH: {
 			u8 taken = (u8)(fast & FAST_TAKEN);
 			u32 lead = 1u << (fast >> FAST_WIDTH_SHIFT & FAST_WIDTH);
-			/* The bits taken end with the further bits; two shifts, none by 64. */
+			/* The bits taken end with the further bits. Two shifts take them, since none may shift by 64. */
 			u32 top = (u32)((b.bits >> 1) >> (BIT_BUFFER_BITS - 1 - taken));
 
 			position = (u16)((top & (lead - 1)) | lead >> 1);

@@ -92,7 +92,7 @@ enum {
 	LHA_NAME_CUT = 4,  /* path was longer than its buffer and has been cut */
 };
 
-/* One entry's header, whatever its level. */
+/* The record holds one entry's header, whatever its level. */
 struct LhaHeader {
 	char method[6];		/* "-lh5-", NUL-terminated */
 	u8 level;		/* 0 to 3 */
@@ -129,7 +129,7 @@ void lha_link_target(char *out, u16 size);
  */
 int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out);
 
-/* 1 when lha_decode knows the method ("-lh5-"), so that a file is not emptied for nothing. */
+/* Gives 1 when lha_decode knows the method ("-lh5-"), so that no file is emptied for nothing. */
 int lha_method_known(const char *method);
 
 #endif

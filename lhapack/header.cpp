@@ -34,7 +34,7 @@ static void set_le(u8 *at, u32 v, unsigned bytes)
 	}
 }
 
-/* Where the last component of path begins. */
+/* Gives where the last component of path begins. */
 static unsigned name_start(const char *path)
 {
 	unsigned i, start = 0;
@@ -54,7 +54,7 @@ static unsigned length(const char *s)
 	return n;
 }
 
-/* The directory extension's body: each component of path's first n bytes ended by 0xFF. */
+/* Writes the directory extension's body: each part of path's first n bytes, ended by 0xFF. */
 static void put_directory(Out *o, const char *path, unsigned n)
 {
 	unsigned i;
@@ -65,7 +65,7 @@ static void put_directory(Out *o, const char *path, unsigned n)
 		put(o, LZH_DIRECTORY_SEPARATOR);
 }
 
-/* The fields every level begins with, after the first two bytes. */
+/* Writes the fields every level begins with, after the first two bytes. */
 static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 {
 	put_text(o, e->method, 5);
@@ -76,7 +76,7 @@ static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 	put(o, e->level);
 }
 
-/* Levels 0 and 1: the size byte and the checksum over everything after them. */
+/* Levels 0 and 1 begin with their size and a checksum over everything after these two bytes. */
 static void close_level01(Out *o)
 {
 	unsigned i;
@@ -95,7 +95,7 @@ static unsigned level0(const EntryHeader *e, Out *o)
 
 	o->n = 2;
 	put_common(o, e, e->packed, stamp);
-	/* The whole path in the name; a directory's with its closing separator. */
+	/* The name holds the whole path; a directory's ends with its separator. */
 	put(o, (u8)(n + dir));
 	put_text(o, e->path, n);
 	if (dir)
@@ -152,7 +152,7 @@ static unsigned level2(const EntryHeader *e, Out *o)
 		put_directory(o, e->path, start);
 	}
 	put_le(o, 0, 2);
-	/* A size whose low byte is 0 would read as the end of the archive: one byte of padding. */
+	/* A size whose low byte is 0 would read as the end of the archive, so a pad byte follows. */
 	if (!(o->n & 0xff))
 		put(o, 0);
 	size = o->n;

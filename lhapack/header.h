@@ -4,10 +4,10 @@
 
 #include "../lzh/lzh.h"
 
-/* The largest header: level 2's base, CRC, name and directory extensions, a pad byte. */
+/* The largest header has level 2's base, CRC, name and directory extensions, and a pad byte. */
 enum { HEADER_MAX = LZH_LEVEL2_SIZE + 5 + 3 + 3 + LHA_PATH_SIZE + 1 };
 
-/* One entry, as it is to be stored. */
+/* The record says how one entry is to be stored. */
 struct EntryHeader {
 	char method[6];		  /* "-lh5-", "-lh0-", "-lhd-" */
 	u8 directory;		  /* a -lhd- entry: path names the directory */

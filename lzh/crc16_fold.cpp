@@ -74,7 +74,7 @@ __attribute__((target("pclmul"))) static inline Lane folded(Lane v, Lane by)
 	return __builtin_ia32_pclmulqdq128(v, by, 0x00) ^ __builtin_ia32_pclmulqdq128(v, by, 0x11);
 }
 
-/* The lane folded onto the next sixteen bytes. */
+/* Folds the lane onto the next sixteen bytes. */
 __attribute__((target("pclmul"))) static inline Lane fold(Lane v, Lane by, const u8 *next)
 {
 	Lane d;
@@ -83,7 +83,7 @@ __attribute__((target("pclmul"))) static inline Lane fold(Lane v, Lane by, const
 	return folded(v, by) ^ d;
 }
 
-/* The CRC after the first count bytes at p, count a multiple of FOLD_STEP, at least two of them. */
+/* Gives the CRC after count bytes at p: a multiple of FOLD_STEP, at least two of them. */
 __attribute__((target("pclmul"))) static u16 crc16_clmul(u16 crc, const u8 *p, u16 count)
 {
 	Lane a, b, c, d;

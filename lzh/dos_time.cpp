@@ -1,7 +1,7 @@
 /* DOS dates and times to and from Unix time, which levels 2 and 3 keep, read as UTC. */
 #include "lzh.h"
 
-/* 1970-01-01 to 1980-01-01, where DOS dates begin. */
+/* DOS dates begin at 1980-01-01, this far after 1970-01-01. */
 enum { SECONDS_TO_1980 = 315532800, DAYS_TO_1980 = 3652 };
 
 static const u8 month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

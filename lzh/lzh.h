@@ -29,9 +29,10 @@ enum {
 };
 
 /*
- * One method, named by the three letters between its dashes. A match may
- * reach back 1 << window_bits bytes; np position codes, counted in pbit
- * bits, give its distance. -lh4- has np as -lh5- has, as lhasa reads it.
+ * A method is named by the three letters between its dashes. Its matches
+ * reach back up to 1 << window_bits bytes, and np position codes, counted
+ * in pbit bits, give their distances. -lh4- has as many as -lh5-, as
+ * lhasa reads it.
  */
 struct LzhMethod {
 	char id[4];
@@ -41,18 +42,18 @@ struct LzhMethod {
 	u8 pbit;
 };
 
-/* LArc's rings, which its methods' matches address by absolute position. */
+/* LArc's methods address their rings by absolute position, so the decoder needs their sizes. */
 enum { LZS_WINDOW_BITS = 11, LZ5_WINDOW_BITS = 12 };
 
-/* The method of a name such as "-lh5-", or 0 for one the format does not know. */
+/* Finds the method of a name such as "-lh5-"; 0 for one the kit does not know. */
 const LzhMethod *lzh_method(const char *name);
 
 /*
- * The codes of -lh4- to -lh7-. The literal and length code has NC symbols:
- * 256 literals, then the lengths from MIN_MATCH to MAX_MATCH. Its code
- * lengths go through a code of NT symbols; CBIT bits count the first
- * code's lengths, TBIT bits the second's. No code is longer than
- * MAX_CODE_BITS, and -lh7- has the most position codes, NP_MAX.
+ * -lh4- to -lh7- code their data in these codes. The literal and length
+ * code has NC symbols: 256 literals, then the lengths from MIN_MATCH to
+ * MAX_MATCH. Its code lengths go through a code of NT symbols; CBIT bits
+ * count the first code's lengths, TBIT bits the second's. No code is
+ * longer than MAX_CODE_BITS, and -lh7- has the most position codes, NP_MAX.
  */
 enum { MIN_MATCH = 3, MAX_MATCH = 256 };
 enum { NC = 256 + MAX_MATCH - MIN_MATCH + 1, NT = 19, NP_MAX = 17, MAX_CODE_BITS = 16 };
@@ -80,7 +81,7 @@ enum {
  */
 enum { LZH_LEVEL2_SIZE = 26, LZH_LEVEL3_SIZE = 32, LZH_LEVEL3_WORD = 4 };
 
-/* The extended headers' types, and what the directory field separates its parts with. */
+/* The extended headers have these types; the directory field ends each part with 0xFF. */
 enum {
 	EXT_COMMON = 0x00, /* the header's CRC */
 	EXT_NAME = 0x01,
@@ -90,7 +91,7 @@ enum {
 };
 enum { LZH_DIRECTORY_SEPARATOR = 0xff };
 
-/* The ids of the systems that wrote an entry, and the Unix mode's file types. */
+/* An entry names the system that wrote it; Unix entries keep a mode with its file type. */
 enum { LZH_OS_MSDOS = 'M', LZH_OS_UNIX = 'U' };
 enum { UNIX_TYPE_MASK = 0xf000, UNIX_SYMLINK = 0xa000 };
 

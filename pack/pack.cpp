@@ -13,7 +13,7 @@ int pack_work_alloc(PackWork *work, u8 level)
 		return PACK_NO_MEMORY;
 	if (level != PACK_BEST)
 		return PACK_OK;
-	/* As many blocks as there are, up to the most it can use; it needs one for its matches. */
+	/* The best level takes as many blocks as there are, up to its most, and needs one for matches. */
 	while (work->cache_blocks < PACK_CACHE_BLOCKS &&
 	       !far_alloc(4096, &work->cache[work->cache_blocks], &largest))
 		work->cache_blocks++;
