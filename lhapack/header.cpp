@@ -65,15 +65,20 @@ static void put_directory(Out *o, const char *path, unsigned n)
 		put(o, LZH_DIRECTORY_SEPARATOR);
 }
 
-/* Writes the fields every level begins with, after the first two bytes. */
+/* Writes the fields every level begins with, at their offsets after the first two bytes. */
 static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 {
-	put_text(o, e->method, 5);
-	put_le(o, packed, 4);
-	put_le(o, e->original, 4);
-	put_le(o, stamp, 4);
-	put(o, e->directory ? ATTR_DIRECTORY : ATTR_ARCHIVE);
-	put(o, e->level);
+	u8 *b = o->bytes;
+	unsigned i;
+
+	for (i = 0; i < 5; i++)
+		b[LZH_METHOD_AT + i] = (u8)e->method[i];
+	set_le(b + LZH_PACKED_AT, packed, 4);
+	set_le(b + LZH_ORIGINAL_AT, e->original, 4);
+	set_le(b + LZH_STAMP_AT, stamp, 4);
+	b[LZH_ATTRIBUTE_AT] = e->directory ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+	b[LZH_LEVEL_AT] = e->level;
+	o->n = LZH_BASE_SIZE;
 }
 
 /* Levels 0 and 1 begin with their size and a checksum over everything after these two bytes. */
@@ -93,7 +98,6 @@ static unsigned level0(const EntryHeader *e, Out *o)
 	unsigned n = length(e->path), dir = e->directory;
 	u32 stamp = (u32)e->date << 16 | e->time;
 
-	o->n = 2;
 	put_common(o, e, e->packed, stamp);
 	/* The name holds the whole path; a directory's ends with its separator. */
 	put(o, (u8)(n + dir));
@@ -113,7 +117,6 @@ static unsigned level1(const EntryHeader *e, Out *o)
 	/* The directory extension, when there is one, counts as packed data at this level. */
 	if (start)
 		ext = 3 + start + (e->path[start - 1] != '\\');
-	o->n = 2;
 	put_common(o, e, e->packed + ext, (u32)e->date << 16 | e->time);
 	put(o, (u8)name);
 	put_text(o, e->path + start, name);
@@ -135,7 +138,6 @@ static unsigned level2(const EntryHeader *e, Out *o)
 	unsigned name = length(e->path) - start, crc_at;
 	u32 size;
 
-	o->n = 2;
 	put_common(o, e, e->packed, lzh_unix_time(e->date, e->time));
 	put_le(o, e->crc, 2);
 	put(o, LZH_OS_MSDOS);
