@@ -133,8 +133,10 @@ static inline void fill(Bits &b, FarBlock buffer)
 }
 
 /*
- * The n codes of a block, or as many as the file has bytes for. Between
- * hand-ons the loop checks one count: how far pos has gone past handed_on.
+ * Decodes the n codes of a block, or as many as the file has bytes for:
+ * this is the loop that the DOS programs run. Between hand-ons it checks
+ * one count, how far pos has gone past handed_on. The host's fast build
+ * compiles it too, so that it keeps building there, but calls its own.
  */
 [[maybe_unused]] static void decode_codes(u16 n)
 {

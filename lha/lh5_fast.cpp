@@ -175,8 +175,8 @@ static inline void copy_short(FarBlock w, u16 to, u16 from, u16 len)
 }
 
 /*
- * The n codes of a block, or as many as the file has bytes for. Between
- * hand-ons the loop checks one count: how far pos has gone past handed_on.
+ * Decodes the n codes of a block, or as many as the file has bytes for, as
+ * the portable loop of lh5.cpp does, with two codes a lookup where it can.
  */
 void lh5_fast_codes(u16 n)
 {
