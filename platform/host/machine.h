@@ -36,6 +36,7 @@ struct Machine {
 	std::string screen_log;
 	void (*exit_hook)(int code);   /* tests: called in place of exit */
 	std::vector<std::string> args; /* the program's arguments, for its command tail */
+	const char *program_name;      /* for the machine's notices on standard error */
 	/*
 	 * A program without a screen of its own (the archiver, the system
 	 * test) writes its standard output to the host's, which is what the
@@ -117,6 +118,8 @@ struct Resolved {
 	Resolved &operator=(const Resolved &) = delete;
 };
 
+/* The path is no longer than DOS takes it (dos_names.h), from the current directory of its drive. */
+bool dos_path_fits(const char *path);
 /* Resolves a DOS path through the drive map: 0, or the DOS error code. */
 int resolve_path(const char *path, Resolved *r);
 /* The resolved directory itself, opened for reading: a descriptor, or -1. */

@@ -636,6 +636,27 @@ Resolved::~Resolved()
 		let_go(dir);
 }
 
+/* The path after its drive, p, no longer than DOS takes from drive d's current directory. */
+static bool fits(const Drive &d, const char *p)
+{
+	size_t len = str_len(p);
+
+	if (len > DOS_PATH_LENGTH)
+		return false;
+	if (*p == '\\' || *p == '/')
+		return true;
+	return (d.cwd.size() > 1 ? d.cwd.size() : 0) + 1 + len <= DOS_PATH_LENGTH + 1;
+}
+
+bool dos_path_fits(const char *path)
+{
+	int letter = path[0] & ~0x20;
+
+	if (path[0] && path[1] == ':' && letter >= 'A' && letter <= 'Z')
+		return fits(machine.drives[letter - 'A'], path + 2);
+	return fits(machine.drives[machine.current], path);
+}
+
 int resolve_path(const char *path, Resolved *r)
 {
 	std::vector<std::string> parts;
@@ -652,7 +673,7 @@ int resolve_path(const char *path, Resolved *r)
 		p += 2;
 	}
 	Drive &d = machine.drives[drive];
-	if (!d.mapped)
+	if (!d.mapped || !fits(d, p))
 		return ERROR_PATH_NOT_FOUND;
 	if (*p != '\\' && *p != '/') {
 		relative = d.cwd + "\\" + p;

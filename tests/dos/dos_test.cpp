@@ -495,6 +495,18 @@ void furnish_probe(Twins &twins)
 	twins.child("A/LHA.EXE");
 	twins.child("C/BIN/BOTH.COM");
 	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+	// The deep tree of the probe's limits: level by level a folder of eight letters A..K,
+	// and beside it the same letter one to seven times, 99 characters down.
+	std::string level;
+	for (char letter = 'A'; letter <= 'K'; letter++) {
+		for (int n = 1; n <= 7; n++)
+			for (const std::string &side : {twins.host_dir, twins.dos.dir})
+				fs::create_directories(side + "/C" + level + "/" +
+						       std::string((size_t)n, letter));
+		level += "/" + std::string(8, letter);
+	}
+	for (const std::string &side : {twins.host_dir, twins.dos.dir})
+		fs::create_directories(side + "/C" + level);
 }
 
 // PROBE.COM's answers in its RESULTS.TXT and what it left on the drives, against its host twin's.
