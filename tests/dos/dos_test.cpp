@@ -488,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(DosboxX, MonoAdapter, testing::Values("hercules", "mda"
 				 return std::string(i.param);
 			 });
 
-// The children PROBE.COM runs.
-void furnish_probe(Twins &twins)
+// The children PROBE.COM runs, and for its limits (deep) the tree of every length of path.
+void furnish_probe(Twins &twins, bool deep)
 {
 	twins.child("A/MORVTEST.EXE");
 	twins.child("A/LHA.EXE");
@@ -497,6 +497,8 @@ void furnish_probe(Twins &twins)
 	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
 	// The deep tree of the probe's limits: level by level a folder of eight letters A..K,
 	// and beside it the same letter one to seven times, 99 characters down.
+	if (!deep)
+		return;
 	std::string level;
 	for (char letter = 'A'; letter <= 'K'; letter++) {
 		for (int n = 1; n <= 7; n++)
@@ -526,7 +528,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 	NEED_DOSBOX();
 	Twins twins(scratch_for_current_test(), "AC");
 
-	furnish_probe(twins);
+	furnish_probe(twins, true);
 	RunResult host = run_program(PLATFORM_PROBE_BIN, twins.host_env, "", twins.host_dir);
 	expect_same_answers(twins, host, run_in_dosbox(twins.dos, "PROBE.COM", "", false));
 }
@@ -536,7 +538,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
 	NEED_DOSBOX_X();
 	Twins twins(scratch_for_current_test(), "AC");
 
-	furnish_probe(twins);
+	furnish_probe(twins, false);
 	RunResult host = run_program(PLATFORM_PROBE_BIN, twins.host_env, "", twins.host_dir);
 	DosboxXOptions o;
 	o.screen_log = false;

@@ -101,7 +101,7 @@ static void find_nested(void)
  */
 enum { LEVELS = 11, LONGEST = 9 * LEVELS, RELATIVE_FROM = 4 };
 
-/* The path from the root, len characters long (2 to LONGEST), its last component of letter last or the level's. */
+/* The path from the root, len (2 to LONGEST) long, its last component of letter last or the level's. */
 static void deep_path(char *path, unsigned len, char last)
 {
 	unsigned levels = (len - 2) / 9, n = len - 9 * levels - 1, at = 0, i;
@@ -335,14 +335,21 @@ int program_main(void)
 			file_close(handle);
 		}
 	}
-	for (i = 0; i < 2; i++) {
-		limits("make_dir", LIMIT_MAKE_DIR, i ? 'N' : 'M', i);
-		limits("change_dir", LIMIT_CHANGE_DIR, 0, i);
-		limits("create", LIMIT_CREATE, i ? 'Y' : 'Z', i);
-		limits("find", LIMIT_FIND, 0, i);
+	/*
+	 * DOS's limits, where the test laid out the deep tree: DOSBox 0.74
+	 * (DOSBox-X's backend fails on a tree that deep).
+	 */
+	if (!change_dir("\\AAAAAAAA")) {
+		change_dir("\\");
+		for (i = 0; i < 2; i++) {
+			limits("make_dir", LIMIT_MAKE_DIR, i ? 'N' : 'M', i);
+			limits("change_dir", LIMIT_CHANGE_DIR, 0, i);
+			limits("create", LIMIT_CREATE, i ? 'Y' : 'Z', i);
+			limits("find", LIMIT_FIND, 0, i);
+		}
+		edges();
+		device_names();
 	}
-	edges();
-	device_names();
 	stream_close(out);
 	return 0;
 }
