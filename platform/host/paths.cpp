@@ -121,6 +121,9 @@ struct Watched {
 };
 
 static int watch_fd = -1; /* the queue; -2 when there can be none */
+
+/* Lookups made: watching starts at LOOKUPS_BEFORE_WATCHING (machine.h). */
+static unsigned long lookups;
 static std::vector<PathWatch> path_watches;
 static std::unordered_map<int, Watched> watched;
 
@@ -143,6 +146,8 @@ static bool local_filesystem(const struct statfs &fs)
 
 static bool watch_queue(void)
 {
+	if (lookups < LOOKUPS_BEFORE_WATCHING)
+		return false;
 	if (watch_fd == -1 && (watch_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) < 0)
 		watch_fd = -2;
 	return watch_fd >= 0;
@@ -209,8 +214,16 @@ static void watch_ended(int wd)
 
 	if (it == watched.end())
 		return;
-	for (const auto &next : it->second.paths)
-		path_watches[next.first].watched = path_watches[next.first].still = false;
+	/*
+	 * A folder above a drive's was deleted or moved: the path is set up
+	 * afresh at its next lookup, watched again if it is there once more.
+	 */
+	for (const auto &next : it->second.paths) {
+		PathWatch &w = path_watches[next.first];
+
+		w.watched = w.still = false;
+		w.folder.clear();
+	}
 	for (WalkStep &step : walk.steps) {
 		if (step.watch == wd)
 			step.watch = -1;
@@ -281,13 +294,13 @@ static size_t path_watch(const std::string &folder)
 		if (path_watches[i].folder == folder)
 			return i;
 
-	char *real = realpath(folder.c_str(), 0);
+	/* A path that is not the folder's own (a link on the way) is looked along each time. */
+	char *real = watch_queue() ? realpath(folder.c_str(), 0) : 0;
 	PathWatch w = {folder, real && folder == real && folder.size() > 1, false};
 	size_t index = path_watches.size();
 	struct statfs fs;
 
 	free(real);
-	w.watched = w.watched && watch_queue();
 	for (size_t at = 0; w.watched && at != std::string::npos;) {
 		size_t next = folder.find('/', at + 1);
 		std::string above = at ? folder.substr(0, at) : "/";
@@ -711,6 +724,9 @@ int resolve_path(const char *path, Resolved *r)
 	host.reserve(d.folder.size() + str_len(p) + parts.size() + 16);
 	host = d.folder;
 
+	/* The drives' paths were taken as unwatched so far: from now on they are watched. */
+	if (++lookups == LOOKUPS_BEFORE_WATCHING)
+		path_watches.clear();
 	watches_read();
 	if (parts.size() >= 2 && first_step_there(d.folder, parts[0], &f)) {
 		host.append("/").append(parts[0]);

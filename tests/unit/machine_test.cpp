@@ -94,10 +94,19 @@ std::string dos_contents(const char *path)
 	return err ? "(error " + std::to_string(err) + ")" : std::string(buf, done);
 }
 
-// The machine keeps a map of each folder's names; what changes behind its back is seen at once.
-TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
+// A run past the lookups after which the machine watches its folders.
+void lookups_until_watched()
 {
-	std::string dir = drive('C') + "/DIR";
+	int h;
+
+	for (int i = 0; i < LOOKUPS_BEFORE_WATCHING; i++)
+		dos_open("\\NONE", &h);
+}
+
+// The machine keeps a map of each folder's names; what changes behind its back is seen at once,
+// in a short run and in one that watches its folders.
+void follows_changes_behind_its_back(const std::string &dir)
+{
 	int h;
 
 	ASSERT_EQ(dos_make_dir("\\DIR"), 0);
@@ -136,10 +145,22 @@ TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
 	EXPECT_EQ(dos_contents("\\DIR\\NEW8.TXT"), "");
 }
 
+TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
+{
+	follows_changes_behind_its_back(drive('C') + "/DIR");
+}
+
+TEST_F(MachineTest, WatchedFolderNamesFollowChangesMadeBehindTheMachinesBack)
+{
+	lookups_until_watched();
+	follows_changes_behind_its_back(drive('C') + "/DIR");
+}
+
 // More changes behind its back than the kernel queues for the machine between two of its calls:
 // what the queue lost is read from the folder again.
 TEST_F(MachineTest, FolderNamesFollowMoreChangesThanTheKernelQueues)
 {
+	lookups_until_watched();
 	std::string dir = drive('C') + "/MANY";
 	int queued = std::stoi(read_file("/proc/sys/fs/inotify/max_queued_events"));
 	int h;
