@@ -285,6 +285,81 @@ void listing()
 	       race.ours / race.theirs > 1.0 ? "  OVER" : "");
 }
 
+/*
+ * The kit's short-lived programs on a small job, each against lhasa on the
+ * same small archive: what a start and an end cost where the work is
+ * little. Best of SHORT_PASSES, the order alternating; what a pass leaves
+ * is cleared before the clock starts.
+ */
+const int SHORT_PASSES = 31;
+
+struct ShortJob {
+	const char *what;
+	std::vector<std::string> ours, theirs;
+	const char *theirs_what;
+};
+
+void short_jobs()
+{
+	std::string dir = scratch_dir("lha_bench/short");
+	std::string archive = jlha_archive(dir, "a1o5", model_text(11 << 10));
+	std::string set = dir + "/C/SET/DISK1";
+	std::vector<std::string> env = {"DOS_DRIVE_A=" + dir + "/A", "DOS_DRIVE_C=" + dir + "/C",
+					"DOS_START_DRIVE=A"};
+
+	fs::create_directories(dir + "/A");
+	fs::create_directories(set);
+	write_file(dir + "/A/SMALL.LZH", archive);
+	write_file(dir + "/A/MODEL.DAT", read_file(dir + "/src/MODEL.DAT"));
+	write_file(dir + "/A/TINY.TXT", "hello, world\r\n");
+	// A sound set of one disk: its manifest, the archive, the archiver and the system test.
+	write_file(set + "/DDISK001.ID", "SMALL.LZH \\MODEL Model\r\nLAST\r\n");
+	write_file(set + "/SMALL.LZH", archive);
+	fs::copy_file(dos_program("LHA.EXE"), set + "/LHA.EXE");
+	fs::copy_file(dos_program("MORVTEST.COM"), set + "/MORVTEST.EXE");
+
+	std::string small = dir + "/A/SMALL.LZH";
+	const ShortJob jobs[] = {
+		{"lha X of 11 KB",
+		 {LHA_BIN, "X", "SMALL.LZH", "C:\\OUT"},
+		 {"lhasa", "xqf", small},
+		 "xqf"},
+		{"lha L", {LHA_BIN, "L", "SMALL.LZH"}, {"lhasa", "l", small}, "l"},
+		{"lhapack of 11 KB",
+		 {LHAPACK_BIN, "C:\\NEW.LZH", "MODEL.DAT"},
+		 {"lhasa", "xqf", small},
+		 "xqf"},
+		{"lhapack of 14 bytes",
+		 {LHAPACK_BIN, "C:\\NEW.LZH", "TINY.TXT"},
+		 {"lhasa", "l", small},
+		 "l"},
+		{"checkset of 1 disk", {CHECKSET_BIN, "C:\\SET"}, {"lhasa", "t", small}, "t"},
+		{"morvtest 1", {MORVTEST_BIN, "1"}, {"lhasa", "l", small}, "l"},
+	};
+	printf("short-lived programs on a small job against lhasa on the same archive, best of %d:\n",
+	       SHORT_PASSES);
+	for (const ShortJob &job : jobs) {
+		double ours = 1e9, theirs = 1e9;
+
+		for (int pass = 0; pass < SHORT_PASSES; pass++) {
+			fs::remove_all(dir + "/C/OUT");
+			fs::remove(dir + "/C/NEW.LZH");
+			fs::remove_all(dir + "/lhasa");
+			fs::create_directories(dir + "/lhasa");
+			for (int turn = 0; turn < 2; turn++)
+				if ((turn + pass) % 2)
+					theirs = std::min(theirs,
+							  timed_run(job.theirs, dir + "/lhasa", 0));
+				else
+					ours = std::min(ours,
+							timed_run(job.ours, dir + "/A", &env));
+		}
+		printf("  %-20s %6.2f ms  lhasa %-3s %6.2f ms  ratio %5.3f (goal at most 1.0)  %s\n",
+		       job.what, ours * 1e3, job.theirs_what, theirs * 1e3, ours / theirs,
+		       ours / theirs <= 1.0 ? "met" : "OVER");
+	}
+}
+
 // The paragraphs the program keeps of its block, from the linker's mark in its ELF twin.
 long image_bytes(const std::string &elf)
 {
@@ -380,6 +455,8 @@ int main()
 			big_file("binary", binary, m.method, m.options, m.goal);
 		}
 	}
+	if (wanted("short"))
+		short_jobs();
 	if (wanted("small"))
 		small_files();
 	if (wanted("list"))
