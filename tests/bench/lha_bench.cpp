@@ -82,6 +82,12 @@ std::string model_binary(size_t size)
 	return out;
 }
 
+// Every figure stands beside its goal, and this says whether it was reached.
+const char *verdict(bool met)
+{
+	return met ? "met" : "OVER";
+}
+
 // Runs args in folder with env (0: this one), its output discarded; the seconds it took.
 double timed_run(const std::vector<std::string> &args, const std::string &folder,
 		 const std::vector<std::string> *env)
@@ -199,10 +205,10 @@ void big_file(const char *kind, const std::string &data, const char *method, con
 		fprintf(stderr, "%s %s: what was unpacked differs from the data\n", kind, method);
 		exit(1);
 	}
-	printf("%-6s %-5s %8zu packed  LHA %6.3f s  lhasa %6.3f s  ratio %5.3f (goal at most %.2f)%s"
+	printf("%-6s %-5s %8zu packed  LHA %6.3f s  lhasa %6.3f s  ratio %5.3f (goal at most %.2f)  %s"
 	       "  %4.0f MB/s against %3.0f\n",
 	       kind, method, archive.size(), race.ours, race.theirs, race.ours / race.theirs, goal,
-	       race.ours / race.theirs > goal ? "  OVER" : "", data.size() / 1048576.0 / race.ours,
+	       verdict(race.ours / race.theirs <= goal), data.size() / 1048576.0 / race.ours,
 	       data.size() / 1048576.0 / race.theirs);
 }
 
@@ -262,15 +268,15 @@ void small_files()
 		}
 		per_file[c] = race.ours / count;
 		printf("%6d small files, one folder: LHA %7.3f s  lhasa %6.3f s  ratio %6.3f (goal at most "
-		       "1.0)%s  %6.1f us a file against %.1f%s\n",
+		       "1.0)  %s  %6.1f us a file against %.1f\n",
 		       count, race.ours, race.theirs, race.ours / race.theirs,
-		       race.ours / race.theirs > 1.0 ? "  OVER" : "", per_file[c] * 1e6,
-		       race.theirs / count * 1e6,
-		       c ? (" (goal flat: " +
-			    std::to_string((int)(per_file[c] / per_file[0] * 100)) +
-			    "% of the 1,000 files' cost)")
-				       .c_str()
-			 : "");
+		       verdict(race.ours / race.theirs <= 1.0), per_file[c] * 1e6,
+		       race.theirs / count * 1e6);
+		if (c && per_file[0] > 0)
+			printf("%6d small files: %5.1f%% of the 1,000 files' cost a file (goal at most "
+			       "105%%)  %s\n",
+			       count, per_file[c] / per_file[0] * 100,
+			       verdict(per_file[c] / per_file[0] <= 1.05));
 	}
 }
 
@@ -280,9 +286,9 @@ void listing()
 	Race race = {race_dir("list", small_files_archive(count)), true};
 
 	race.run(PASSES);
-	printf("L of %d entries: LHA %.3f s  lhasa %.3f s  ratio %.3f (goal at most 1.0)%s\n",
+	printf("L of %d entries: LHA %.3f s  lhasa %.3f s  ratio %.3f (goal at most 1.0)  %s\n",
 	       count, race.ours, race.theirs, race.ours / race.theirs,
-	       race.ours / race.theirs > 1.0 ? "  OVER" : "");
+	       verdict(race.ours / race.theirs <= 1.0));
 }
 
 /*
@@ -356,7 +362,7 @@ void short_jobs()
 		}
 		printf("  %-20s %6.2f ms  lhasa %-3s %6.2f ms  ratio %5.3f (goal at most 1.0)  %s\n",
 		       job.what, ours * 1e3, job.theirs_what, theirs * 1e3, ours / theirs,
-		       ours / theirs <= 1.0 ? "met" : "OVER");
+		       verdict(ours / theirs <= 1.0));
 	}
 }
 
@@ -412,8 +418,8 @@ void in_dosbox()
 	}
 	double kbs = DOS_TEXT_BYTES / 1024 / (times[1] - times[0]);
 	printf("LHA.EXE in DOSBox at fixed 20000 cycles: %zu KB of -lh5- text in %.2f s, %.0f KB/s "
-	       "(goal at least 450)%s\n",
-	       DOS_TEXT_BYTES / 1024, times[1] - times[0], kbs, kbs < 450 ? "  UNDER" : "");
+	       "(goal at least 450)  %s\n",
+	       DOS_TEXT_BYTES / 1024, times[1] - times[0], kbs, verdict(kbs >= 450));
 }
 
 bool wanted(const char *part)
@@ -432,11 +438,12 @@ int main()
 	setvbuf(stdout, 0, _IOLBF, 0); // each figure as soon as it is had
 	long image = image_bytes(std::string(DOS_PROGRAMS_DIR) + "/bin/LHA.elf");
 
-	printf("LHA.EXE %ld bytes (goal at most %ld, its budget: %ld left)%s\n", size,
-	       (long)LHA_EXE_BUDGET, LHA_EXE_BUDGET - size, size > LHA_EXE_BUDGET ? "  OVER" : "");
+	printf("LHA.EXE %ld bytes (goal at most %ld, its budget: %ld left)  %s\n", size,
+	       (long)LHA_EXE_BUDGET, LHA_EXE_BUDGET - size, verdict(size <= LHA_EXE_BUDGET));
 	printf("memory: the program keeps %ld bytes (image, data, stack); beyond it %d bytes, the "
-	       "64 KB window and %d bytes of buffers (goal: window plus 8 KB)\n",
-	       image, LHA_DOS_BLOCK_PARAGRAPHS * 16, LHA_DOS_BUFFER_SIZE);
+	       "64 KB window and %d bytes of buffers (goal: window plus 8 KB)  %s\n",
+	       image, LHA_DOS_BLOCK_PARAGRAPHS * 16, LHA_DOS_BUFFER_SIZE,
+	       verdict(LHA_DOS_BLOCK_PARAGRAPHS * 16 <= 65536 + 8192));
 	printf("LHA (host build, on the emulated PC) against lhasa, best of %d passes, the order "
 	       "alternating:\n",
 	       PASSES);
