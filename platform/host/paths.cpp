@@ -643,6 +643,21 @@ static bool first_step_there(const std::string &folder, const std::string &entry
 	return step_seen(AT_FDCWD, path.c_str(), walk.steps[0], f);
 }
 
+/*
+ * What the machine keeps was set up unwatched so far, and would be looked
+ * at each time still: the drives' paths, the walk and the maps are let go,
+ * to be set up again watched. A lookup under way keeps its own folder.
+ */
+static void watching_begins(void)
+{
+	path_watches.clear();
+	walk_forget(0);
+	if (walk.root >= 0)
+		let_go(walk.root);
+	walk.root = -1;
+	folders.clear();
+}
+
 Resolved::~Resolved()
 {
 	if (dir >= 0)
@@ -724,9 +739,8 @@ int resolve_path(const char *path, Resolved *r)
 	host.reserve(d.folder.size() + str_len(p) + parts.size() + 16);
 	host = d.folder;
 
-	/* The drives' paths were taken as unwatched so far: from now on they are watched. */
 	if (++lookups == LOOKUPS_BEFORE_WATCHING)
-		path_watches.clear();
+		watching_begins();
 	watches_read();
 	if (parts.size() >= 2 && first_step_there(d.folder, parts[0], &f)) {
 		host.append("/").append(parts[0]);
