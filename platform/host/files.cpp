@@ -605,7 +605,8 @@ int files_find_first(const char *pattern, u8 attributes)
 	closedir(d);
 	/*
 	 * In name order, as a freshly written FAT directory of these names
-	 * would hold them; of case twins the first in the host's order stays.
+	 * would hold them. Of case twins the host name that sorts first stays,
+	 * the one a lookup of the DOS name opens.
 	 */
 	std::vector<size_t> order(entries.size());
 	for (size_t i = 0; i < order.size(); i++)
