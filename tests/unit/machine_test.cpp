@@ -564,6 +564,16 @@ TEST_F(MachineTest, APathLongerThanDosTakesIsNotFound)
 		EXPECT_EQ(dos_make_dir(c.path.c_str()) == 3, c.error == 3) << c.path;
 		EXPECT_EQ(dos_open(c.path.c_str(), &h) == 3, c.error == 3) << c.path;
 	}
+	// A current directory of 80, as a relative change makes it, is one a child starts in.
+	ASSERT_EQ(dos_change_dir(level8.c_str()), 0);
+	ASSERT_EQ(dos_make_dir("ABCDEFX"), 0);
+	ASSERT_EQ(dos_change_dir("ABCDEFX"), 0);
+	ASSERT_EQ(machine.drives[2].cwd.size(), 80u);
+	setenv("DOS_CWD_C", machine.drives[2].cwd.c_str(), 1);
+	std::string why;
+	EXPECT_EQ(machine_boot(&why), 0) << why;
+	unsetenv("DOS_CWD_C");
+	EXPECT_EQ(machine.drives[2].cwd, level8 + "\\ABCDEFX");
 }
 
 // Names DOS cannot hold are hidden from its searches, and the user hears of them once a folder.
