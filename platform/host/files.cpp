@@ -565,21 +565,22 @@ int files_find_first(const char *pattern, u8 attributes)
 		close(fd);
 		return ERROR_PATH_NOT_FOUND;
 	}
-	std::vector<Found> all;
-	struct stat st;
+	std::vector<Found> dots;
+	struct stat st, folder_st;
+	bool seen = !fstat(fd, &folder_st);
 	/* DOS lists the directory itself and its parent in every directory but the root. */
-	if (r.dos != "\\" && !fstat(fd, &st))
+	if (r.dos != "\\" && seen)
 		for (const char *name : {".", ".."}) {
 			Found f = {name, ATTR_DIRECTORY, 0, 0, 0};
 
-			dos_time_of(st.st_mtime, &f.time, &f.date);
-			all.push_back(f);
+			dos_time_of(folder_st.st_mtime, &f.time, &f.date);
+			dots.push_back(f);
 		}
-	std::vector<Found> entries;
-	std::vector<std::string> hidden, hosts;
-	struct stat folder_st;
-	if (fstat(fd, &folder_st))
+	if (!seen)
 		folder_st = {};
+	/* Each DOS name with its host name; only the names a search matches are looked at. */
+	std::vector<std::pair<std::string, std::string>> names;
+	std::vector<std::string> hidden;
 	while (struct dirent *e = readdir(d)) {
 		std::string entry = e->d_name, name = dos_name(entry), upper = entry;
 
@@ -589,48 +590,49 @@ int files_find_first(const char *pattern, u8 attributes)
 		/* What DOS cannot name on this machine (paths.cpp) it cannot list either. */
 		if (entry == "." || entry == "..")
 			continue;
-		if (name.empty() || name != upper) {
+		if (name.empty() || name != upper)
 			hidden.push_back(entry);
-			continue;
-		}
-		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) ||
-		    S_ISLNK(st.st_mode))
-			continue;
-		Found f = {name, (u8)(S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
-			   S_ISDIR(st.st_mode) ? 0 : (u32)st.st_size};
-		dos_time_of(st.st_mtime, &f.time, &f.date);
-		entries.push_back(f);
-		hosts.push_back(entry);
+		else
+			names.push_back({name, entry});
 	}
-	closedir(d);
 	/*
 	 * In name order, as a freshly written FAT directory of these names
 	 * would hold them. Of case twins the host name that sorts first stays,
 	 * the one a lookup of the DOS name opens.
 	 */
-	std::vector<size_t> order(entries.size());
-	for (size_t i = 0; i < order.size(); i++)
-		order[i] = i;
-	std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-		return entries[a].name != entries[b].name ? entries[a].name < entries[b].name
-							  : hosts[a] < hosts[b];
-	});
-	for (size_t i : order)
-		if (all.empty() || all.back().name != entries[i].name)
-			all.push_back(entries[i]);
+	std::sort(names.begin(), names.end());
+	size_t kept = 0;
+	for (size_t i = 0; i < names.size(); i++)
+		if (kept && names[kept - 1].first == names[i].first)
+			hidden.push_back(names[i].second);
 		else
-			hidden.push_back(hosts[i]);
+			names[kept++] = names[i];
+	names.resize(kept);
 	std::sort(hidden.begin(), hidden.end());
 	tell_hidden(r, folder_st, hidden);
 	std::vector<Found> hits;
 	Found device;
-	if (device_found(mask, &device))
+	if (device_found(mask, &device)) {
 		hits.push_back(device);
-	else
-		for (const Found &f : all)
-			if (matches(mask, f.name) &&
-			    (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
+	} else {
+		for (const Found &f : dots)
+			if (matches(mask, f.name) && (attributes & ATTR_DIRECTORY))
 				hits.push_back(f);
+		for (const auto &name : names) {
+			if (!matches(mask, name.first) ||
+			    fstatat(dirfd(d), name.second.c_str(), &st, AT_SYMLINK_NOFOLLOW) ||
+			    S_ISLNK(st.st_mode) ||
+			    (S_ISDIR(st.st_mode) && !(attributes & ATTR_DIRECTORY)))
+				continue;
+			bool is_dir = S_ISDIR(st.st_mode);
+			Found f = {name.first, (u8)(is_dir ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
+				   is_dir ? 0 : (u32)st.st_size};
+
+			dos_time_of(st.st_mtime, &f.time, &f.date);
+			hits.push_back(f);
+		}
+	}
+	closedir(d);
 	if (hits.empty())
 		return ERROR_NO_MORE_FILES;
 	size_t slot = 0;
