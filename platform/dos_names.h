@@ -12,7 +12,8 @@ enum { DOS_NAME_SIZE = 13 };
  * over-long names counted as written. A relative path is joined to the
  * current directory first, and the two with the backslash between them
  * are held to 80 (the current directory's own backslash counted, the
- * root's not). Longer ones are path not found, on MS-DOS and DOSBox alike.
+ * root's not). Longer ones are path not found. These are DOSBox 0.74's
+ * limits, found there by trying every length.
  */
 enum { DOS_PATH_LENGTH = 79 };
 
