@@ -173,7 +173,8 @@ long max_rss_kb()
 }
 
 // The stage over one manifest of count archive entries; no LHA.EXE, so that reading is what is timed.
-void bench_manifest(int count)
+// The seconds an entry.
+double bench_manifest(int count)
 {
 	std::string dir = scratch_dir("disks_bench.manifest"), why;
 	FILE *f;
@@ -206,6 +207,7 @@ void bench_manifest(int count)
 	double took = seconds_since(start);
 	printf("  %6d entries, %8ld bytes  %7.3f s  %6.2f us an entry  %5.1f ns a byte  max RSS %ld KB\n",
 	       count, bytes, took, took * 1e6 / count, took * 1e9 / (double)bytes, max_rss_kb());
+	return took / count;
 }
 
 } // namespace
@@ -214,7 +216,17 @@ int main()
 {
 	bench_archives();
 	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown, started and told)\n");
-	for (int count : {25000, 50000, 100000})
-		bench_manifest(count);
+	double first = 0;
+	for (int count : {25000, 50000, 100000}) {
+		double each = bench_manifest(count);
+
+		if (!first) {
+			first = each;
+			continue;
+		}
+		printf("  %6d entries: %5.1f%% of the 25,000 entries' time an entry (goal at most "
+		       "110%%)  %s\n",
+		       count, each / first * 100, each / first <= 1.10 ? "met" : "OVER");
+	}
 	return 0;
 }
