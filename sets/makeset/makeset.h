@@ -42,6 +42,7 @@ struct Member {
 	std::string host, dos;
 	bool directory;
 	std::string entry; /* its packed entry, header and data */
+	bool linked;	   /* reached through a symbolic link, which the packer's walk passes by */
 };
 
 struct DiskFile {

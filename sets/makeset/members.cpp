@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 
 #include "makeset.h"
@@ -14,6 +15,7 @@ typedef std::pair<dev_t, ino_t> FolderId;
 struct Pending {
 	std::string host, dos;
 	std::vector<FolderId> above; /* the folders it lies in, itself among them */
+	bool linked;		     /* it, or a folder above it, is a symbolic link */
 };
 
 /* An archive's folder gives its files and directories in DOS order, each name checked. */
@@ -25,12 +27,13 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 
 	if (stat(root.c_str(), &st) != 0)
 		return members; /* the description's reader has refused it */
-	std::vector<Pending> stack = {{"", "", {{st.st_dev, st.st_ino}}}};
+	std::vector<Pending> stack = {{"", "", {{st.st_dev, st.st_ino}}, false}};
 
 	while (!stack.empty()) {
 		Pending folder = stack.back();
 		std::map<std::string, std::string> names; /* DOS name to host name */
 		std::map<std::string, FolderId> folders;  /* by host name */
+		std::set<std::string> links;		  /* host names of symbolic links */
 		std::vector<std::string> entries;
 		std::error_code ec;
 
@@ -79,6 +82,10 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 				       "a symbolic link makes a folder hold itself: " + shown);
 				continue;
 			}
+			struct stat own;
+
+			if (lstat((root / path).c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+				links.insert(name);
 			names[as_dos] = name;
 			if (S_ISDIR(st.st_mode))
 				folders[name] = {st.st_dev, st.st_ino};
@@ -88,11 +95,12 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 
 		for (const auto &[as_dos, name] : names) {
 			Member m{folder.host + name, folder.dos + as_dos, folders.count(name) > 0,
-				 ""};
+				 "", folder.linked || links.count(name) > 0};
 
 			empty = false;
 			if (m.directory) {
-				below.push_back({m.host + "/", m.dos + "\\", folder.above});
+				below.push_back(
+					{m.host + "/", m.dos + "\\", folder.above, m.linked});
 				below.back().above.push_back(folders[name]);
 			} else {
 				members.push_back(m);
@@ -101,7 +109,8 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 		/* An empty folder is an entry of its own: nothing else makes it. */
 		if (empty && !folder.host.empty())
 			members.push_back({folder.host.substr(0, folder.host.size() - 1),
-					   folder.dos.substr(0, folder.dos.size() - 1), true, ""});
+					   folder.dos.substr(0, folder.dos.size() - 1), true, "",
+					   folder.linked});
 		for (auto it = below.rbegin(); it != below.rend(); ++it)
 			stack.push_back(*it);
 	}

@@ -1,4 +1,5 @@
 /* makeset's packing: one LHAPACK run per archive, the runs side by side, cut into entries. */
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -55,14 +56,19 @@ static std::map<std::string, std::string> entries_of(const std::string &archive)
 	return entries;
 }
 
-/* The folder to pack: the vendor's own, or a copy whose dates are held to clamp. */
+/*
+ * The folder to pack: the vendor's own, or a copy of its members where the packer's walk would
+ * not see them as makeset does: with their dates held to clamp, or reached through symbolic
+ * links, which the copy makes plain files and folders. Each keeps its own date otherwise.
+ */
 static fs::path tree_to_pack(const Description &d, const Item &item,
 			     const std::vector<Member> &members, const fs::path &work,
 			     const time_t *clamp)
 {
 	fs::path root = fs::path(d.folder) / item.source;
 
-	if (!clamp)
+	if (!clamp &&
+	    std::none_of(members.begin(), members.end(), [](const Member &m) { return m.linked; }))
 		return root;
 	fs::path copy = work / "tree";
 
@@ -77,7 +83,7 @@ static fs::path tree_to_pack(const Description &d, const Item &item,
 		fs::create_directories(m.directory ? to : to.parent_path());
 		if (!m.directory)
 			fs::copy_file(root / m.host, to);
-		time_t t = std::min(st.st_mtime, *clamp);
+		time_t t = clamp ? std::min(st.st_mtime, *clamp) : st.st_mtime;
 		struct timespec times[2] = {{t, 0}, {t, 0}};
 
 		utimensat(AT_FDCWD, to.c_str(), times, 0);

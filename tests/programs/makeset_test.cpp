@@ -635,6 +635,47 @@ TEST(Makeset, WarningsEndWithTheirOwnCodeUnlessAccepted)
 	EXPECT_EQ(accepted.out, warned.out);
 }
 
+// A symbolic link stands for the file or folder it names, packed as the vendor's own.
+TEST(Makeset, SymbolicLinksArePackedAsWhatTheyName)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/shared/REAL.TXT", "Real\r\n");
+	write_file(dir + "/vendor/app/A.TXT", "A\r\n");
+	fs::create_directories(dir + "/vendor/app/sub");
+	fs::create_symlink(dir + "/shared/REAL.TXT", dir + "/vendor/app/LINK.TXT");
+	fs::create_symlink(dir + "/shared", dir + "/vendor/app/sub/SHARED");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\APP Widget /M0\n");
+	Made m = makeset(dir + "/vendor/SET.TXT", dir + "/out", "--no-images");
+	ASSERT_EQ(m.status, 0) << m.err;
+	EXPECT_NE(m.out.find(" 3 of app\n"), std::string::npos) << m.out;
+	// Stored, the linked file's bytes stand in the archive twice: as LINK.TXT and as
+	// SUB\SHARED\REAL.TXT.
+	std::string archive = read_file(dir + "/out/disk1/APP.LZH");
+	size_t first = archive.find("Real\r\n");
+	ASSERT_NE(first, std::string::npos);
+	EXPECT_NE(archive.find("Real\r\n", first + 1), std::string::npos);
+	EXPECT_NE(archive.find("LINK.TXT"), std::string::npos);
+}
+
+// What the host refuses is told in the kit's words with its path, and ends with 4.
+TEST(Makeset, AHostFailureNamesThePath)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/A.TXT", "A\r\n");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\APP Widget\n");
+	write_file(dir + "/file", "not a folder");
+	// The log lies beside the file, as OUTPUT cannot have one beside it.
+	std::string log = dir + "/makeset.err";
+	int status = system(("'" MAKESET_BIN "' --kit '" DOS_PROGRAMS_DIR "' --no-images '" + dir +
+			     "/vendor/SET.TXT' '" + dir + "/file/out' >/dev/null 2>'" + log + "'")
+				    .c_str());
+	EXPECT_EQ(WEXITSTATUS(status), 4);
+	EXPECT_EQ(read_file(log),
+		  "makeset: cannot use " + dir + "/file/out: a part of its path is no folder\n");
+}
+
 // \PRODUCT\VERSION2 and the tree's DOC\GUIDE make a directory of 27 characters, which leaves
 // 66 - 2 - 27 = 37 of DOS's directory path for the installation directory: two short of the 39
 // the installer takes.
