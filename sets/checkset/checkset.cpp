@@ -340,10 +340,12 @@ static void check_question(Check *c, const ManifestEntry *e)
 		return;
 	}
 	for (const char *p = e->question; *p; p++)
-		if (*p == '\n') {
+		if ((u8)*p < ' ') {
 			report(c, 0,
-			       "the question holds a line break, which the installer shows as a "
-			       "character on the question's row",
+			       *p == '\n' ? "the question holds a line break, which the installer "
+					    "shows as a character on the question's row"
+					  : "the question holds a control character, which the "
+					    "installer shows as a character on the question's row",
 			       0);
 			break;
 		}

@@ -163,6 +163,11 @@ static void check_question(Description &d, const Item &item)
 		refuse(d, item.line,
 		       std::string("a question cannot hold a ") + (char)MANIFEST_QUESTION_END +
 			       ": it ends the question");
+	else if (std::any_of(item.question.begin(), item.question.end(),
+			     [](char c) { return (unsigned char)c < ' '; }))
+		refuse(d, item.line,
+		       "the question holds a control character (a tab?), which the installer "
+		       "shows as a character on the question's row");
 	else if (item.question.size() > MANIFEST_QUESTION_WIDTH)
 		refuse(d, item.line,
 		       "the question is " + std::to_string(item.question.size()) +
