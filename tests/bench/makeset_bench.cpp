@@ -14,7 +14,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A product of ordinary files: 150 a megabyte, about 7 KB each, two of three text, the rest
-// bytes no packer shrinks, in 2 folders a megabyte under 8 archives' folders.
+// bytes no packer shrinks, in 2 folders a megabyte under 8 archives' folders (or one archive's,
+// which packs on one processor alone).
 const int FILES_PER_MB = 150, FOLDERS_PER_MB = 2, ARCHIVES = 8;
 const double RATIO_GOAL = 1.5, FLAT_GOAL = 1.1;
 
@@ -23,13 +24,13 @@ struct Product {
 	size_t bytes = 0;
 };
 
-Product make_tree(const std::string &root, int megabytes)
+Product make_tree(const std::string &root, int megabytes, int archives)
 {
 	Product t;
 	int folders = FOLDERS_PER_MB * megabytes, files = FILES_PER_MB * megabytes;
 	std::string set = "DISK-SIZE 1440\n";
 
-	for (int a = 0; a < ARCHIVES; a++)
+	for (int a = 0; a < archives; a++)
 		set += "ARCHIVE PART" + std::to_string(a) + ".LZH tree/part" + std::to_string(a) +
 		       " \\PART" + std::to_string(a) + " Part\n";
 	write_file(root + "/SET.TXT", set);
@@ -38,7 +39,7 @@ Product make_tree(const std::string &root, int megabytes)
 		size_t size = 1000 + (size_t)(i * 7919 % 12000);
 		char name[96];
 
-		snprintf(name, sizeof(name), "/tree/part%d/dir%03d/f%05d.%s", folder % ARCHIVES,
+		snprintf(name, sizeof(name), "/tree/part%d/dir%03d/f%05d.%s", folder % archives,
 			 folder, i, i % 3 == 2 ? "bin" : "txt");
 		write_file(root + name, i % 3 == 2 ? random_bytes(size, (unsigned)i)
 						   : words_text(size, (unsigned)i));
@@ -88,27 +89,35 @@ int main()
 	printf("makeset against one lhapack over the same tree (%s, %u processors):\n",
 	       images ? "floppy images included" : "no mtools: without images",
 	       std::max(1u, (unsigned)sysconf(_SC_NPROCESSORS_ONLN)));
-	for (int megabytes : {5, 20, 100}) {
-		std::string root = scratch_dir("makeset_bench/" + std::to_string(megabytes));
-		Product t = make_tree(root, megabytes);
+	const struct {
+		int megabytes, archives;
+	} sets[] = {{5, ARCHIVES}, {20, ARCHIVES}, {100, ARCHIVES}, {20, 1}};
+
+	for (const auto &set : sets) {
+		std::string root = scratch_dir("makeset_bench/" + std::to_string(set.megabytes));
+		Product t = make_tree(root, set.megabytes, set.archives);
 		// Twice each, the order turned round, the better of the two runs kept.
 		double pack = lhapack_seconds(root), make = makeset_seconds(root, images);
 
 		make = std::min(make, makeset_seconds(root, images));
 		pack = std::min(pack, lhapack_seconds(root));
-		double ratio = make / pack, per_mb = make / megabytes;
+		double ratio = make / pack, per_mb = make / set.megabytes;
 
-		if (!first_per_mb)
-			first_per_mb = per_mb;
-		worst_flat = std::max(worst_flat, per_mb / first_per_mb);
-		printf("  %3d MB in %5d files: makeset %6.2f s, lhapack %6.2f s: %.2f (goal at most "
-		       "%.1f) %s; %.3f s a MB\n",
-		       megabytes, t.files, make, pack, ratio, RATIO_GOAL,
-		       ratio <= RATIO_GOAL ? "met" : "OVER", per_mb);
+		// The time a megabyte is compared over the sets of 8 archives only.
+		if (set.archives == ARCHIVES) {
+			if (!first_per_mb)
+				first_per_mb = per_mb;
+			worst_flat = std::max(worst_flat, per_mb / first_per_mb);
+		}
+		printf("  %3d MB in %5d files, %d archive%s: makeset %6.2f s, lhapack %6.2f s: %.2f "
+		       "(goal at most %.1f) %s; %.3f s a MB\n",
+		       set.megabytes, t.files, set.archives, set.archives > 1 ? "s" : " ", make,
+		       pack, ratio, RATIO_GOAL, ratio <= RATIO_GOAL ? "met" : "OVER", per_mb);
 		std::string cleanup = "rm -rf '" + root + "'";
 		system(cleanup.c_str());
 	}
-	printf("  makeset's time a MB, at most over 5 MB's: %.2f (goal at most %.1f) %s\n",
+	printf("  makeset's time a MB at 20 and 100 MB, at most over 5 MB's: %.2f (goal at most %.1f) "
+	       "%s\n",
 	       worst_flat, FLAT_GOAL, worst_flat <= FLAT_GOAL ? "met" : "OVER");
 	return 0;
 }
