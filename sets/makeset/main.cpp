@@ -177,6 +177,10 @@ int main(int argc, char **argv)
 			images = false;
 		} else if (a == "--accept-warnings") {
 			accept_warnings = true;
+		} else if (a == "--kit" || a == "--host-kit") {
+			fprintf(stderr, "makeset: %s needs a folder\n", a.c_str());
+			fputs(USAGE, stderr);
+			return REFUSED;
 		} else if (a.rfind("--", 0) == 0) {
 			fprintf(stderr, "makeset: an unknown option: %s\n", a.c_str());
 			fputs(USAGE, stderr);

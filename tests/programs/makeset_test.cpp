@@ -638,6 +638,27 @@ TEST(Makeset, WarningsEndWithTheirOwnCodeUnlessAccepted)
 	EXPECT_EQ(accepted.out, warned.out);
 }
 
+// A command line makeset cannot follow is named before the usage, and nothing is written.
+TEST(Makeset, AnUnknownOptionOrAMissingFolderIsNamed)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/A.TXT", "A\r\n");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\APP Widget\n");
+	Made unknown = makeset(dir + "/vendor/SET.TXT", dir + "/out", "--images-only");
+	EXPECT_EQ(unknown.status, 1);
+	EXPECT_EQ(
+		unknown.err.rfind("makeset: an unknown option: --images-only\nusage: makeset ", 0),
+		0u)
+		<< unknown.err;
+	int status = system(("'" MAKESET_BIN "' '" + dir + "/vendor/SET.TXT' '" + dir +
+			     "/out' --kit 2>'" + dir + "/err'")
+				    .c_str());
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+	EXPECT_EQ(read_file(dir + "/err").rfind("makeset: --kit needs a folder\nusage: ", 0), 0u);
+	EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
 // A symbolic link stands for the file or folder it names, packed as the vendor's own.
 TEST(Makeset, SymbolicLinksArePackedAsWhatTheyName)
 {
