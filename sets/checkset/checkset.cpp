@@ -187,9 +187,10 @@ static u16 archive_read(LhaReader *reader, FarBlock block, u16 offset, u16 count
 }
 
 /*
- * A path that lands under C:\MRV (resolved, not climbing out) is held to DOS's
- * limits under a longer installation directory: its directory, and a file
- * too, must fit them after the drive's "C:".
+ * A path as it lands under C:\MRV (resolved, not climbing out) says how long
+ * an installation directory may be in place of \MRV: DOS must still make the
+ * path's directory, and open a file's whole path. The shortest such length
+ * over the set is kept, with the entry and the path that give it.
  */
 static void note_room(Check *c, const char *path, int directory)
 {
