@@ -1,6 +1,7 @@
 /* The programs the emulated PC runs: started by descriptor, confined by Landlock to its drives. */
 #include "sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
@@ -114,52 +114,69 @@ int assumed_seccomp = -1;
 bool has_seccomp;
 unsigned left_out;
 
+/* The kernel's answers do not change while the machine runs: asked once. */
 int kernel_abi(void)
 {
-	long abi;
+	static long abi = -2;
 
 	if (assumed_abi >= 0)
 		return assumed_abi;
-	abi = syscall(SYS_landlock_create_ruleset, (void *)0, 0, CREATE_RULESET_VERSION);
+	if (abi == -2)
+		abi = syscall(SYS_landlock_create_ruleset, (void *)0, 0, CREATE_RULESET_VERSION);
 	return abi < 0 ? 0 : (int)abi;
 }
 
 /* Whether the kernel takes a seccomp filter: it asks for one that is not there. */
 bool kernel_has_seccomp(void)
 {
+	static int has = -1;
+
 	if (assumed_seccomp >= 0)
 		return assumed_seccomp;
-	return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, (void *)0) < 0 && errno == EFAULT;
+	if (has < 0)
+		has = prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, (void *)0) < 0 && errno == EFAULT;
+	return has;
 }
 
-/* Once a run, at its first child: what the kernel leaves the children free to do. */
-void tell_what_is_missing(int abi, bool seccomp)
+/*
+ * Once a run, at its first child, in one notice: what the kernel leaves
+ * the children free to do.
+ */
+void tell_what_is_missing(int abi, bool seccomp, bool listing)
 {
 	const char *without_seccomp =
 		"open sockets, use System V IPC, message queues and kernel keys shared with "
-		"other processes, make namespaces and run code made in memory.\n";
+		"other processes, make namespaces and run code made in memory.";
+	char notice[1024] = "";
+	size_t n = 0;
 
-	if (told || (abi >= FULL_ABI && seccomp))
-		return;
 	told = true;
+	if (abi >= FULL_ABI && seccomp && listing)
+		return;
 	if (!abi)
-		fprintf(stderr, "The kernel has no Landlock: the programs run over the machine are "
-				"not confined to its drives.");
+		n += snprintf(notice, sizeof(notice),
+			      "The kernel has no Landlock: the programs run "
+			      "over the machine are not confined to its drives.");
 	else if (abi < FULL_ABI)
-		fprintf(stderr,
-			"The kernel's Landlock is of ABI %d: the programs run over the "
-			"machine are confined to its drives, but may still %ssignal other "
-			"processes.",
-			abi, abi < 3 ? "truncate files outside the drives and " : "");
-	if (seccomp)
-		fputc('\n', stderr);
-	else if (abi < FULL_ABI)
-		fprintf(stderr, " Without a seccomp filter they may also %s", without_seccomp);
-	else
-		fprintf(stderr,
-			"The kernel has no seccomp filter: the programs run over the machine may "
-			"still %s",
-			without_seccomp);
+		n += snprintf(notice, sizeof(notice),
+			      "The kernel's Landlock is of ABI %d: the programs run over the "
+			      "machine are confined to its drives, but may still %ssignal other "
+			      "processes.",
+			      abi, abi < 3 ? "truncate files outside the drives and " : "");
+	if (!seccomp && n)
+		n += snprintf(notice + n, sizeof(notice) - n,
+			      " Without a seccomp filter they may also %s", without_seccomp);
+	else if (!seccomp)
+		n += snprintf(notice + n, sizeof(notice) - n,
+			      "The kernel has no seccomp filter: the programs run over the machine "
+			      "may still %s",
+			      without_seccomp);
+	if (!listing)
+		snprintf(notice + n, sizeof(notice) - n,
+			 "%sThe kernel does not list a process's children: what the programs run "
+			 "over the machine leave running is not ended with them.",
+			 n ? " " : "");
+	fprintf(stderr, "%s\n", notice);
 }
 
 /* Lets the ruleset grant rights beneath path (or on the file it names): 0, or -1. */
@@ -187,6 +204,21 @@ int allow_path(int ruleset, const std::string &path, uint64_t rights)
 		err = -1;
 	close(fd);
 	return err;
+}
+
+/*
+ * The system's paths, opened once a run as they are the same for every
+ * child: each its descriptor, or -1 where this system has no such path.
+ */
+const int *system_path_fds(void)
+{
+	static int fds[sizeof(system_paths) / sizeof(system_paths[0])];
+	static bool opened;
+
+	for (size_t i = 0; !opened && i < sizeof(fds) / sizeof(fds[0]); i++)
+		fds[i] = open(system_paths[i].path, O_PATH | O_CLOEXEC);
+	opened = true;
+	return fds;
 }
 
 /*
@@ -224,9 +256,10 @@ int make_ruleset(int program, int abi)
 		if (machine.drives[d].mapped)
 			failed = allow_path(ruleset, machine.drives[d].folder,
 					    DRIVE_RIGHTS & handled);
-	for (const auto &p : system_paths)
-		if (!failed)
-			failed = allow_path(ruleset, p.path, p.rights & handled);
+	const int *fds = system_path_fds();
+	for (size_t i = 0; i < sizeof(system_paths) / sizeof(system_paths[0]) && !failed; i++)
+		if (fds[i] >= 0)
+			failed = allow(ruleset, fds[i], system_paths[i].rights & handled) != 0;
 	if (failed) {
 		int err = errno;
 
@@ -264,16 +297,151 @@ enum {
 const unsigned NAMESPACE_FLAGS = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
 				 CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
 
-#define REFUSE(nr)                                     \
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1), \
-		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES)
-#define ANSWER(nr, err)                                \
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1), \
-		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (err))
 #define ARGUMENT(n, half) (offsetof(seccomp_data, args) + 8 * (n) + 4 * (half))
 
+/* The calls refused, family by family, each answered EACCES. */
+const unsigned refused_calls[] = {
+	/*
+	 * No sockets at all: Landlock keeps TCP and abstract sockets from a
+	 * child but not UDP, netlink, nor named Unix sockets such as the
+	 * desktop's session bus, through which a program could have another
+	 * one started outside. A pair of its own would carry descriptors.
+	 */
+	SYS_socket,
+	SYS_socketpair,
+	/* io_uring opens sockets and files of its own, past this filter. */
+	SYS_io_uring_setup,
+	SYS_io_uring_enter,
+	SYS_io_uring_register,
+
+	/*
+	 * No change of a file's mode, owner or attributes, which Landlock does
+	 * not govern: a DOS file has none of these. Times only through a
+	 * descriptor (below), as LHA sets a file's time.
+	 */
+	SYS_fchmod,
+	SYS_fchmodat,
+	NR_FCHMODAT2,
+	SYS_fchown,
+	SYS_fchownat,
+	SYS_setxattr,
+	SYS_lsetxattr,
+	SYS_fsetxattr,
+	NR_SETXATTRAT,
+	SYS_removexattr,
+	SYS_lremovexattr,
+	SYS_fremovexattr,
+	NR_REMOVEXATTRAT,
+#ifdef SYS_chmod
+	SYS_chmod,
+	SYS_chown,
+	SYS_lchown,
+	SYS_utime,
+	SYS_utimes,
+	SYS_futimesat,
+#endif
+	/* A file opened by a handle is opened past every path's rule. */
+	SYS_open_by_handle_at,
+	SYS_name_to_handle_at,
+
+	/*
+	 * No memory, queues or keys shared with processes outside: System V
+	 * IPC and POSIX message queues are reached by a number or a name that
+	 * no folder holds, kernel keys by the session's and the user's keyrings.
+	 */
+	SYS_shmget,
+	SYS_shmat,
+	SYS_shmctl,
+	SYS_shmdt,
+	SYS_semget,
+	SYS_semop,
+	SYS_semtimedop,
+	SYS_semctl,
+	SYS_msgget,
+	SYS_msgsnd,
+	SYS_msgrcv,
+	SYS_msgctl,
+	SYS_mq_open,
+	SYS_mq_unlink,
+	SYS_mq_timedsend,
+	SYS_mq_timedreceive,
+	SYS_mq_notify,
+	SYS_mq_getsetattr,
+	SYS_add_key,
+	SYS_request_key,
+	SYS_keyctl,
+
+	/*
+	 * Only its own file runs: a file made in memory is in no folder, so
+	 * Landlock's rules for execution never see it.
+	 */
+	SYS_memfd_create,
+	SYS_memfd_secret,
+
+	/*
+	 * No view of the system of its own: a new namespace of any kind (a
+	 * clone with one, below), a way into another, a new root or mount.
+	 */
+	SYS_unshare,
+	SYS_setns,
+	SYS_chroot,
+	SYS_pivot_root,
+	SYS_mount,
+	SYS_umount2,
+	SYS_mount_setattr,
+	SYS_move_mount,
+	SYS_open_tree,
+	NR_OPEN_TREE_ATTR,
+	SYS_fsopen,
+	SYS_fsconfig,
+	SYS_fsmount,
+	SYS_fspick,
+
+	/* No reaching into another process's memory or descriptors. */
+	SYS_ptrace,
+	SYS_process_vm_readv,
+	SYS_process_vm_writev,
+	SYS_process_madvise,
+	SYS_pidfd_getfd,
+	SYS_kcmp,
+
+	/*
+	 * The system's own: programs in the kernel, its log and accounting,
+	 * another kernel, the power, swap, the clock, the host's names and
+	 * the I/O ports. Root without capabilities is refused these already;
+	 * here every user is, with one answer.
+	 */
+	SYS_bpf,
+	SYS_perf_event_open,
+	SYS_init_module,
+	SYS_finit_module,
+	SYS_delete_module,
+	SYS_kexec_load,
+	SYS_kexec_file_load,
+	SYS_reboot,
+	SYS_swapon,
+	SYS_swapoff,
+	SYS_settimeofday,
+	SYS_clock_settime,
+	SYS_clock_adjtime,
+	SYS_adjtimex,
+	SYS_sethostname,
+	SYS_setdomainname,
+	SYS_syslog,
+	SYS_acct,
+	SYS_quotactl,
+	SYS_quotactl_fd,
+	SYS_fanotify_init,
+	SYS_vhangup,
+#ifdef SYS_iopl
+	SYS_iopl,
+	SYS_ioperm,
+#endif
+
+};
+
 #ifdef NATIVE_ARCH
-const sock_filter refusals[] = {
+const sock_filter filter_head[] = {
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCH, 1, 0),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
@@ -282,149 +450,16 @@ const sock_filter refusals[] = {
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, NEWEST_CONSIDERED, 0, 1),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+};
 
-	/*
-	 * No sockets at all: Landlock keeps TCP and abstract sockets from a
-	 * child but not UDP, netlink, nor named Unix sockets such as the
-	 * desktop's session bus, through which a program could have another
-	 * one started outside. A pair of its own would carry descriptors.
-	 */
-	REFUSE(SYS_socket),
-	REFUSE(SYS_socketpair),
-	/* io_uring opens sockets and files of its own, past this filter. */
-	REFUSE(SYS_io_uring_setup),
-	REFUSE(SYS_io_uring_enter),
-	REFUSE(SYS_io_uring_register),
-
-	/*
-	 * No change of a file's mode, owner or attributes, which Landlock does
-	 * not govern: a DOS file has none of these. Times only through a
-	 * descriptor (below), as LHA sets a file's time.
-	 */
-	REFUSE(SYS_fchmod),
-	REFUSE(SYS_fchmodat),
-	REFUSE(NR_FCHMODAT2),
-	REFUSE(SYS_fchown),
-	REFUSE(SYS_fchownat),
-	REFUSE(SYS_setxattr),
-	REFUSE(SYS_lsetxattr),
-	REFUSE(SYS_fsetxattr),
-	REFUSE(NR_SETXATTRAT),
-	REFUSE(SYS_removexattr),
-	REFUSE(SYS_lremovexattr),
-	REFUSE(SYS_fremovexattr),
-	REFUSE(NR_REMOVEXATTRAT),
-#ifdef SYS_chmod
-	REFUSE(SYS_chmod),
-	REFUSE(SYS_chown),
-	REFUSE(SYS_lchown),
-	REFUSE(SYS_utime),
-	REFUSE(SYS_utimes),
-	REFUSE(SYS_futimesat),
-#endif
-	/* A file opened by a handle is opened past every path's rule. */
-	REFUSE(SYS_open_by_handle_at),
-	REFUSE(SYS_name_to_handle_at),
-
-	/*
-	 * No memory, queues or keys shared with processes outside: System V
-	 * IPC and POSIX message queues are reached by a number or a name that
-	 * no folder holds, kernel keys by the session's and the user's keyrings.
-	 */
-	REFUSE(SYS_shmget),
-	REFUSE(SYS_shmat),
-	REFUSE(SYS_shmctl),
-	REFUSE(SYS_shmdt),
-	REFUSE(SYS_semget),
-	REFUSE(SYS_semop),
-	REFUSE(SYS_semtimedop),
-	REFUSE(SYS_semctl),
-	REFUSE(SYS_msgget),
-	REFUSE(SYS_msgsnd),
-	REFUSE(SYS_msgrcv),
-	REFUSE(SYS_msgctl),
-	REFUSE(SYS_mq_open),
-	REFUSE(SYS_mq_unlink),
-	REFUSE(SYS_mq_timedsend),
-	REFUSE(SYS_mq_timedreceive),
-	REFUSE(SYS_mq_notify),
-	REFUSE(SYS_mq_getsetattr),
-	REFUSE(SYS_add_key),
-	REFUSE(SYS_request_key),
-	REFUSE(SYS_keyctl),
-
-	/*
-	 * Only its own file runs: a file made in memory is in no folder, so
-	 * Landlock's rules for execution never see it.
-	 */
-	REFUSE(SYS_memfd_create),
-	REFUSE(SYS_memfd_secret),
-
-	/*
-	 * No view of the system of its own: a new namespace of any kind (a
-	 * clone with one, below), a way into another, a new root or mount.
-	 */
-	REFUSE(SYS_unshare),
-	REFUSE(SYS_setns),
-	REFUSE(SYS_chroot),
-	REFUSE(SYS_pivot_root),
-	REFUSE(SYS_mount),
-	REFUSE(SYS_umount2),
-	REFUSE(SYS_mount_setattr),
-	REFUSE(SYS_move_mount),
-	REFUSE(SYS_open_tree),
-	REFUSE(NR_OPEN_TREE_ATTR),
-	REFUSE(SYS_fsopen),
-	REFUSE(SYS_fsconfig),
-	REFUSE(SYS_fsmount),
-	REFUSE(SYS_fspick),
-
-	/* No reaching into another process's memory or descriptors. */
-	REFUSE(SYS_ptrace),
-	REFUSE(SYS_process_vm_readv),
-	REFUSE(SYS_process_vm_writev),
-	REFUSE(SYS_process_madvise),
-	REFUSE(SYS_pidfd_getfd),
-	REFUSE(SYS_kcmp),
-
-	/*
-	 * The system's own: programs in the kernel, its log and accounting,
-	 * another kernel, the power, swap, the clock, the host's names and
-	 * the I/O ports. Root without capabilities is refused these already;
-	 * here every user is, with one answer.
-	 */
-	REFUSE(SYS_bpf),
-	REFUSE(SYS_perf_event_open),
-	REFUSE(SYS_init_module),
-	REFUSE(SYS_finit_module),
-	REFUSE(SYS_delete_module),
-	REFUSE(SYS_kexec_load),
-	REFUSE(SYS_kexec_file_load),
-	REFUSE(SYS_reboot),
-	REFUSE(SYS_swapon),
-	REFUSE(SYS_swapoff),
-	REFUSE(SYS_settimeofday),
-	REFUSE(SYS_clock_settime),
-	REFUSE(SYS_clock_adjtime),
-	REFUSE(SYS_adjtimex),
-	REFUSE(SYS_sethostname),
-	REFUSE(SYS_setdomainname),
-	REFUSE(SYS_syslog),
-	REFUSE(SYS_acct),
-	REFUSE(SYS_quotactl),
-	REFUSE(SYS_quotactl_fd),
-	REFUSE(SYS_fanotify_init),
-	REFUSE(SYS_vhangup),
-#ifdef SYS_iopl
-	REFUSE(SYS_iopl),
-	REFUSE(SYS_ioperm),
-#endif
-
+/* What the calls not refused by number meet, the number still loaded. */
+const sock_filter filter_tail[] = {
 	/*
 	 * clone3 keeps its flags in memory, out of the filter's sight: it is
 	 * answered as by an older kernel, and the C library falls back to clone.
 	 */
-	ANSWER(SYS_clone3, ENOSYS),
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
 	/* clone with a namespace flag; without one it is a fork or a thread. */
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ARGUMENT(0, 0)),
@@ -439,13 +474,91 @@ const sock_filter refusals[] = {
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 };
+
+enum { REFUSED = sizeof(refused_calls) / sizeof(refused_calls[0]), LEAF = 4, FILTER_ROOM = 512 };
+
+struct Filter {
+	sock_filter code[FILTER_ROOM];
+	unsigned length;
+	bool fits;
+};
+
+void emit(Filter *f, sock_filter insn)
+{
+	if (f->length < FILTER_ROOM)
+		f->code[f->length++] = insn;
+	else
+		f->fits = false;
+}
+
+/*
+ * The refused numbers nums[0..n) as a search: halves compared by JGE down
+ * to a few, then one JEQ each. The kernel runs the filter for every number
+ * when it is attached, to learn which it can let through unasked, so a
+ * list walked from end to end would cost each child a third of a
+ * millisecond; the search, a few hundredths. A leaf that finds no match
+ * jumps to the tail.
+ */
+void emit_search(Filter *f, const unsigned *nums, unsigned n, unsigned tail_at)
+{
+	if (n <= LEAF) {
+		for (unsigned i = 0; i < n; i++)
+			emit(f, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nums[i], (unsigned char)(n - i),
+					 0));
+		/* BPF_JA takes a 32-bit offset: the tail is reached from any leaf. */
+		emit(f, BPF_JUMP(BPF_JMP | BPF_JA, tail_at - (f->length + 1), 0, 0));
+		emit(f, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES));
+		return;
+	}
+	unsigned half = n / 2, at = f->length;
+
+	emit(f, BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, nums[half], 0, 0));
+	emit_search(f, nums, half, tail_at);
+	if (f->length - at - 1 > 255)
+		f->fits = false;
+	f->code[at].jt = (unsigned char)(f->length - at - 1);
+	emit_search(f, nums + half, n - half, tail_at);
+}
+
+/* The filter, built once: the head, the search, the tail; null if it does not fit BPF's jumps. */
+const Filter *refusals(void)
+{
+	static Filter f;
+	static bool built;
+	unsigned nums[REFUSED], n = 0;
+
+	if (built)
+		return f.fits ? &f : 0;
+	built = true;
+	f.fits = true;
+	std::copy(refused_calls, refused_calls + REFUSED, nums);
+	std::sort(nums, nums + REFUSED);
+	n = (unsigned)(std::unique(nums, nums + REFUSED) - nums);
+	for (const sock_filter &insn : filter_head)
+		emit(&f, insn);
+	/* The tail's place: a first pass measures the search. */
+	unsigned start = f.length;
+	emit_search(&f, nums, n, 0);
+	unsigned tail_at = f.length;
+	f.length = start;
+	emit_search(&f, nums, n, tail_at);
+	for (const sock_filter &insn : filter_tail)
+		emit(&f, insn);
+	return f.fits ? &f : 0;
+}
 #endif
 
 int add_refusals(void)
 {
 #ifdef NATIVE_ARCH
-	sock_fprog program = {sizeof(refusals) / sizeof(refusals[0]), (sock_filter *)refusals};
+	const Filter *f = refusals();
+	sock_fprog program = {(unsigned short)(f ? f->length : 0),
+			      (sock_filter *)(f ? f->code : 0)};
 
+	if (!f) {
+		errno = E2BIG;
+		return -1;
+	}
 	return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 #else
 	return 0;
@@ -466,9 +579,13 @@ int drop_capabilities(void)
 	if (syscall(SYS_capget, &header, data))
 		return -1;
 	if (data[0].effective & (1u << CAP_SETPCAP)) {
-		for (int cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; cap++)
-			if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0))
-				return -1;
+		/* The kernel says EINVAL past its last capability. */
+		for (int cap = 0;; cap++)
+			if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0)) {
+				if (errno != EINVAL || !cap)
+					return -1;
+				break;
+			}
 		if (prctl(PR_SET_SECUREBITS,
 			  SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP |
 				  SECBIT_NO_SETUID_FIXUP_LOCKED | SECBIT_KEEP_CAPS_LOCKED |
@@ -536,28 +653,31 @@ failed:
 	_exit(127);
 }
 
-/* The machine's children now, each thread's: their count, at most max. */
+/*
+ * The children of the thread that runs the programs, at most max: their
+ * count. What a child leaves comes back to the thread that started it
+ * (the parent it had), so that thread's list is the whole of it.
+ */
 int list_children(pid_t *pids, int max)
 {
-	DIR *tasks = opendir("/proc/self/task");
-	int n = 0;
+	char text[4096];
+	int fd, n = 0;
+	ssize_t got;
 
-	if (!tasks)
-		return 0;
-	while (struct dirent *t = readdir(tasks)) {
-		char path[300];
-		FILE *f;
+	snprintf(text, sizeof(text), "/proc/self/task/%ld/children", (long)syscall(SYS_gettid));
+	if ((fd = open(text, O_RDONLY | O_CLOEXEC)) < 0)
+		return -1;
+	got = read(fd, text, sizeof(text) - 1);
+	close(fd);
+	text[got > 0 ? got : 0] = 0;
+	/* Each number ends in a blank: one cut off at the buffer's end waits for the next pass. */
+	for (char *p = text, *end; n < max; p = end + 1) {
+		long pid = strtol(p, &end, 10);
 
-		if (t->d_name[0] == '.')
-			continue;
-		snprintf(path, sizeof(path), "/proc/self/task/%s/children", t->d_name);
-		if (!(f = fopen(path, "re")))
-			continue;
-		for (long pid; n < max && fscanf(f, "%ld", &pid) == 1;)
-			pids[n++] = (pid_t)pid;
-		fclose(f);
+		if (end == p || *end != ' ')
+			break;
+		pids[n++] = (pid_t)pid;
 	}
-	closedir(tasks);
 	return n;
 }
 
@@ -594,7 +714,8 @@ int start_confined(const ChildStart &child, pid_t *pid)
 		reaping = true;
 	}
 	has_seccomp = kernel_has_seccomp();
-	tell_what_is_missing(abi, has_seccomp);
+	if (!told)
+		tell_what_is_missing(abi, has_seccomp, list_children(0, 0) >= 0);
 	ruleset = left_out & WALL_LANDLOCK ? -1 : make_ruleset(child.program, abi);
 	if (ruleset == -2)
 		return errno;

@@ -70,10 +70,18 @@ void write_sources(const std::string &folder)
 	}
 }
 
+// The program that ends at once, for a start alone: the system's, dynamic as most are.
+const char *const TRUE_BIN = "/bin/true";
+
 // One run of the archiver alone, as the installer runs it: A: current, its output discarded.
+// Without an archive, a run of the program that ends at once.
 double direct_lha(const std::string &dir, const std::string &archive, const std::string &dest)
 {
-	const char *argv[] = {LHA_BIN, "X", archive.c_str(), dest.c_str(), 0};
+	const char *program = archive.empty() ? TRUE_BIN : LHA_BIN;
+	const char *argv[] = {program, "X", archive.c_str(), dest.c_str(), 0};
+
+	if (archive.empty())
+		argv[1] = 0;
 	std::string a = "DOS_DRIVE_A=" + dir + "/A", c = "DOS_DRIVE_C=" + dir + "/C";
 	const char *envp[] = {a.c_str(), c.c_str(), "DOS_START_DRIVE=A", 0};
 	posix_spawn_file_actions_t actions;
@@ -85,8 +93,8 @@ double direct_lha(const std::string &dir, const std::string &archive, const std:
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addchdir_np(&actions, (dir + "/A").c_str());
-	if (posix_spawn(&pid, LHA_BIN, &actions, 0, (char *const *)argv, (char *const *)envp)) {
-		fprintf(stderr, "cannot run %s\n", LHA_BIN);
+	if (posix_spawn(&pid, program, &actions, 0, (char *const *)argv, (char *const *)envp)) {
+		fprintf(stderr, "cannot run %s\n", program);
 		exit(1);
 	}
 	posix_spawn_file_actions_destroy(&actions);
@@ -189,15 +197,17 @@ double median(std::vector<double> v)
 	return v[v.size() / 2];
 }
 
-// The start of one LHA.EXE by the machine, in this process, into C:\Kkind\Dn.
+// The start of one LHA.EXE by the machine, in this process, into C:\Kkind\Dn; without an
+// archive, of the program that ends at once (A:\TRUE.EXE).
 double machine_lha(const char *archive, int kind, int n)
 {
-	char tail[64];
+	char tail[64] = "";
 	u16 status = 0xffff;
 
-	snprintf(tail, sizeof(tail), " X %s C:\\K%d\\D%d", archive, kind, n);
+	if (*archive)
+		snprintf(tail, sizeof(tail), " X %s C:\\K%d\\D%d", archive, kind, n);
 	Clock::time_point start = Clock::now();
-	int err = dos_exec("A:\\LHA.EXE", tail, &status);
+	int err = dos_exec(*archive ? "A:\\LHA.EXE" : "A:\\TRUE.EXE", tail, &status);
 	double took = seconds_since(start);
 	if (err || status) {
 		fprintf(stderr, "LHA.EXE could not run over the machine (error %d, status %d)\n",
@@ -209,11 +219,13 @@ double machine_lha(const char *archive, int kind, int n)
 
 /*
  * What each part of the walls costs a child: the machine's starts with each
- * left out, beside the same run made directly. The kinds take turns run by
- * run, so that a busy moment of the host falls on all of them, and each
- * kind's figure is the median of its runs.
+ * left out, beside the same run made directly, for one archive unpacked and
+ * for a start alone (a program that ends at once and, unlike LHA.EXE, watches
+ * no folder, whose teardown at the end would hide the walls' costs). The kinds take turns run by run, so that a busy moment
+ * of the host falls on all of them, and each kind's figure is the median of
+ * its runs.
  */
-void bench_walls_per_child(const std::string &dir)
+void bench_walls_per_child(const std::string &dir, bool unpack)
 {
 	const int RUNS = ARCHIVES * 2;
 	const struct {
@@ -231,6 +243,7 @@ void bench_walls_per_child(const std::string &dir)
 	std::vector<std::vector<double>> took(KINDS + 1);
 	double ms[KINDS + 1];
 
+	fs::copy_file(TRUE_BIN, dir + "/A/TRUE.EXE", fs::copy_options::overwrite_existing);
 	boot_over(dir);
 	select_drive(1);
 	for (int k = 0; k <= KINDS; k++)
@@ -238,9 +251,10 @@ void bench_walls_per_child(const std::string &dir)
 	for (int i = 0; i < RUNS; i++)
 		for (int k = 0; k <= KINDS; k++) {
 			int kind = (k + i) % (KINDS + 1);
-			char name[16];
+			char name[16] = "";
 
-			snprintf(name, sizeof(name), "ARC%03d.LZH", i % ARCHIVES);
+			if (unpack)
+				snprintf(name, sizeof(name), "ARC%03d.LZH", i % ARCHIVES);
 			if (kind == KINDS) {
 				took[kind].push_back(direct_lha(dir, name,
 								"C:\\K" + std::to_string(kind) +
@@ -253,9 +267,9 @@ void bench_walls_per_child(const std::string &dir)
 	sandbox_leave_out(0);
 	for (int k = 0; k <= KINDS; k++)
 		ms[k] = median(took[k]) * 1000;
-	printf("the walls, per child: LHA.EXE over the machine in this process, median of %d runs\n",
-	       RUNS);
-	printf("  LHA.EXE run directly                      %7.3f ms\n", ms[KINDS]);
+	printf("the walls, per child, %s over the machine in this process, median of %d runs\n",
+	       unpack ? "LHA.EXE unpacking one archive" : "a start alone (/bin/true)", RUNS);
+	printf("  run directly                              %7.3f ms\n", ms[KINDS]);
 	printf("  over the machine, every wall              %7.3f ms (%.3f of direct)\n", ms[0],
 	       ms[0] / ms[KINDS]);
 	printf("  over the machine, no wall                 %7.3f ms (%.3f of direct)\n",
@@ -307,7 +321,9 @@ void bench_manifest(int count)
 
 int main()
 {
-	bench_walls_per_child(bench_archives());
+	std::string archives = bench_archives();
+	bench_walls_per_child(archives, false);
+	bench_walls_per_child(archives, true);
 	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown, started and told)\n");
 	for (int count : {25000, 50000, 100000})
 		bench_manifest(count);
