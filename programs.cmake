@@ -28,16 +28,16 @@ kit_program(HOST lha DOS LHA.EXE BUDGET 16384 STATIC SOURCES ${LHA_SOURCES})
 kit_program(HOST lhapack DOS LHAPACK.EXE BUDGET 32768 STATIC SOURCES ${LHAPACK_SOURCES})
 # The set checker: a distribution set read with the installer's own manifest reader, its archives
 # tested by the decoding core.
-kit_program(HOST checkset DOS CHECKSET.EXE BUDGET 32768 SOURCES sets/checkset.cpp
+kit_program(HOST checkset DOS CHECKSET.EXE BUDGET 32768 SOURCES sets/checkset/checkset.cpp
     install/manifest.cpp lha/names.cpp ${LHA_CORE_SOURCES})
 # MORVTEST.EXE of the sample set: on DOS a .COM program, which DOS runs whatever its extension.
-kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 SOURCES tools/morvtest.cpp)
+kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 SOURCES morvtest/morvtest.cpp)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
-kit_program(DOS RECORD.COM BUDGET 65280 TEST SOURCES tools/record.cpp)
+kit_program(DOS RECORD.COM BUDGET 65280 TEST SOURCES tests/dos/record.cpp)
 # Little memory left for the program it runs, in the DOSBox tests.
-kit_program(DOS LOWMEM.COM BUDGET 65280 TEST SOURCES tools/lowmem.cpp)
+kit_program(DOS LOWMEM.COM BUDGET 65280 TEST SOURCES tests/dos/lowmem.cpp)
 # Keys into the BIOS keyboard buffer, for the installer to read from the console.
-kit_program(DOS PRESS.COM BUDGET 65280 TEST SOURCES tools/press.cpp)
+kit_program(DOS PRESS.COM BUDGET 65280 TEST SOURCES tests/dos/press.cpp)
 # The platform services one by one, on both backends, for the differential test.
 kit_program(HOST platform_probe DOS PROBE.COM BUDGET 65280 TEST
     SOURCES tests/dos/platform_probe.cpp)

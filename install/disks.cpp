@@ -30,7 +30,7 @@ static Stream *open_manifest(i16 disk_number, char *message)
 	for (;;) {
 		Stream *manifest;
 
-		format(message, TEXT_SIZE, "DDISK%03d.ID", disk_number);
+		format(message, TEXT_SIZE, MANIFEST_NAME_FORMAT, disk_number);
 		manifest = stream_open(message, "r");
 		if (manifest)
 			return manifest;

@@ -11,7 +11,7 @@ int read_question_text(Stream *manifest, char *text, unsigned size)
 	 * Past size - 1 characters the rest is passed over, so that word
 	 * reading resumes behind the "~".
 	 */
-	while ((c = stream_getc(manifest)) >= 0 && c != '~') {
+	while ((c = stream_getc(manifest)) >= 0 && c != MANIFEST_QUESTION_END) {
 		if (n + 1 < size)
 			text[n++] = (char)c;
 		length++;

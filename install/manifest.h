@@ -11,6 +11,15 @@
  */
 enum { MANIFEST_WORD_SIZE = 64, MANIFEST_QUESTION_SIZE = 128, MANIFEST_SCREEN_COLUMNS = 80 };
 
+/*
+ * Each disk carries its manifest in its root under its number: DDISK001.ID
+ * on disk 1. The name with its NUL fits MANIFEST_NAME_SIZE bytes.
+ */
+#define MANIFEST_NAME_FORMAT "DDISK%03d.ID"
+enum { MANIFEST_NAME_SIZE = 16 };
+/* A question runs up to this character, which is not part of it. */
+enum { MANIFEST_QUESTION_END = '~' };
+
 enum ManifestKind {
 	MANIFEST_ENDED, /* the data ended where an entry should begin */
 	MANIFEST_LAST,
@@ -23,6 +32,12 @@ enum ManifestKind {
 
 /* The keywords, compared byte for byte, in the order of ManifestKind from MANIFEST_LAST on. */
 static const char *const manifest_keywords[] = {"LAST", "END", "GENERIC", "LARGE-EXAMPLES"};
+
+/* The keyword that starts an entry of this kind, from MANIFEST_LAST to MANIFEST_LARGE_EXAMPLES. */
+static inline const char *manifest_keyword(ManifestKind kind)
+{
+	return manifest_keywords[kind - MANIFEST_LAST];
+}
 
 struct ManifestEntry {
 	ManifestKind kind;

@@ -1,5 +1,6 @@
 /* Huffman code lengths limited to the format's longest code, and their canonical codes. */
 #include "encode.h"
+#include "../platform/sort.h"
 
 enum { MAX_SYMBOLS = NC, MAX_NODES = 2 * MAX_SYMBOLS };
 
@@ -9,26 +10,34 @@ static u32 weight[MAX_NODES];
 static u16 parent[MAX_NODES];
 static u8 depth[MAX_NODES];
 
-/* Shell sort of order[0..n) by weight: no recursion, no memory. */
+/* The used symbols ordered by weight: the sort sees them through this record. */
+struct WeightOrder {
+	SortRecords records; /* first: the sort hands back its address */
+	const u32 *freq;
+};
+
+/* Equal weights go by symbol, so that the order is total and the codes never depend on the sort. */
+static int weight_after(const SortRecords *records, u16 a, u16 b)
+{
+	const u32 *freq = ((const WeightOrder *)records)->freq;
+
+	return freq[order[a]] > freq[order[b]] ||
+	       (freq[order[a]] == freq[order[b]] && order[a] > order[b]);
+}
+
+static void weight_swap(const SortRecords *, u16 a, u16 b)
+{
+	u16 s = order[a];
+
+	order[a] = order[b];
+	order[b] = s;
+}
+
 static void sort_by_weight(u16 n, const u32 *freq)
 {
-	static const u16 gaps[] = {701, 301, 132, 57, 23, 10, 4, 1};
-	u16 g, i, j;
+	WeightOrder w = {{weight_after, weight_swap}, freq};
 
-	for (g = 0; g < ARRAY_SIZE(gaps); g++) {
-		u16 gap = gaps[g];
-
-		for (i = gap; i < n; i++) {
-			u16 s = order[i];
-			u32 w = freq[s];
-
-			for (j = i; j >= gap && (freq[order[j - gap]] > w ||
-						 (freq[order[j - gap]] == w && order[j - gap] > s));
-			     j = (u16)(j - gap))
-				order[j] = order[j - gap];
-			order[j] = s;
-		}
-	}
+	shell_sort(&w.records, 0, n);
 }
 
 /*

@@ -1,4 +1,4 @@
-/* DOS file names: the characters DOS refuses, its device names, the 8.3 cut, upper case. */
+/* DOS file names and paths: the characters DOS refuses, its device names, the 8.3 cut. */
 #include "dos_names.h"
 #include "str.h"
 
@@ -114,4 +114,27 @@ unsigned dos_name_make_safe(const char *part, unsigned len, char *out, int *chan
 	}
 	out[n] = 0;
 	return n;
+}
+
+int dos_path_names(const char *path)
+{
+	while (*path) {
+		const char *start = path;
+		char name[DOS_NAME_SIZE];
+		int changed = 0;
+
+		while (*path && *path != '\\')
+			path++;
+		/* "." and ".." are resolved, not named, so they pass as they are. */
+		int dots = path - start <= 2 && start[0] == '.' &&
+			   (path - start == 1 || start[1] == '.');
+
+		if (!dots && path > start &&
+		    (!dos_name_make_safe(start, (unsigned)(path - start), name, &changed) ||
+		     changed))
+			return 0;
+		if (*path)
+			path++;
+	}
+	return 1;
 }

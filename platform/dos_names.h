@@ -1,11 +1,20 @@
-/* DOS file names: the characters DOS refuses, its device names, the 8.3 cut, upper case. */
+/* DOS file names and paths: the characters DOS refuses, its device names, the 8.3 cut. */
 #ifndef PLATFORM_DOS_NAMES_H
 #define PLATFORM_DOS_NAMES_H
 
+#include "sizes.h"
 #include "types.h"
 
 /* "FILENAME.EXT" and its NUL: the most one component of a DOS path can be. */
 enum { DOS_NAME_SIZE = 13 };
+/*
+ * A directory's absolute path holds "C:\" and the 63 characters that DOS
+ * keeps of a current directory; a file's adds its backslash and 8.3 name.
+ */
+enum {
+	DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1,
+	DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE
+};
 
 /*
  * 1 when DOS refuses c in a file name: the control codes, blank, DEL and
@@ -36,5 +45,12 @@ unsigned dos_name_check(const char *part, unsigned len, char *out);
  * out the same.
  */
 unsigned dos_name_make_safe(const char *part, unsigned len, char *out, int *changed);
+
+/*
+ * 1 when every component of path between its backslashes is a name that DOS
+ * holds as it stands (letters of either case), or "." or "..". An empty
+ * component passes; a caller that refuses one looks for it itself.
+ */
+int dos_path_names(const char *path);
 
 #endif

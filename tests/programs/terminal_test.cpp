@@ -392,7 +392,7 @@ TEST(Terminal, MakeDemoStartsAt80x24AndGoesOnAt80x25)
 	Terminal t(dir,
 		   "cd " + sh_word(SOURCE_DIR) +
 			   " && env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make "
-			   "--no-print-directory -o build demo DEMO=" +
+			   "--no-print-directory -o build -o demo-build demo DEMO=" +
 			   sh_word(dir + "/demo") + "; echo make ended $?",
 		   80, 24);
 

@@ -1,22 +1,14 @@
 /* CHECKSET: reads a distribution set as the installer will, and reports what would go wrong. */
-#include "../install/context.h"
-#include "../install/manifest.h"
-#include "../lha/lha.h"
-#include "../lha/names.h"
-#include "../platform/dos_names.h"
-#include "../platform/platform.h"
+#include "../../install/context.h"
+#include "../../install/manifest.h"
+#include "../../lha/lha.h"
+#include "../../lha/names.h"
+#include "../../platform/dos_names.h"
+#include "../../platform/platform.h"
 
-/* 0 sound, 1 warnings only, 2 problems, 3 not checked (the command line, memory). */
+/* The exit code says 0 sound, 1 warnings only, 2 problems, 3 not checked (the command line, memory). */
 enum { EXIT_SOUND = 0, EXIT_WARNINGS = 1, EXIT_PROBLEMS = 2, EXIT_NOT_CHECKED = 3 };
 enum { LINE_SIZE = 200 };
-/*
- * A directory's absolute path: "C:\" and the 63 characters DOS keeps of a
- * current directory; a file adds its backslash and 8.3 name.
- */
-enum {
-	DOS_DIRECTORY_PATH = 3 + DIR_PATH_SIZE - 1,
-	DOS_FILE_PATH = DOS_DIRECTORY_PATH + DOS_NAME_SIZE
-};
 /* A disk's archive is read in pieces of this size when two programs are compared. */
 enum { COMPARE_PIECE = 4096 };
 
@@ -26,14 +18,14 @@ static const char usage[] =
 	"  /K: compares LHA.EXE and MORVTEST.EXE with the kit's own there\n"
 	"  exit 0 sound, 1 warnings only, 2 problems, 3 not checked\n";
 
-/* What DOS reads at start-up from the boot drive's root. */
+/* DOS reads these files at start-up from the boot drive's root. */
 static const char *const boot_files[] = {"C:\\AUTOEXEC.BAT", "C:\\CONFIG.SYS", "C:\\COMMAND.COM"};
 
 struct Check {
 	const char *set;
 	const char *kit; /* 0: no comparison */
 	unsigned problems, warnings;
-	/* Where the report stands, for the start of each line. */
+	/* The report keeps where it stands, for the start of each line. */
 	int disk;
 	const ManifestEntry *entry;
 	unsigned entry_number;
@@ -74,7 +66,7 @@ static int file_exists(const char *path)
 	return 1;
 }
 
-/* The disk's copy of a program against the kit's own: 1 when they are the same bytes. */
+/* The disk's copy of a program is compared with the kit's own: 1 when they hold the same bytes. */
 static int same_file(Check *c, const char *a, const char *b)
 {
 	FarBlock second = far_advance(c->block, COMPARE_PIECE / 16);
@@ -117,8 +109,8 @@ static void check_program(Check *c, int disk, const char *name)
 }
 
 /*
- * path with "." and ".." resolved in place, as DOS resolves them, never
- * above the root; 1 when a ".." had to go above where it began.
+ * The path gets its "." and ".." resolved in place, as DOS resolves them,
+ * never above the root; 1 says that a ".." had to go above where it began.
  */
 static int resolve(char *path, unsigned root)
 {
@@ -130,7 +122,7 @@ static int resolve(char *path, unsigned root)
 		while (path[end] && path[end] != '\\')
 			end++;
 		if (end == i || (end - i == 1 && path[i] == '.')) {
-			/* an empty component or ".": nothing */
+			/* an empty component or "." changes nothing */
 		} else if (end - i == 2 && path[i] == '.' && path[i + 1] == '.') {
 			if (r > root) {
 				r--;
@@ -151,29 +143,6 @@ static int resolve(char *path, unsigned root)
 		r--;
 	path[r] = 0;
 	return climbed;
-}
-
-/* Each component of a destination: a name DOS holds as it stands, or "." and "..". */
-static int dos_path_ok(const char *path)
-{
-	while (*path) {
-		const char *start = path;
-		char name[DOS_NAME_SIZE];
-		int changed = 0;
-
-		while (*path && *path != '\\')
-			path++;
-		if (path - start <= 2 && start[0] == '.' &&
-		    (path - start == 1 || start[1] == '.')) {
-			/* "." or "..": resolved, not named */
-		} else if (path > start &&
-			   (!dos_name_make_safe(start, (unsigned)(path - start), name, &changed) ||
-			    changed))
-			return 0;
-		if (*path)
-			path++;
-	}
-	return 1;
 }
 
 struct Test {
@@ -207,7 +176,7 @@ static u16 archive_read(LhaReader *reader, FarBlock block, u16 offset, u16 count
 	return (u16)done;
 }
 
-/* Where a stored name lands under the default installation directory, and what it does there. */
+/* A stored name is checked where it lands under the default installation directory. */
 static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 {
 	char safe[PATH_SIZE], path[PATH_SIZE * 2];
@@ -218,7 +187,7 @@ static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 		return; /* nothing to unpack: LHA.EXE says so and goes on */
 	format(path, sizeof(path), "%s\\%s", destination, safe);
 	resolve(path, 3);
-	/* A file's directory is made first, and held to a directory's length. */
+	/* A file's directory is made first, so it is held to a directory's length. */
 	for (unsigned i = 0; path[i]; i++)
 		if (path[i] == '\\')
 			directory = i;
@@ -231,7 +200,7 @@ static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 			report(c, 1, "the archive replaces the drive's boot file ", path);
 }
 
-/* Every entry of the archive decoded and its CRC compared, as LHA T would. */
+/* Every entry of the archive is decoded and its CRC compared, as LHA T would. */
 static void check_archive(Check *c, const char *archive, const char *destination)
 {
 	ArchiveFile file;
@@ -275,11 +244,14 @@ static void check_archive(Check *c, const char *archive, const char *destination
 static void check_words(Check *c, const ManifestEntry *e)
 {
 	static const char *const names[] = {"word 1", "word 2", "word 3"};
+	char over[LINE_SIZE];
 	unsigned n, k;
 
+	format(over, sizeof(over), " is over %d characters: the installer cuts it",
+	       MANIFEST_WORD_SIZE - 1);
 	for (n = 0; n < 3; n++)
 		if (e->cut_words & (1 << n))
-			report(c, 0, names[n], " is over 63 characters: the installer cuts it");
+			report(c, 0, names[n], over);
 	for (n = 1; n < 3; n++)
 		for (k = 0; k < ARRAY_SIZE(manifest_keywords); k++)
 			if (!str_compare(e->word[n], manifest_keywords[k]))
@@ -299,11 +271,11 @@ static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
 		       "the destination has no leading backslash: it is glued to the "
 		       "installation directory",
 		       0);
-	if (!dos_path_ok(subdir))
+	if (!dos_path_names(subdir))
 		report(c, 0, "the destination is no DOS path: ", subdir);
 	format(destination, sizeof(destination), "C:%s%s", DEFAULT_TARGET_PATH, subdir);
 	str_copy(inside, destination, sizeof(inside));
-	/* Resolved from the installation directory, a climb shows as a ".." left over. */
+	/* A climb shows as a ".." left over once the path is resolved from the installation directory. */
 	if (resolve(inside, 3 + str_len(DEFAULT_TARGET_PATH)))
 		report(c, 1, "the destination climbs out of the installation directory: ", subdir);
 	resolve(destination, 3);
@@ -315,35 +287,48 @@ static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
 
 static void check_question(Check *c, const ManifestEntry *e)
 {
+	char text[LINE_SIZE];
 	unsigned column = 0, widest = 0;
 
 	if (e->question_length < 0) {
-		report(c, 0, "the question has no closing ~: the installer reads to the end", 0);
+		format(text, sizeof(text),
+		       "the question has no closing %c: the installer reads to the end",
+		       MANIFEST_QUESTION_END);
+		report(c, 0, text, 0);
 		return;
 	}
-	if (e->question_length >= MANIFEST_QUESTION_SIZE)
-		report(c, 0, "the question is over 127 characters: the installer cuts it", 0);
+	if (e->question_length >= MANIFEST_QUESTION_SIZE) {
+		format(text, sizeof(text),
+		       "the question is over %d characters: the installer cuts it",
+		       MANIFEST_QUESTION_SIZE - 1);
+		report(c, 0, text, 0);
+	}
 	for (const char *p = e->question; *p; p++) {
 		column = *p == '\n' ? 0 : column + 1;
 		if (column > widest)
 			widest = column;
 	}
-	if (widest > MANIFEST_SCREEN_COLUMNS)
-		report(c, 0, "a line of the question is over 80 characters: the screen cuts it", 0);
+	if (widest > MANIFEST_SCREEN_COLUMNS) {
+		format(text, sizeof(text),
+		       "a line of the question is over %d characters: the screen cuts it",
+		       MANIFEST_SCREEN_COLUMNS);
+		report(c, 0, text, 0);
+	}
 }
 
 /*
- * The disk's manifest, entry by entry: 1 when it ends with END (another disk
- * follows), 0 when the set ends here, -1 when the disk has no manifest.
+ * The disk's manifest is checked entry by entry. It gives 1 when it ends
+ * with END (another disk follows), 0 when the set ends here, and -1 when
+ * the disk has no manifest.
  */
 static int check_manifest(Check *c, int disk)
 {
-	char path[PATH_SIZE], name[16];
+	char path[PATH_SIZE], name[MANIFEST_NAME_SIZE];
 	ManifestEntry e;
 	Stream *manifest;
 	int more = 0;
 
-	format(name, sizeof(name), "DDISK%03d.ID", disk);
+	format(name, sizeof(name), MANIFEST_NAME_FORMAT, disk);
 	disk_path(c, disk, name, path);
 	manifest = stream_open(path, "r");
 	if (!manifest) {
@@ -435,8 +420,8 @@ int program_main(void)
 			break;
 		disk++;
 	}
-	/* A disk behind the last one is never asked for. */
-	format(line, sizeof(line), "DDISK%03d.ID", disk + 1);
+	/* The installer never asks for a disk behind the last one. */
+	format(line, sizeof(line), MANIFEST_NAME_FORMAT, disk + 1);
 	disk_path(&c, disk + 1, line, path);
 	if (file_exists(path)) {
 		c.disk = disk + 1;

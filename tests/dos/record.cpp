@@ -7,8 +7,8 @@
  * gives (default 0), its upper register halves, FS and GS full of garbage:
  * its parent must not rely on them.
  */
-#include "../platform/dos/dos.h"
-#include "../platform/platform.h"
+#include "../../platform/dos/dos.h"
+#include "../../platform/platform.h"
 
 int program_main(void)
 {

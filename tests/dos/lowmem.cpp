@@ -3,8 +3,8 @@
  * It holds all free memory but KB kilobytes in one block, runs PROGRAM there
  * and ends with its exit code (255 when it could not be started).
  */
-#include "../platform/dos/dos.h"
-#include "../platform/platform.h"
+#include "../../platform/dos/dos.h"
+#include "../../platform/platform.h"
 
 int program_main(void)
 {

@@ -4,8 +4,8 @@
  * byte is a key code, an extended key a 0 byte and its scan code, as on the
  * emulated PC. The buffer holds 15 keys; more end PRESS.COM with code 1.
  */
-#include "../platform/dos/dos.h"
-#include "../platform/platform.h"
+#include "../../platform/dos/dos.h"
+#include "../../platform/platform.h"
 
 int program_main(void)
 {

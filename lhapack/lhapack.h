@@ -1,0 +1,96 @@
+/* LHAPACK's parts and the one job they share: the command line, the archive writer, the walk. */
+#ifndef LHAPACK_LHAPACK_H
+#define LHAPACK_LHAPACK_H
+
+#include "header.h"
+#include "../pack/pack.h"
+#include "../platform/platform.h"
+
+enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_BAD_INPUT = 2, EXIT_NOT_WRITTEN = 3, EXIT_NO_MEMORY = 4 };
+static_assert((int)PATH_SIZE >= (int)ENTRY_PATH_SIZE, "a stored path fits a DOS path");
+/*
+ * The writer's codes are positive, so that the packing core hands them back
+ * unchanged. STORE_IT says that the packed data would take more room than
+ * the file stored.
+ */
+enum { WRITE_FAILED = 1, STORE_IT = 2 };
+
+/* The I/O buffer holds the packed data on its way to the archive, and the stored files' copies. */
+enum { BUFFER_SIZE = 16384, BUFFER_PARAGRAPHS = BUFFER_SIZE / 16 };
+/*
+ * The name store holds the entries of the directories being walked, each
+ * directory's sorted by name. A record of NAME_RECORD bytes keeps the name
+ * and its NUL, then what DOS found. The records fill 64 KB, and the entries
+ * of all the directories open at once must fit.
+ */
+enum {
+	NAME_ATTRIBUTE = 13,
+	NAME_TIME = 14,
+	NAME_DATE = 16,
+	NAME_SIZE = 18,
+	NAME_RECORD = 24,
+	NAMES_PARAGRAPHS = 4096,
+	NAME_RECORDS = 65536 / NAME_RECORD,
+};
+/* The archive's data may grow without bound while no file is being packed. */
+static const u32 NO_LIMIT = 0xffffffffu;
+/* DOS paths hold at most 64 characters, so a deeper tree cannot be reached. */
+enum { MAX_DEPTH = 32 };
+
+struct Archive {
+	PackWriter writer; /* first: the core hands back its address */
+	int handle;
+	u32 pos;   /* where the next flush writes */
+	u16 fill;  /* bytes waiting in the buffer */
+	u32 limit; /* the data may not reach past this position */
+	int error; /* a DOS error, ERROR_DISK_FULL for a short write, once one failed */
+};
+
+/* A directory being walked keeps its names' records, the next one and its path's length. */
+struct Level {
+	u16 first, next, end;
+	u8 path_len;
+};
+
+struct Job {
+	u8 method; /* 0 stored, else the digit of -lhN- */
+	u8 level;  /* header level */
+	u8 best;
+	const char *name;     /* the archive as named */
+	char self[PATH_SIZE]; /* its stored form, never packed into itself */
+	int self_flags;
+	Archive archive;
+	FarBlock buffer, names;
+	u16 names_top;
+	PackWork work;
+	u8 have_work;
+	unsigned files, dirs;
+	u32 original, packed;
+	char path[PATH_SIZE]; /* the entry being packed, as DOS opens it */
+	Level levels[MAX_DEPTH];
+	DirSearch search;
+};
+
+extern Job job;
+
+/* messages.cpp: what LHAPACK tells its user. */
+void say(const char *text);
+void say_number(u32 v);
+int failed(int code, const char *what, const char *detail, int err);
+void say_entry(const EntryHeader *h);
+
+/* command_line.cpp: the switches into job and the archive's name. */
+int read_command_line(char **words, unsigned n, unsigned *first);
+void archive_name(const char *name, char *out);
+
+/* archive.cpp: the archive written entry by entry, each header rewritten once its data is known. */
+int archive_write(PackWriter *writer, const u8 *data, u16 count);
+int archive_flush(Archive *a);
+int pack_directory_entry(const char *stored, u16 time, u16 date);
+int pack_file(const char *stored, u32 size);
+
+/* walk.cpp: the paths of the command line walked, each directory's names in order. */
+int stored_form(char *stored, int *flags);
+int pack_path(const char *arg);
+
+#endif
