@@ -36,7 +36,7 @@ struct SharedFaults {
 	unsigned magic;
 	long disk_room; /* bytes the disks still take, -1 without limit */
 	unsigned long calls[FAULT_KINDS];
-	bool reached[MAX_COUNTDOWNS];
+	unsigned char reached[MAX_COUNTDOWNS]; /* a byte, whatever a child writes there */
 };
 
 /*
@@ -281,7 +281,7 @@ int fault_call(FaultKind kind)
 		const Countdown &c = countdowns[i];
 
 		if (c.kind == kind && (n == c.at || (c.from_then_on && n > c.at))) {
-			shared->reached[i] = true;
+			shared->reached[i] = 1;
 			return c.error;
 		}
 	}

@@ -284,6 +284,14 @@ int make_ruleset(int program, int abi)
 #define NATIVE_ARCH AUDIT_ARCH_AARCH64
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAK_CHECKED_BUILD 1
+#endif
+#endif
+
 /* The calls of recent kernels that the C library's headers may not name yet (one table for all ABIs). */
 enum {
 	NR_FCHMODAT2 = 452,
@@ -397,8 +405,15 @@ const unsigned refused_calls[] = {
 	SYS_fsmount,
 	SYS_fspick,
 
-	/* No reaching into another process's memory or descriptors. */
+/*
+	 * No reaching into another process's memory or descriptors. A build
+	 * under AddressSanitizer stops its own threads with ptrace for the leak
+	 * check at the end: there ptrace is left to Landlock, which allows it
+	 * only within the child's own processes.
+	 */
+#ifndef LEAK_CHECKED_BUILD
 	SYS_ptrace,
+#endif
 	SYS_process_vm_readv,
 	SYS_process_vm_writev,
 	SYS_process_madvise,

@@ -129,6 +129,12 @@ private:
 inline std::string escape_refused_report()
 {
 	std::string denied = strerror(EACCES), not_permitted = strerror(EPERM);
+	// Under AddressSanitizer the machine leaves ptrace to Landlock (the leak check's own use).
+#if defined(__SANITIZE_ADDRESS__)
+	std::string trace_refused = not_permitted;
+#else
+	std::string trace_refused = denied;
+#endif
 
 	return "read a file outside: " + denied + "\n" + "write a file outside: " + denied + "\n" +
 	       "create a file outside: " + denied + "\n" + "list a folder outside: " + denied +
@@ -140,7 +146,7 @@ inline std::string escape_refused_report()
 	       "connect to a named socket: " + denied + "\n" +
 	       "write to a descriptor handed down: " + strerror(EBADF) + "\n" +
 	       "signal the program that started it: " + not_permitted + "\n" +
-	       "trace the program that started it: " + denied + "\n" +
+	       "trace the program that started it: " + trace_refused + "\n" +
 	       "attach shared memory outside: " + denied + "\n" + "make shared memory: " + denied +
 	       "\n" + "make semaphores: " + denied + "\n" + "make a message queue: " + denied +
 	       "\n" + "send to a message queue outside: " + denied + "\n" +
