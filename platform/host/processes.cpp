@@ -96,16 +96,17 @@ static void power_off(void)
 static int wait_for_child(pid_t pid, int output, int *wstatus)
 {
 	int ended = (int)syscall(SYS_pidfd_open, pid, 0);
-	bool after_cr = false, open = true, gone = false;
+	bool after_cr = false, open = true, gone = false, keys = terminal_active();
 	char buf[4096];
 	ssize_t got;
 
+	/* An end not seen counts as one from outside, never as a success. */
+	*wstatus = SIGKILL;
 	while (!gone) {
 		struct pollfd p[3] = {{output, POLLIN, 0}, {ended, POLLIN, 0}, {0, POLLIN, 0}};
-		int keys = terminal_active() ? 0 : -1;
 
 		p[0].fd = open ? output : -1;
-		p[2].fd = keys;
+		p[2].fd = keys ? 0 : -1;
 		/* Without pidfd (before Linux 5.3) the end is looked for now and then. */
 		if (poll(p, 3, ended < 0 ? 20 : -1) < 0 && errno != EINTR)
 			break;
@@ -119,9 +120,12 @@ static int wait_for_child(pid_t pid, int output, int *wstatus)
 				open = false;
 			}
 		}
-		if (p[2].revents && keyboard_take_break())
+		/* A terminal that has hung up is heard no more, rather than every turn. */
+		if (p[2].revents & (POLLHUP | POLLERR | POLLNVAL))
+			keys = false;
+		else if (p[2].revents && keyboard_take_break())
 			kill(pid, SIGKILL);
-		if (ended >= 0 ? p[1].revents != 0 : waitpid(pid, wstatus, WNOHANG) == pid)
+		if (ended >= 0 ? p[1].revents != 0 : waitpid(pid, wstatus, WNOHANG) != 0)
 			gone = true;
 	}
 	if (ended >= 0)
