@@ -102,6 +102,9 @@ static int wait_for_child(pid_t pid, int output, int *wstatus)
 
 	/* An end not seen counts as one from outside, never as a success. */
 	*wstatus = SIGKILL;
+	/* Keys the terminal's library has read already are not seen by poll. */
+	if (keys && keyboard_take_break())
+		kill(pid, SIGKILL);
 	while (!gone) {
 		struct pollfd p[3] = {{output, POLLIN, 0}, {ended, POLLIN, 0}, {0, POLLIN, 0}};
 
