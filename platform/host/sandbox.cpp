@@ -1,4 +1,4 @@
-/* The programs the emulated PC runs: started by descriptor, confined by Landlock to its drives. */
+/* The programs the emulated PC runs: started by descriptor, walled in to its drives, ended with what they leave. */
 #include "sandbox.h"
 
 #include <algorithm>
