@@ -67,7 +67,7 @@ void pack_work_free(PackWork *work);
 struct PackResult {
 	u32 original; /* bytes read */
 	u32 packed;   /* bytes written */
-	u16 crc;      /* CRC-16 of the bytes read (as lha/crc16.cpp makes it) */
+	u16 crc;      /* CRC-16 of the bytes read, as lzh/crc16.cpp makes it */
 };
 
 /*
