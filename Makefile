@@ -203,6 +203,7 @@ bench-lha: build dos
 bench-pack: build dos
 	build/host/bin/pack_bench
 	build/host/bin/lhapack_bench
+	build/host/bin/makeset_bench
 
 # The disk stage's figures: 200 archives against LHA.EXE run directly, long manifests.
 bench: build

@@ -28,10 +28,10 @@ kit_program(HOST lha DOS LHA.EXE BUDGET 16384 STATIC SOURCES ${LHA_SOURCES})
 kit_program(HOST lhapack DOS LHAPACK.EXE BUDGET 32768 STATIC SOURCES ${LHAPACK_SOURCES})
 # The set checker: a distribution set read with the installer's own manifest reader, its archives
 # tested by the decoding core.
-kit_program(HOST checkset DOS CHECKSET.EXE BUDGET 32768 SOURCES sets/checkset/checkset.cpp
-    install/manifest.cpp lha/names.cpp ${LHA_CORE_SOURCES})
+kit_program(HOST checkset DOS CHECKSET.EXE BUDGET 32768 STATIC SOURCES sets/checkset/checkset.cpp
+    install/manifest.cpp lha/names.cpp ${LHA_CORE_SOURCES} ${LZH_SOURCES})
 # MORVTEST.EXE of the sample set: on DOS a .COM program, which DOS runs whatever its extension.
-kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 SOURCES morvtest/morvtest.cpp)
+kit_program(HOST morvtest DOS MORVTEST.COM BUDGET 4096 STATIC SOURCES morvtest/morvtest.cpp)
 # Stands in for LHA.EXE and MORVTEST.EXE in the DOSBox tests.
 kit_program(DOS RECORD.COM BUDGET 65280 TEST SOURCES tests/dos/record.cpp)
 # Little memory left for the program it runs, in the DOSBox tests.

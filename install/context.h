@@ -7,6 +7,8 @@
 
 /* The installation directory that the path entry offers first. */
 #define DEFAULT_TARGET_PATH "\\MRV"
+/* The longest installation directory the path entry takes, its leading backslash counted. */
+enum { TARGET_PATH_LENGTH = 39 };
 
 struct InstallContext {
 	char target_drive[3];		 /* "C:": letter in upper case, then a colon */

@@ -6,10 +6,16 @@
 
 /*
  * A word holds at most 63 characters and a question 127: the disk stage's
- * texts, 64 and 128 bytes with their NUL. A question's line shows whole only
- * up to the screen's 80 columns.
+ * texts, 64 and 128 bytes with their NUL.
  */
 enum { MANIFEST_WORD_SIZE = 64, MANIFEST_QUESTION_SIZE = 128, MANIFEST_SCREEN_COLUMNS = 80 };
+/*
+ * A question stands centred on one row, every byte of it a character (a
+ * line break too), and its answer's echo lands just right of it: a question
+ * of n characters ends its echo in column 40 + (n + 1) / 2, so that 78 of
+ * them leave the echo in the row's last column.
+ */
+enum { MANIFEST_QUESTION_WIDTH = 2 * (MANIFEST_SCREEN_COLUMNS / 2 - 1) };
 
 /*
  * Each disk carries its manifest in its root under its number: DDISK001.ID

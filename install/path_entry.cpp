@@ -5,7 +5,7 @@
 
 enum { FIELD_ROW = 12, FIELD_COL = 30, QUESTION_ROW = 14 };
 /* The longest path the field takes, and so the longest installation path. */
-enum { PATH_CAPACITY = 39 };
+enum { PATH_CAPACITY = TARGET_PATH_LENGTH };
 
 /* Columns 30 to 77: wider than any path the field can hold. */
 static const char field_blanks[] = "                                                ";

@@ -5,31 +5,6 @@
 EntryDecoder decoder;
 Tables tables;
 
-/* The methods the core decodes, and what each needs of the window and the bit input. */
-enum { STORED, LH1, LH5, LZS, LZ5 };
-
-/* -lh4- to -lh7-: how many position codes, and the bits that count them (-lh4- as -lh5-, as lhasa). */
-struct Method {
-	char id[4]; /* between the dashes */
-	u8 kind;
-	u8 np;
-	u8 pbit;
-};
-
-// clang-format off
-static const Method methods[] = {
-	{ "lh0", STORED, 0, 0 },
-	{ "lz4", STORED, 0, 0 },
-	{ "lh1", LH1, 0, 0 },
-	{ "lh4", LH5, 14, 4 },
-	{ "lh5", LH5, 14, 4 },
-	{ "lh6", LH5, 16, 5 },
-	{ "lh7", LH5, 17, 5 },
-	{ "lzs", LZS, 0, 0 },
-	{ "lz5", LZ5, 0, 0 },
-};
-// clang-format on
-
 u8 data_refill(void)
 {
 	LhaInput *in = decoder.in;
@@ -57,10 +32,10 @@ void hand_on(void)
 	u16 to_end = (u16)(0 - from);
 	int err = 0;
 
-	/* Bits of the padding taken: the data was cut short. */
+	/* The decoder took bits of the padding, so the data was cut short. */
 	if (decoder.padding * 8 > decoder.bit_count && !decoder.error)
 		decoder.error = LHA_CORRUPT;
-	/* What a last match decoded past the file's end stays in the window. */
+	/* What a last match decoded past the file's end stays in the window, unwritten. */
 	if (n > decoder.left)
 		n = (u16)decoder.left;
 	/*
@@ -72,7 +47,7 @@ void hand_on(void)
 	decoder.handed_on = (u16)(from + n);
 	decoder.left -= n;
 	decoder.hand_on_after = decoder.left < HAND_ON_AT ? (u16)decoder.left : (u16)HAND_ON_AT;
-	/* A range never runs across the end of the window: split where it wraps. */
+	/* A range never runs across the end of the window, so it is split where the window wraps. */
 	if (from && n > to_end) {
 		err = decoder.out->write(decoder.out, decoder.window, from, to_end);
 		from = 0;
@@ -115,7 +90,7 @@ u8 history_spaces(u16)
 	return ' ';
 }
 
-/* -lh0- and -lz4-: the data is the file, handed on straight from the input buffer. */
+/* -lh0- and -lz4- store the file as it is: it is handed on straight from the input buffer. */
 static void copy_stored(void)
 {
 	LhaInput *in = decoder.in;
@@ -139,33 +114,18 @@ static void copy_stored(void)
 	}
 }
 
-static const Method *find_method(const char *name)
-{
-	unsigned i;
-
-	if (name[0] != '-' || name[4] != '-')
-		return 0;
-	for (i = 0; i < ARRAY_SIZE(methods); i++) {
-		const Method *m = &methods[i];
-
-		if (m->id[0] == name[1] && m->id[1] == name[2] && m->id[2] == name[3])
-			return m;
-	}
-	return 0;
-}
-
 int lha_method_known(const char *method)
 {
-	return find_method(method) != 0;
+	return lzh_method(method) != 0;
 }
 
 int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 {
-	const Method *m;
+	const LzhMethod *m;
 
 	if (h->flags & (LHA_DIRECTORY | LHA_SYMLINK))
 		return LHA_OK;
-	m = find_method(h->method);
+	m = lzh_method(h->method);
 	if (!m)
 		return LHA_UNKNOWN_METHOD;
 	decoder.in = in;
@@ -183,20 +143,20 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 	decoder.error = 0;
 	decoder.taken_from = in->pos;
 	decoder.data_stop = in->pos;
-	if (m->kind == STORED) {
+	if (m->family == LZH_STORED) {
 		copy_stored();
 		return decoder.error;
 	}
 	if (!decoder.left)
 		return LHA_OK;
-	switch (m->kind) {
-	case LH1:
+	switch (m->family) {
+	case LZH_LH1:
 		decode_lh1();
 		break;
-	case LH5:
+	case LZH_LH5:
 		decode_lh5(m->np, m->pbit);
 		break;
-	case LZS:
+	case LZH_LZS:
 		decode_lzs();
 		break;
 	default:
@@ -204,7 +164,7 @@ int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out)
 		break;
 	}
 	hand_on();
-	/* Taken from the buffer since the last refill: the rest of the data is left to skip. */
+	/* The data taken since the last refill is counted off, so that the rest is left to skip. */
 	in->data_left -= (u16)(in->pos - decoder.taken_from);
 	return decoder.error;
 }

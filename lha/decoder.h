@@ -13,19 +13,19 @@
  */
 enum { HAND_ON_AT = 0x8000 };
 
-/* Zero bytes fed in beyond the entry's data before decoding is given up as cut short. */
+/* Decoding gives up as cut short once it has fed in this many zero bytes past the data. */
 enum { PADDING_LIMIT = 4 };
 
 /*
- * The bits of input not yet taken, the first at the top. The host's is 64
- * bits wide, so that one refill of whole bytes serves a code, its position
- * and the position's further bits; the DOS build's 32, which a 16-bit
- * machine already shifts in two registers.
+ * The bits of input not yet taken, the first at the top. The host's fast
+ * paths keep 64, so that one refill of whole bytes serves a code, its
+ * position and the position's further bits. The portable code keeps 32,
+ * which a 16-bit machine already shifts in two registers.
  */
-#if PLATFORM_DOS
-typedef u32 BitBuffer;
-#else
+#if LZH_FAST_PATHS
 typedef unsigned long long BitBuffer;
+#else
+typedef u32 BitBuffer;
 #endif
 enum { BIT_BUFFER_BITS = sizeof(BitBuffer) * 8 };
 
@@ -57,13 +57,13 @@ extern EntryDecoder decoder;
 
 /*
  * The small steps below are inline rather than static inline: the host
- * build inlines them into the loops, the DOS build (optimised for size)
- * keeps one copy of each, which the linker folds together.
+ * build inlines them into the loops, and the DOS build (optimised for
+ * size) keeps one copy of each, which the linker folds together.
  */
 
 u8 data_refill(void);
 
-/* The entry's next byte of data; past its end, zeros, counted in padding. */
+/* Gives the entry's next byte of data; past its end it gives zeros and counts them in padding. */
 inline u8 data_byte(void)
 {
 	LhaInput *in = decoder.in;
@@ -73,7 +73,7 @@ inline u8 data_byte(void)
 	return far_get(in->buffer, in->pos++);
 }
 
-/* At least n bits (n <= 25) in the bit buffer. */
+/* Makes sure that the bit buffer holds at least n bits (n <= 25). */
 inline void bits_need(u8 n)
 {
 	while (decoder.bit_count < n) {
@@ -82,7 +82,7 @@ inline void bits_need(u8 n)
 	}
 }
 
-/* The next n bits (1 <= n <= 25) without taking them. */
+/* Gives the next n bits (1 <= n <= 25) without taking them. */
 inline u16 bits_peek(u8 n)
 {
 	bits_need(n);
@@ -95,7 +95,7 @@ inline void bits_drop(u8 n)
 	decoder.bit_count = (u8)(decoder.bit_count - n);
 }
 
-/* The next n bits (1 <= n <= 16), taken. */
+/* Takes the next n bits (1 <= n <= 16). */
 inline u16 bits_get(u8 n)
 {
 	u16 v = bits_peek(n);
@@ -107,7 +107,7 @@ inline u16 bits_get(u8 n)
 /* Hands the window's decoded bytes on to the writer, up to the file's end. */
 void hand_on(void);
 
-/* One decoded byte into the window. */
+/* Puts one decoded byte into the window. */
 inline void put_literal(u8 c)
 {
 	far_put(decoder.window, decoder.window_pos++, c);
@@ -115,19 +115,19 @@ inline void put_literal(u8 c)
 		hand_on();
 }
 
-/* len bytes from distance back (1 to 65536, as 0 to 65535 in dist - 1). */
+/* Copies len bytes from a distance back (1 to 65536, given as 0 to 65535 in dist_minus_1). */
 void put_match(u16 dist_minus_1, u16 len);
 
-/* Before the first byte, the methods' decoders find spaces; -lz5- has a history of its own. */
+/* Before the first byte the methods find spaces, except -lz5-, which has a history of its own. */
 u8 history_spaces(u16 offset);
 
 /*
- * A canonical Huffman code: codes up to bits long straight from a lookup
- * table of 1 << bits entries, longer ones (rare) by comparing the next 16
- * bits with where each length's codes begin. An entry holds the symbol
- * over the code's length, so that the length is used without a shift.
+ * A canonical Huffman code decodes codes up to bits long straight from a
+ * lookup table of 1 << bits entries, and the rare longer ones by comparing
+ * the next 16 bits with where each length's codes begin. An entry holds the
+ * symbol over the code's length, so that the length is used without a shift.
  */
-enum { MAX_CODE_BITS = 16, ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
+enum { ENTRY_SYMBOL_SHIFT = 5, ENTRY_LENGTH = 0x1f };
 enum { ENTRY_LONG = 0xfffe, ENTRY_BAD = 0xffff };
 
 struct Huffman {
@@ -138,20 +138,20 @@ struct Huffman {
 	u8 bits;
 };
 
-/* 0, or LHA_CORRUPT for lengths that claim more codes than there are. */
+/* Gives 0, or LHA_CORRUPT for lengths that claim more codes than there are. */
 int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits);
-/* Every code decodes to symbol, taking no bits. */
+/* Makes every code decode to symbol, taking no bits. */
 void huffman_single(Huffman *t, u16 symbol, u8 bits);
-/* The entry of a code longer than the lookup's, from the next 16 bits; ENTRY_BAD for none. */
+/* Finds the entry of a code longer than the lookup's from the next 16 bits, or ENTRY_BAD. */
 u16 huffman_long(const Huffman *t, u16 next);
 
-/* The lookup's entry for the code at the top of next. */
+/* Gives the lookup's entry for the code at the top of next. */
 inline u16 huffman_entry(const u16 *lookup, u8 bits, BitBuffer next)
 {
 	return lookup[next >> (BIT_BUFFER_BITS - bits)];
 }
 
-/* The next symbol; an unused code of an incomplete code sets decoder.error. */
+/* Decodes the next symbol. An unused code of an incomplete code sets decoder.error. */
 inline u16 huffman_decode(const Huffman *t)
 {
 	u16 e;
@@ -168,17 +168,17 @@ inline u16 huffman_decode(const Huffman *t)
 	return e >> ENTRY_SYMBOL_SHIFT;
 }
 
-/* -lh4- to -lh7-: 510 literal and length symbols, up to 19 for positions and code lengths. */
-enum { NC = 256 + 256 - 2, NT = 19, C_BITS = 12, P_BITS = 8 };
-#if !PLATFORM_DOS
-/* The host's lookup of what a code and the next begin with: short, so that a block makes it soon. */
+/* These are the lookups' widths: -lh5-'s literal and length code's, and the small codes'. */
+enum { C_BITS = 12, P_BITS = 8 };
+#if LZH_FAST_PATHS
+/* The host's lookup of two codes at once is short, so that each block makes it soon. */
 enum { FAST_BITS = 10 };
 #endif
 
 struct Lh5Tables {
 	u16 symbol_lookup[1 << C_BITS];
-#if !PLATFORM_DOS
-	u32 fast_lookup[1 << FAST_BITS]; /* one lookup, two codes at once: see lh5.cpp */
+#if LZH_FAST_PATHS
+	u32 fast_lookup[1 << FAST_BITS]; /* one lookup, two codes at once: see lh5_fast.cpp */
 #endif
 	u16 small_lookup[1 << P_BITS]; /* first the code lengths' code, then the positions' */
 	u16 symbol_sorted[NC];
@@ -188,7 +188,7 @@ struct Lh5Tables {
 	Huffman symbol, small;
 };
 
-/* -lh1-: the adaptive code's tree of 314 leaves, and the positions' fixed code. */
+/* -lh1- keeps the adaptive code's tree of 314 leaves, and the positions' fixed code. */
 enum { LH1_SYMBOLS = 256 + 60 - 2, LH1_NODES = 2 * LH1_SYMBOLS - 1, LH1_ROOT = LH1_NODES - 1 };
 
 struct Lh1Tables {
@@ -209,7 +209,7 @@ union Tables {
 
 extern Tables tables;
 
-/* The methods: each decodes until the writer has had the file (left 0) or error is set. */
+/* Each method decodes until the writer has had the file (left is 0) or error is set. */
 void decode_lh1(void);
 void decode_lh5(u8 np, u8 pbit);
 void decode_lzs(void);

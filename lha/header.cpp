@@ -1,27 +1,7 @@
 /* Entry headers of levels 0 to 3, read as a stream with their checksum and CRC. */
 #include "input.h"
 
-enum {
-	EXT_COMMON = 0x00, /* the header's CRC */
-	EXT_NAME = 0x01,
-	EXT_DIRECTORY = 0x02, /* components separated by 0xFF */
-	EXT_ATTRIBUTE = 0x40,
-	EXT_UNIX_MODE = 0x50,
-};
-
-enum { UNIX_TYPE_MASK = 0xf000, UNIX_SYMLINK = 0xa000 };
-
-/*
- * Bytes every level has, the level last; levels 2 and 3 go on with the
- * CRC, the OS and (level 3) the header size up to the first extension's
- * size field.
- */
-enum { BASE_SIZE = 21, LEVEL2_BASE = 26, LEVEL3_BASE = 32, LEVEL3_WORD = 4 };
-
-/* 1970-01-01 to 1980-01-01, where DOS dates begin. */
-enum { SECONDS_TO_1980 = 315532800, DAYS_TO_1980 = 3652 };
-
-/* What one header read gathers besides the record itself. */
+/* A header's reading gathers these besides the record itself. */
 struct Parse {
 	LhaInput *in;
 	u16 crc; /* over every byte of the header, its CRC field as zeros */
@@ -41,8 +21,6 @@ struct Parse {
 
 static Parse p;
 
-static const u8 month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 static u8 next(void)
 {
 	int c = input_byte(p.in);
@@ -61,7 +39,7 @@ static u8 next(void)
 	return b;
 }
 
-/* Little-endian, as every field of the format is. */
+/* Reads a little-endian field, as every field of the format is. */
 static u32 next_le(u8 bytes)
 {
 	u32 v = 0;
@@ -80,7 +58,7 @@ static void pass_over(u32 n)
 	}
 }
 
-/* A name field into buf, cut to its size; what does not fit is read and dropped. */
+/* Reads a name field into buf; what does not fit is read, dropped and marked as cut. */
 static void read_text(char *buf, u32 len, LhaHeader *h)
 {
 	u16 n = 0;
@@ -123,10 +101,10 @@ static void read_extension(u8 type, u32 len, LhaHeader *h)
 }
 
 /*
- * The chain of extended headers, each ending in the next one's size (2
- * bytes, level 3: 4); size 0 ends it. limit, when not 0, is the header's
- * whole size, which no extension may pass. The bytes the chain took are
- * added to *total. 0, or LHA_BAD_HEADER.
+ * Reads the chain of extended headers. Each ends in the next one's size (2
+ * bytes, at level 3 4), and a size of 0 ends the chain. limit, when not 0,
+ * is the header's whole size, which no extension may pass. The bytes the
+ * chain took are added to *total. It gives 0, or LHA_BAD_HEADER.
  */
 static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHeader *h)
 {
@@ -143,41 +121,10 @@ static int read_extensions(u32 size, u8 size_bytes, u32 limit, u32 *total, LhaHe
 	return 0;
 }
 
-/* 2100 is the one year in range that is not a leap year though divisible by 4. */
-static u8 leap(u16 year)
-{
-	return !(year & 3) && year != 2100;
-}
-
-/* Unix time as a DOS date and time, in UTC; before 1980 it is 1980-01-01 00:00. */
-static void set_dos_time(LhaHeader *h, u32 t)
-{
-	u16 days, year = 1980, length, minutes;
-	u8 month = 0;
-
-	if (t < SECONDS_TO_1980)
-		t = SECONDS_TO_1980;
-	/* 2^32 seconds are under 50,000 days. */
-	days = (u16)(t / 86400 - DAYS_TO_1980);
-	t %= 86400;
-	while (days >= (length = (u16)(365 + leap(year)))) {
-		days = (u16)(days - length);
-		year++;
-	}
-	while (days >= (length = (u16)(month_days[month] + (month == 1 && leap(year))))) {
-		days = (u16)(days - length);
-		month++;
-	}
-	minutes = (u16)(t / 60);
-	h->dos_date = (u16)((year - 1980) << 9 | (month + 1) << 5 | (days + 1));
-	h->dos_time = (u16)((minutes / 60) << 11 | (minutes % 60) << 5 |
-			    (u16)(t - minutes * 60u) / 2);
-}
-
 /*
- * Separators as DOS writes them: '\' for '/' and for separator, which is
- * the directory field's 0xFF there and '\' in names (0xFF in a name is a
- * character of it).
+ * Appends src, its separators written as DOS writes them: '\' for '/' and
+ * for separator, which is 0xFF in the directory field and '\' in names
+ * (where 0xFF is a character of the name).
  */
 static char *append_path(char *dst, char *end, const char *src, char separator, u8 *flags)
 {
@@ -195,7 +142,7 @@ static char *append_path(char *dst, char *end, const char *src, char separator, 
 	return dst;
 }
 
-/* The record's path from the directory and name fields, and what kind of entry it is. */
+/* Makes the record's path from the directory and name fields, and its kind of entry. */
 static void finish_names(LhaHeader *h)
 {
 	char *name = p.name, *link = 0, *d = h->path, *end = h->path + LHA_PATH_SIZE - 1;
@@ -210,7 +157,7 @@ static void finish_names(LhaHeader *h)
 				break;
 			}
 	name = p.name;
-	d = append_path(d, end, p.dir, (char)0xff, &h->flags);
+	d = append_path(d, end, p.dir, (char)LZH_DIRECTORY_SEPARATOR, &h->flags);
 	if (d != h->path && d[-1] != '\\' && *name && d != end)
 		*d++ = '\\';
 	d = append_path(d, end, name, '\\', &h->flags);
@@ -230,16 +177,16 @@ static void finish_names(LhaHeader *h)
 	}
 }
 
-/* Levels 0 and 1: the base header is size bytes, summed from the third on into checksum. */
+/* Reads levels 0 and 1, whose base header of size bytes sums from the third on to checksum. */
 static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 {
-	u16 at = BASE_SIZE + 1;
+	u16 at = LZH_BASE_SIZE + 1;
 	u32 first = 0;
 	u8 len, tail = h->level ? 5 : 0;
 	int err = 0;
 
 	len = next();
-	/* The name, then the level 1 tail: CRC, OS, next size; level 0's CRC may be missing. */
+	/* The name comes first, then level 1's CRC, OS and next size; level 0 may lack its CRC. */
 	if (at + len + tail > size)
 		return LHA_NOT_HEADER;
 	read_text(p.name, len, h);
@@ -252,8 +199,8 @@ static int read_level01(LhaHeader *h, u16 size, u8 checksum, u32 *ext_total)
 		h->os_id = next();
 		at++;
 	}
-	if (!tail && h->os_id == 'U' && size - at >= 7) {
-		/* Unix LHA's extension of level 0: version, time, then the mode. */
+	if (!tail && h->os_id == LZH_OS_UNIX && size - at >= 7) {
+		/* Unix LHA extends level 0 with its version, the time and then the mode. */
 		pass_over(5);
 		p.mode = (u16)next_le(2);
 		p.have_mode = 1;
@@ -284,9 +231,9 @@ static void clear(void *mem, u16 n)
 }
 
 /*
- * The fields in the order they come. The first two bytes are the header's
- * size and checksum at levels 0 and 1, its size at level 2 and the width
- * of the size fields at level 3.
+ * Reads the fields in the order they come. The first two bytes are the
+ * header's size and checksum at levels 0 and 1, its size at level 2 and
+ * the width of the size fields at level 3.
  */
 int lha_read_header(LhaInput *in, LhaHeader *h)
 {
@@ -327,19 +274,19 @@ int lha_read_header(LhaInput *in, LhaHeader *h)
 		if (err == LHA_NOT_HEADER)
 			return err;
 	} else {
-		set_dos_time(h, stamp);
+		lzh_dos_time(stamp, &h->dos_date, &h->dos_time);
 		p.summing = 0;
 		h->crc = (u16)next_le(2);
 		h->os_id = next();
 		if (h->level == 2) {
-			if (size < LEVEL2_BASE)
+			if (size < LZH_LEVEL2_SIZE)
 				return LHA_NOT_HEADER;
 			err = read_extensions(next_le(2), 2, size, &ext_total, h);
 		} else {
-			if (size != LEVEL3_WORD)
+			if (size != LZH_LEVEL3_WORD)
 				return LHA_NOT_HEADER;
 			size = next_le(4);
-			if (size < LEVEL3_BASE)
+			if (size < LZH_LEVEL3_SIZE)
 				return LHA_NOT_HEADER;
 			err = read_extensions(next_le(4), 4, size, &ext_total, h);
 		}

@@ -48,7 +48,7 @@ int huffman_build(Huffman *t, const u8 *lengths, u16 count, u8 bits)
 			t->sorted[t->base[len]++] = i;
 		}
 	}
-	/* base counted on past each length's symbols: back to where they begin. */
+	/* The fill above moved base past each length's symbols; this puts it back where they begin. */
 	for (len = (u8)(t->bits + 1); len <= MAX_CODE_BITS; len++)
 		t->base[len] = (u16)(t->base[len] - n[len]);
 	return 0;

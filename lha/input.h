@@ -4,10 +4,10 @@
 
 #include "lha.h"
 
-/* Reads the next buffer full: the number of bytes now buffered, 0 at the end of the file. */
+/* Reads the next buffer full and gives the bytes now buffered, 0 at the end of the file. */
 u16 input_fill(LhaInput *in);
 
-/* The next byte, or -1 at the end of the file. */
+/* Gives the next byte, or -1 at the end of the file. */
 inline int input_byte(LhaInput *in)
 {
 	if (in->pos == in->end && !input_fill(in))

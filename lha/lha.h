@@ -1,9 +1,8 @@
-/* The LHA decoding core: archive input, entry headers, the methods' decoders and CRC-16. */
+/* The LHA decoding core: archive input, entry headers and the methods' decoders. */
 #ifndef LHA_LHA_H
 #define LHA_LHA_H
 
-#include "../platform/types.h"
-#include "../platform/far.h"
+#include "../lzh/lzh.h"
 
 /*
  * One archive at a time: the core keeps the state of the entry being
@@ -87,15 +86,13 @@ struct LhaInput {
 
 void lha_input_init(LhaInput *in, LhaReader *reader, FarBlock block);
 
-enum { LHA_PATH_SIZE = 128 };
-
 enum {
 	LHA_DIRECTORY = 1, /* -lhd-: a directory, no data */
 	LHA_SYMLINK = 2,   /* a Unix symbolic link (lha_link_target gives its target) */
 	LHA_NAME_CUT = 4,  /* path was longer than its buffer and has been cut */
 };
 
-/* One entry's header, whatever its level. */
+/* The record holds one entry's header, whatever its level. */
 struct LhaHeader {
 	char method[6];		/* "-lh5-", NUL-terminated */
 	u8 level;		/* 0 to 3 */
@@ -132,11 +129,7 @@ void lha_link_target(char *out, u16 size);
  */
 int lha_decode(LhaInput *in, const LhaHeader *h, LhaWriter *out);
 
-/* 1 when lha_decode knows the method ("-lh5-"), so that a file is not emptied for nothing. */
+/* Gives 1 when lha_decode knows the method ("-lh5-"), so that no file is emptied for nothing. */
 int lha_method_known(const char *method);
-
-/* The CRC-16 of LHA and ARC (polynomial 0xA001 reflected), started from 0. */
-u16 crc16(u16 crc, const void *data, u16 count);
-u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count);
 
 #endif

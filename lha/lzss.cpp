@@ -7,10 +7,10 @@
  * multiple of the ring, window offset q is ring position (start + q) mod
  * size throughout, and the ring's first contents stand before offset 0.
  */
-enum { LZS_RING = 2048, LZS_START = LZS_RING - 17, LZS_THRESHOLD = 2 };
-enum { LZ5_RING = 4096, LZ5_START = LZ5_RING - 18, LZ5_THRESHOLD = 3 };
+enum { LZS_RING = 1 << LZS_WINDOW_BITS, LZS_START = LZS_RING - 17, LZS_THRESHOLD = 2 };
+enum { LZ5_RING = 1 << LZ5_WINDOW_BITS, LZ5_START = LZ5_RING - 18, LZ5_THRESHOLD = 3 };
 
-/* The ring position at, as a distance back from the next byte. */
+/* Gives ring position at as a distance back from the next byte. */
 static u16 back_to(u16 at, u16 start, u16 ring)
 {
 	u16 r = (u16)((start + decoder.window_pos) & (ring - 1));

@@ -1,6 +1,6 @@
 /* LHAPACK's archive writer: each entry's header, its data packed or stored, the header rewritten. */
 #include "lhapack.h"
-#include "../lha/lha.h"
+#include "../lzh/lzh.h"
 
 struct Source {
 	PackReader reader; /* first, as in Archive */

@@ -1,20 +1,6 @@
 /* Entry headers of levels 0, 1 and 2, written field by field as the format lays them out. */
 #include "header.h"
-#include "../lha/lha.h"
-
-enum {
-	EXT_COMMON = 0x00, /* the header's CRC */
-	EXT_NAME = 0x01,
-	EXT_DIRECTORY = 0x02, /* components each ended by 0xFF */
-};
-
-enum { OS_MSDOS = 'M' };
-enum { DIR_SEPARATOR = 0xff };
-
-/* 1970-01-01 to 1980-01-01: level 2 keeps Unix time, which the decoder reads as UTC. */
-enum { DAYS_TO_1980 = 3652 };
-
-static const u16 days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+#include "../platform/platform.h"
 
 struct Out {
 	u8 *bytes;
@@ -48,27 +34,7 @@ static void set_le(u8 *at, u32 v, unsigned bytes)
 	}
 }
 
-/* The DOS date and time as seconds since 1970, read as UTC: the decoder's conversion undone. */
-static u32 unix_time(u16 date, u16 time)
-{
-	u16 year = (u16)(1980 + (date >> 9)), y;
-	u8 month = (u8)((date >> 5) & 15), day = (u8)(date & 31);
-	u32 days = DAYS_TO_1980;
-
-	if (month < 1 || month > 12)
-		month = 1;
-	if (day < 1)
-		day = 1;
-	for (y = 1980; y < year; y++)
-		days += 365 + (!(y & 3) && y != 2100);
-	days += days_before_month[month - 1] + day - 1;
-	if (month > 2 && !(year & 3) && year != 2100)
-		days++;
-	return days * 86400 + (u32)(time >> 11) * 3600 + ((time >> 5) & 63) * 60u +
-	       (time & 31) * 2u;
-}
-
-/* Where the last component of path begins. */
+/* Gives where the last component of path begins. */
 static unsigned name_start(const char *path)
 {
 	unsigned i, start = 0;
@@ -88,29 +54,34 @@ static unsigned length(const char *s)
 	return n;
 }
 
-/* The directory extension's body: each component of path's first n bytes ended by 0xFF. */
+/* Writes the directory extension's body: each part of path's first n bytes, ended by 0xFF. */
 static void put_directory(Out *o, const char *path, unsigned n)
 {
 	unsigned i;
 
 	for (i = 0; i < n; i++)
-		put(o, path[i] == '\\' ? (u8)DIR_SEPARATOR : (u8)path[i]);
+		put(o, path[i] == '\\' ? (u8)LZH_DIRECTORY_SEPARATOR : (u8)path[i]);
 	if (n && path[n - 1] != '\\')
-		put(o, DIR_SEPARATOR);
+		put(o, LZH_DIRECTORY_SEPARATOR);
 }
 
-/* The fields every level begins with, after the first two bytes. */
+/* Writes the fields every level begins with, at their offsets after the first two bytes. */
 static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 {
-	put_text(o, e->method, 5);
-	put_le(o, packed, 4);
-	put_le(o, e->original, 4);
-	put_le(o, stamp, 4);
-	put(o, e->attribute);
-	put(o, e->level);
+	u8 *b = o->bytes;
+	unsigned i;
+
+	for (i = 0; i < 5; i++)
+		b[LZH_METHOD_AT + i] = (u8)e->method[i];
+	set_le(b + LZH_PACKED_AT, packed, 4);
+	set_le(b + LZH_ORIGINAL_AT, e->original, 4);
+	set_le(b + LZH_STAMP_AT, stamp, 4);
+	b[LZH_ATTRIBUTE_AT] = e->attribute;
+	b[LZH_LEVEL_AT] = e->level;
+	o->n = LZH_BASE_SIZE;
 }
 
-/* Levels 0 and 1: the size byte and the checksum over everything after them. */
+/* Levels 0 and 1 begin with their size and a checksum over everything after these two bytes. */
 static void close_level01(Out *o)
 {
 	unsigned i;
@@ -127,9 +98,8 @@ static unsigned level0(const EntryHeader *e, Out *o)
 	unsigned n = length(e->path), dir = e->directory;
 	u32 stamp = (u32)e->date << 16 | e->time;
 
-	o->n = 2;
 	put_common(o, e, e->packed, stamp);
-	/* The whole path in the name; a directory's with its closing separator. */
+	/* The name holds the whole path; a directory's ends with its separator. */
 	put(o, (u8)(n + dir));
 	put_text(o, e->path, n);
 	if (dir)
@@ -147,12 +117,11 @@ static unsigned level1(const EntryHeader *e, Out *o)
 	/* The directory extension, when there is one, counts as packed data at this level. */
 	if (start)
 		ext = 3 + start + (e->path[start - 1] != '\\');
-	o->n = 2;
 	put_common(o, e, e->packed + ext, (u32)e->date << 16 | e->time);
 	put(o, (u8)name);
 	put_text(o, e->path + start, name);
 	put_le(o, e->crc, 2);
-	put(o, OS_MSDOS);
+	put(o, LZH_OS_MSDOS);
 	put_le(o, ext, 2);
 	close_level01(o);
 	if (ext) {
@@ -169,10 +138,9 @@ static unsigned level2(const EntryHeader *e, Out *o)
 	unsigned name = length(e->path) - start, crc_at;
 	u32 size;
 
-	o->n = 2;
-	put_common(o, e, e->packed, unix_time(e->date, e->time));
+	put_common(o, e, e->packed, lzh_unix_time(e->date, e->time));
 	put_le(o, e->crc, 2);
-	put(o, OS_MSDOS);
+	put(o, LZH_OS_MSDOS);
 	put_le(o, 5, 2);
 	put(o, EXT_COMMON);
 	crc_at = o->n;
@@ -186,7 +154,7 @@ static unsigned level2(const EntryHeader *e, Out *o)
 		put_directory(o, e->path, start);
 	}
 	put_le(o, 0, 2);
-	/* A size whose low byte is 0 would read as the end of the archive: one byte of padding. */
+	/* A size whose low byte is 0 would read as the end of the archive, so a pad byte follows. */
 	if (!(o->n & 0xff))
 		put(o, 0);
 	size = o->n;

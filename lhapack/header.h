@@ -2,24 +2,21 @@
 #ifndef LHAPACK_HEADER_H
 #define LHAPACK_HEADER_H
 
-#include "../platform/types.h"
+#include "../lzh/lzh.h"
 
-enum {
-	ENTRY_PATH_SIZE = 128, /* as the decoder's LHA_PATH_SIZE: a DOS path fits with room */
-	/* The largest header: level 2's base, CRC, name and directory extensions, a pad byte. */
-	HEADER_MAX = 26 + 5 + 3 + 3 + ENTRY_PATH_SIZE + 1,
-};
+/* The largest header has level 2's base, CRC, name and directory extensions, and a pad byte. */
+enum { HEADER_MAX = LZH_LEVEL2_SIZE + 5 + 3 + 3 + LHA_PATH_SIZE + 1 };
 
-/* One entry, as it is to be stored. */
+/* The record says how one entry is to be stored. */
 struct EntryHeader {
-	char method[6];		    /* "-lh5-", "-lh0-", "-lhd-" */
-	u8 directory;		    /* a -lhd- entry: path names the directory */
-	u8 level;		    /* 0, 1 or 2 */
-	u8 attribute;		    /* DOS's: read-only, hidden, system, directory, archive */
-	u16 time, date;		    /* the DOS words */
-	u16 crc;		    /* of the original bytes */
-	u32 packed, original;	    /* packed: the data alone, whatever the level */
-	char path[ENTRY_PATH_SIZE]; /* DOS names separated by '\' */
+	char method[6];		  /* "-lh5-", "-lh0-", "-lhd-" */
+	u8 directory;		  /* a -lhd- entry: path names the directory */
+	u8 level;		  /* 0, 1 or 2 */
+	u8 attribute;		  /* DOS's: read-only, hidden, system, directory, archive */
+	u16 time, date;		  /* the DOS words */
+	u16 crc;		  /* of the original bytes */
+	u32 packed, original;	  /* packed: the data alone, whatever the level */
+	char path[LHA_PATH_SIZE]; /* DOS names separated by '\' */
 };
 
 /*

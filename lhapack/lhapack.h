@@ -7,7 +7,7 @@
 #include "../platform/platform.h"
 
 enum { EXIT_OK = 0, EXIT_USAGE = 1, EXIT_BAD_INPUT = 2, EXIT_NOT_WRITTEN = 3, EXIT_NO_MEMORY = 4 };
-static_assert((int)PATH_SIZE >= (int)ENTRY_PATH_SIZE, "a stored path fits a DOS path");
+static_assert((int)PATH_SIZE >= (int)LHA_PATH_SIZE, "a stored path fits a DOS path");
 /*
  * The writer's codes are positive, so that the packing core hands them back
  * unchanged. STORE_IT says that the packed data would take more room than

@@ -3,11 +3,7 @@
 #define PACK_ENCODE_H
 
 #include "pack.h"
-
-enum { MIN_MATCH = 3, MAX_MATCH = 256 };
-/* 256 literals and 254 lengths; up to 19 code-length or position symbols (-lh7-: 17). */
-enum { NC = 256 + MAX_MATCH - MIN_MATCH + 1, NT = 19, NP_MAX = 17, MAX_CODE_BITS = 16 };
-enum { TBIT = 5, CBIT = 9 };
+#include "../lzh/lzh.h"
 
 /*
  * The input is read into a 64 KB ring in steps of READ_SIZE, never more than

@@ -13,7 +13,7 @@ int pack_work_alloc(PackWork *work, u8 level)
 		return PACK_NO_MEMORY;
 	if (level != PACK_BEST)
 		return PACK_OK;
-	/* As many blocks as there are, up to the most it can use; it needs one for its matches. */
+	/* The best level takes as many blocks as there are, up to its most, and needs one for matches. */
 	while (work->cache_blocks < PACK_CACHE_BLOCKS &&
 	       !far_alloc(4096, &work->cache[work->cache_blocks], &largest))
 		work->cache_blocks++;
@@ -54,27 +54,18 @@ void stats_clear(BlockStats *s)
 int pack_data(PackWork *work, u8 method, PackReader *in, PackWriter *out, u32 limit,
 	      PackResult *result)
 {
+	char name[] = {'-', 'l', 'h', (char)('0' + method), '-', 0};
+	const LzhMethod *m;
+
 	result->original = result->packed = 0;
 	result->crc = 0;
-	switch (method) {
-	case PACK_LH5:
-		enc.np = 14;
-		enc.pbit = 4;
-		enc.max_dist = 1u << 13;
-		break;
-	case PACK_LH6:
-		enc.np = 16;
-		enc.pbit = 5;
-		enc.max_dist = 1u << 15;
-		break;
-	case PACK_LH7:
-		enc.np = 17;
-		enc.pbit = 5;
-		enc.max_dist = 1u << 16;
-		break;
-	default:
+	/* The packer writes -lh5-, -lh6- and -lh7-, the methods named by their digit. */
+	m = method >= PACK_LH5 && method <= PACK_LH7 ? lzh_method(name) : 0;
+	if (!m)
 		return PACK_BAD_METHOD;
-	}
+	enc.np = m->np;
+	enc.pbit = m->pbit;
+	enc.max_dist = 1ul << m->window_bits;
 	enc.work = work;
 	enc.in = in;
 	enc.out = out;

@@ -69,7 +69,7 @@ u32 pack_work_paragraphs(u8 level);
 struct PackResult {
 	u32 original; /* bytes read */
 	u32 packed;   /* bytes written */
-	u16 crc;      /* CRC-16 of the bytes read (as lha/crc16.cpp makes it) */
+	u16 crc;      /* CRC-16 of the bytes read, as lzh/crc16.cpp makes it */
 };
 
 /*

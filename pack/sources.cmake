@@ -1,5 +1,5 @@
-# The LZH encoding core's sources, for every build that links them. Its CRC-16 is the
-# decoding core's (lha/crc16.cpp, in LHA_CORE_SOURCES): link both, or list that file too.
+# The LZH encoding core's sources, for every build that links them. It stands on the format's
+# own sources (lzh/sources.cmake, LZH_SOURCES): list those too.
 set(PACK_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/bits.cpp
     ${CMAKE_CURRENT_LIST_DIR}/blocks.cpp

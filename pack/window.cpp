@@ -1,6 +1,5 @@
 /* The input window: the file read into a 64 KB ring as the coder needs it, its CRC, its hash chains. */
 #include "encode.h"
-#include "../lha/lha.h"
 
 Encoder enc;
 

@@ -17,6 +17,16 @@ enum {
 };
 
 /*
+ * The longest path DOS takes after its drive: 79 characters, ".." and
+ * over-long names counted as written. A relative path is joined to the
+ * current directory first, and the two with the backslash between them
+ * are held to 80 (the current directory's own backslash counted, the
+ * root's not). Longer ones are path not found. These are DOSBox 0.74's
+ * limits, found there by trying every length.
+ */
+enum { DOS_PATH_LENGTH = 79 };
+
+/*
  * 1 when DOS refuses c in a file name: the control codes, blank, DEL and
  * " * + , / : ; < = > ? [ \ ] |. The separators are among them: a path is
  * split at '\' (and '/') before its components are held to this.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,10 +36,21 @@ struct SharedFaults {
 	unsigned magic;
 	long disk_room; /* bytes the disks still take, -1 without limit */
 	unsigned long calls[FAULT_KINDS];
-	bool reached[MAX_COUNTDOWNS];
+	unsigned char reached[MAX_COUNTDOWNS]; /* a byte, whatever a child writes there */
+};
+
+/*
+ * A child can spend the room and make calls, but it could also write
+ * anything there: what this program last knew is kept beside it, and a
+ * value read back that could not have come from spending is not believed.
+ */
+struct KnownFaults {
+	long disk_room;
+	unsigned long calls[FAULT_KINDS];
 };
 
 static Countdown countdowns[MAX_COUNTDOWNS];
+static KnownFaults known;
 static unsigned countdown_count;
 static SharedFaults *shared;
 static int shared_fd = -1;
@@ -78,19 +90,58 @@ static int attach_parent_state(const char *value)
 		release_shared();
 		return -1;
 	}
+	known.disk_room = shared->disk_room < 0 ? -1 : shared->disk_room;
+	for (int k = 0; k < FAULT_KINDS; k++)
+		known.calls[k] = shared->calls[k];
 	return 0;
 }
 
-/* A new state, inherited by the programs this one runs: 0, or -1. */
+/*
+ * The room as the programs left it: less than this program last knew, as
+ * spent by a child, or what it knew when the value is out of that range
+ * (more room than there was, or none of a limit).
+ */
+static long room_now(void)
+{
+	long room = shared->disk_room;
+
+	if (known.disk_room < 0)
+		return -1;
+	if (room < 0 || room > known.disk_room)
+		shared->disk_room = room = known.disk_room;
+	return known.disk_room = room;
+}
+
+/* A kind's count so far: counts only grow, so a smaller one is this program's own. */
+static unsigned long calls_now(int kind)
+{
+	unsigned long n = shared->calls[kind];
+
+	if (n < known.calls[kind])
+		n = known.calls[kind];
+	return n;
+}
+
+/* Linux 6.3's: a memfd that can never be executed (older headers do not name them). */
+enum { NOEXEC_SEAL = 0x0008u };
+
+/*
+ * A new state, inherited by the programs this one runs: 0, or -1. Sealed at
+ * its size, so that no child can shrink it under this program's map (which
+ * would end it on the next access) nor grow it; never executable.
+ */
 static int make_state(long disk_room)
 {
 	/* Not close-on-exec: the children find it by its number. */
-	int fd = memfd_create("dos-faults", 0);
+	int fd = memfd_create("dos-faults", MFD_ALLOW_SEALING | NOEXEC_SEAL);
 	void *map;
 
 	if (fd < 0)
+		fd = memfd_create("dos-faults", MFD_ALLOW_SEALING);
+	if (fd < 0)
 		return -1;
-	if (ftruncate(fd, sizeof(SharedFaults)) ||
+	if (ftruncate(fd, sizeof(SharedFaults)) || fchmod(fd, 0600) ||
+	    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) ||
 	    (map = mmap(0, sizeof(SharedFaults), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) ==
 		    MAP_FAILED) {
 		close(fd);
@@ -102,6 +153,8 @@ static int make_state(long disk_room)
 	memset(shared, 0, sizeof(*shared));
 	shared->magic = SHARED_MAGIC;
 	shared->disk_room = disk_room;
+	memset(&known, 0, sizeof(known));
+	known.disk_room = disk_room;
 	return 0;
 }
 
@@ -223,12 +276,12 @@ int fault_call(FaultKind kind)
 
 	if (!shared)
 		return 0;
-	n = ++shared->calls[kind];
+	n = shared->calls[kind] = known.calls[kind] = calls_now(kind) + 1;
 	for (unsigned i = 0; i < countdown_count; i++) {
 		const Countdown &c = countdowns[i];
 
 		if (c.kind == kind && (n == c.at || (c.from_then_on && n > c.at))) {
-			shared->reached[i] = true;
+			shared->reached[i] = 1;
 			return c.error;
 		}
 	}
@@ -237,21 +290,25 @@ int fault_call(FaultKind kind)
 
 unsigned fault_room(unsigned n)
 {
-	if (!shared || shared->disk_room < 0 || (long)n <= shared->disk_room)
-		return n;
-	return (unsigned)shared->disk_room;
+	long room = shared ? room_now() : -1;
+
+	return room < 0 || (long)n <= room ? n : (unsigned)room;
 }
 
 void fault_took(unsigned taken)
 {
-	if (shared && shared->disk_room >= 0)
-		shared->disk_room -= taken;
+	long room = shared ? room_now() : -1;
+
+	if (room >= 0)
+		shared->disk_room = known.disk_room = room > (long)taken ? room - taken : 0;
 }
 
 void fault_freed(long long freed)
 {
-	if (shared && shared->disk_room >= 0)
-		shared->disk_room += (long)freed;
+	long room = shared ? room_now() : -1;
+
+	if (room >= 0)
+		shared->disk_room = known.disk_room = room + (long)freed;
 }
 
 std::string fault_child_setting(void)

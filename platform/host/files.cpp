@@ -10,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "files.h"
 #include "machine.h"
 #include "../backend.h"
+#include "../dos_names.h"
 #include "../platform.h"
 
 int dos_error_from_errno(int err)
@@ -88,6 +90,18 @@ static const char *new_entry(const Resolved &r)
 	return r.dos.c_str() + r.dos.rfind('\\') + 1;
 }
 
+/*
+ * The last component is a device's name, whatever its extension: DOS opens
+ * the device there, never a file, so that no file of that name can be made
+ * or reached, and the machine lets no device be opened.
+ */
+static bool names_device(const Resolved &r)
+{
+	std::string last = new_entry(r);
+
+	return dos_device_name(last.substr(0, last.find('.')).c_str());
+}
+
 int files_find_new_dir(const char *path, Resolved *r)
 {
 	int err = resolve_path(path, r);
@@ -153,7 +167,7 @@ int files_find_file(const char *path, bool create, Resolved *r)
 
 	if (err)
 		return err;
-	if (r->is_dir || r->kind == ENTRY_OTHER)
+	if (names_device(*r) || r->is_dir || r->kind == ENTRY_OTHER)
 		return ERROR_ACCESS_DENIED;
 	if (!create && !r->exists)
 		return ERROR_FILE_NOT_FOUND;
@@ -323,6 +337,8 @@ int files_find_deletable(const char *path, Resolved *r)
 
 	if (err)
 		return err;
+	if (names_device(*r))
+		return ERROR_ACCESS_DENIED;
 	if (!r->exists)
 		return ERROR_FILE_NOT_FOUND;
 	return r->kind != ENTRY_FILE ? ERROR_ACCESS_DENIED : 0;
@@ -510,6 +526,66 @@ void files_set_dta(u8 *area)
 	dta = area;
 }
 
+/* A host name in a notice: bytes that are no printable ASCII as \xNN. */
+static std::string printable(const std::string &name)
+{
+	std::string out;
+
+	for (unsigned char c : name) {
+		char hex[8];
+
+		if (c >= ' ' && c < 0x7f) {
+			out += (char)c;
+			continue;
+		}
+		snprintf(hex, sizeof(hex), "\\x%02X", c);
+		out += hex;
+	}
+	return out;
+}
+
+/*
+ * The names of a folder that DOS cannot hold (long, with a blank or a
+ * control byte, a case twin of another) are hidden from its searches, as
+ * DOS would never see them; the user is told once per folder, so that a
+ * vendor packing it knows what a DOS program misses there.
+ */
+static void tell_hidden(const Resolved &r, const struct stat &st,
+			const std::vector<std::string> &hidden)
+{
+	static std::set<std::pair<dev_t, ino_t>> told;
+	enum { NAMES_SHOWN = 2 };
+
+	if (hidden.empty() || !told.insert(std::make_pair(st.st_dev, st.st_ino)).second)
+		return;
+	std::string line = std::string(1, (char)('A' + r.drive)) + ":" + r.dos + ": " +
+			   std::to_string(hidden.size()) +
+			   (hidden.size() == 1 ? " name" : " names") +
+			   " DOS cannot hold, hidden from DOS:";
+	for (size_t i = 0; i < hidden.size() && i < NAMES_SHOWN; i++)
+		line += (i ? ", \"" : " \"") + printable(hidden[i]) + "\"";
+	if (hidden.size() > NAMES_SHOWN)
+		line += ", ...";
+	stdout_flush();
+	fprintf(stderr, "%s: %s\n", machine.program_name ? machine.program_name : "DOS",
+		line.c_str());
+}
+
+/* Where a search names a device (no wildcard, a device's base), DOS finds the device itself. */
+enum { ATTR_DEVICE = 0x40 };
+
+static bool device_found(const std::string &mask, Found *f)
+{
+	std::string name = dos_name(mask), base = name.substr(0, name.find('.'));
+
+	if (name.empty() || mask.find_first_of("*?") != std::string::npos ||
+	    !dos_device_name(base.c_str()))
+		return false;
+	*f = {base, ATTR_DEVICE, 0, 0, 0};
+	dos_time_of(time(0), &f->time, &f->date);
+	return true;
+}
+
 int files_find_first(const char *pattern, u8 attributes)
 {
 	std::string p = pattern, dir_part, mask;
@@ -518,6 +594,8 @@ int files_find_first(const char *pattern, u8 attributes)
 	int err, fd;
 
 	names_hidden = 0;
+	if (!dos_path_fits(pattern))
+		return ERROR_PATH_NOT_FOUND;
 	dir_part = cut == std::string::npos ? "" : p.substr(0, cut + 1);
 	mask = p.substr(dir_part.size());
 	if (dir_part.empty() || dir_part.back() == ':')
@@ -533,17 +611,22 @@ int files_find_first(const char *pattern, u8 attributes)
 		close(fd);
 		return ERROR_PATH_NOT_FOUND;
 	}
-	std::vector<Found> all;
-	struct stat st;
+	std::vector<Found> dots;
+	struct stat st, folder_st;
+	bool seen = !fstat(fd, &folder_st);
 	/* DOS lists the directory itself and its parent in every directory but the root. */
-	if (r.dos != "\\" && !fstat(fd, &st))
+	if (r.dos != "\\" && seen)
 		for (const char *name : {".", ".."}) {
 			Found f = {name, ATTR_DIRECTORY, 0, 0, 0};
 
-			dos_time_of(st.st_mtime, &f.time, &f.date);
-			all.push_back(f);
+			dos_time_of(folder_st.st_mtime, &f.time, &f.date);
+			dots.push_back(f);
 		}
-	std::vector<Found> entries;
+	if (!seen)
+		folder_st = {};
+	/* Each DOS name with its host name; only the names a search matches are looked at. */
+	std::vector<std::pair<std::string, std::string>> names;
+	std::vector<std::string> hidden;
 	while (struct dirent *e = readdir(d)) {
 		std::string entry = e->d_name, name = dos_name(entry), upper = entry;
 
@@ -553,40 +636,59 @@ int files_find_first(const char *pattern, u8 attributes)
 		/* What DOS cannot name on this machine (paths.cpp) it cannot list either. */
 		if (entry == "." || entry == "..")
 			continue;
-		if (name.empty() || name != upper) {
-			names_hidden++;
-			continue;
+		if (name.empty() || name != upper)
+			hidden.push_back(entry);
+		else
+			names.push_back({name, entry});
+	}
+	/*
+	 * In name order, as a freshly written FAT directory of these names
+	 * would hold them. Of case twins the host name that sorts first stays,
+	 * the one a lookup of the DOS name opens.
+	 */
+	std::sort(names.begin(), names.end());
+	size_t kept = 0;
+	for (size_t i = 0; i < names.size(); i++)
+		if (kept && names[kept - 1].first == names[i].first)
+			hidden.push_back(names[i].second);
+		else
+			names[kept++] = names[i];
+	names.resize(kept);
+	std::sort(hidden.begin(), hidden.end());
+	tell_hidden(r, folder_st, hidden);
+	names_hidden = (unsigned)hidden.size();
+	std::vector<Found> hits;
+	Found device;
+	if (device_found(mask, &device)) {
+		hits.push_back(device);
+	} else {
+		for (const Found &f : dots)
+			if (matches(mask, f.name) && (attributes & ATTR_DIRECTORY))
+				hits.push_back(f);
+		for (const auto &name : names) {
+			if (!matches(mask, name.first) ||
+			    fstatat(dirfd(d), name.second.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+				continue;
+			/* A link is no file of DOS's: left out, and counted with the names. */
+			if (S_ISLNK(st.st_mode)) {
+				names_hidden++;
+				continue;
+			}
+			if (S_ISDIR(st.st_mode) && !(attributes & ATTR_DIRECTORY))
+				continue;
+			bool is_dir = S_ISDIR(st.st_mode);
+			/* Read-only is the host's write permission; 4 GB and more shows as FAT's most. */
+			u8 attribute = is_dir			? ATTR_DIRECTORY
+				       : (st.st_mode & S_IWUSR) ? ATTR_ARCHIVE
+								: ATTR_ARCHIVE | ATTR_READ_ONLY;
+			Found f = {name.first, attribute, 0, 0,
+				   is_dir ? 0 : (u32)std::min<off_t>(st.st_size, 0xffffffff)};
+
+			dos_time_of(st.st_mtime, &f.time, &f.date);
+			hits.push_back(f);
 		}
-		if (fstatat(dirfd(d), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
-			continue;
-		if (S_ISLNK(st.st_mode)) {
-			names_hidden++;
-			continue;
-		}
-		/* Read-only is the host's write permission; 4 GB and more shows as FAT's most. */
-		u8 attribute = S_ISDIR(st.st_mode)	? ATTR_DIRECTORY
-			       : (st.st_mode & S_IWUSR) ? ATTR_ARCHIVE
-							: ATTR_ARCHIVE | ATTR_READ_ONLY;
-		Found f = {name, attribute, 0, 0,
-			   S_ISDIR(st.st_mode) ? 0 : (u32)std::min<off_t>(st.st_size, 0xffffffff)};
-		dos_time_of(st.st_mtime, &f.time, &f.date);
-		entries.push_back(f);
 	}
 	closedir(d);
-	/* In name order, as a freshly written FAT directory of these names would hold them. */
-	std::sort(entries.begin(), entries.end(),
-		  [](const Found &a, const Found &b) { return a.name < b.name; });
-	/* Two host names that DOS reads as one: it sees the first alone. */
-	for (const Found &f : entries)
-		if (all.empty() || all.back().name != f.name)
-			all.push_back(f);
-		else
-			names_hidden++;
-	std::vector<Found> hits;
-	for (const Found &f : all)
-		if (matches(mask, f.name) &&
-		    (!(f.attribute & ATTR_DIRECTORY) || (attributes & ATTR_DIRECTORY)))
-			hits.push_back(f);
 	if (hits.empty())
 		return ERROR_NO_MORE_FILES;
 	size_t slot = 0;

@@ -121,6 +121,23 @@ static int fetch(bool wait)
 	return n > 0;
 }
 
+bool keyboard_take_break(void)
+{
+	int codes[2], n;
+	bool broke = false;
+
+	while (terminal_active() && (n = terminal_key(0, codes)) > 0) {
+		if (n == 2 && codes[1] == DISK_CHANGE_SCAN)
+			machine_change_disks();
+		else if (n == 1 && codes[0] == KEY_CTRL_C_CODE)
+			broke = true;
+		else
+			for (int i = 0; i < n; i++)
+				push(codes[i]);
+	}
+	return broke;
+}
+
 int keyboard_read(void)
 {
 	/* At the end of redirected input the platform ends the program. */

@@ -9,5 +9,10 @@
 int keyboard_read(void);
 /* 1 when a code is waiting; also 1 at the end of redirected input, as DOS says. */
 int keyboard_waiting(void);
+/*
+ * While a program runs: takes the keys typed at the terminal so far, keeping
+ * them for the next reads; true when one was Ctrl-C, the break, which is not kept.
+ */
+bool keyboard_take_break(void);
 
 #endif

@@ -126,7 +126,12 @@ static int parse_cwd(const std::string &name, const char *dir, int d, std::strin
 
 	if (!dir || !*dir || !machine.drives[d].mapped)
 		return 0;
-	if (resolve_path((letter(d) + ":" + dir).c_str(), &r) || !r.is_dir || dir[0] != '\\') {
+	/*
+	 * Taken from the root, as a path relative to it: a current directory
+	 * may be one character longer than DOS takes a path from the root.
+	 */
+	if (dir[0] != '\\' || resolve_path((letter(d) + ":" + (dir + 1)).c_str(), &r) ||
+	    !r.is_dir) {
 		*why = name + "=" + dir + ": not a directory of drive " + letter(d) + ":";
 		return -1;
 	}

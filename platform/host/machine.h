@@ -36,6 +36,7 @@ struct Machine {
 	std::string screen_log;
 	void (*exit_hook)(int code);   /* tests: called in place of exit */
 	std::vector<std::string> args; /* the program's arguments, for its command tail */
+	const char *program_name;      /* for the machine's notices on standard error */
 	/*
 	 * A program without a screen of its own (the archiver, the system
 	 * test) writes its standard output to the host's, which is what the
@@ -117,6 +118,15 @@ struct Resolved {
 	Resolved &operator=(const Resolved &) = delete;
 };
 
+/* The path is no longer than DOS takes it (dos_names.h), from the current directory of its drive. */
+bool dos_path_fits(const char *path);
+/*
+ * The machine watches its folders (inotify) only from this many lookups on:
+ * a watch saves a look or two at a folder each lookup, and the kernel takes
+ * milliseconds to tear the watches down when the program ends. A short run
+ * looks each time and never sets one up.
+ */
+enum { LOOKUPS_BEFORE_WATCHING = 2048 };
 /* Resolves a DOS path through the drive map: 0, or the DOS error code. */
 int resolve_path(const char *path, Resolved *r);
 /* The resolved directory itself, opened for reading: a descriptor, or -1. */

@@ -121,6 +121,9 @@ struct Watched {
 };
 
 static int watch_fd = -1; /* the queue; -2 when there can be none */
+
+/* Lookups made: watching starts at LOOKUPS_BEFORE_WATCHING (machine.h). */
+static unsigned long lookups;
 static std::vector<PathWatch> path_watches;
 static std::unordered_map<int, Watched> watched;
 
@@ -143,6 +146,8 @@ static bool local_filesystem(const struct statfs &fs)
 
 static bool watch_queue(void)
 {
+	if (lookups < LOOKUPS_BEFORE_WATCHING)
+		return false;
 	if (watch_fd == -1 && (watch_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) < 0)
 		watch_fd = -2;
 	return watch_fd >= 0;
@@ -209,8 +214,16 @@ static void watch_ended(int wd)
 
 	if (it == watched.end())
 		return;
-	for (const auto &next : it->second.paths)
-		path_watches[next.first].watched = path_watches[next.first].still = false;
+	/*
+	 * A folder above a drive's was deleted or moved: the path is set up
+	 * afresh at its next lookup, watched again if it is there once more.
+	 */
+	for (const auto &next : it->second.paths) {
+		PathWatch &w = path_watches[next.first];
+
+		w.watched = w.still = false;
+		w.folder.clear();
+	}
 	for (WalkStep &step : walk.steps) {
 		if (step.watch == wd)
 			step.watch = -1;
@@ -281,13 +294,13 @@ static size_t path_watch(const std::string &folder)
 		if (path_watches[i].folder == folder)
 			return i;
 
-	char *real = realpath(folder.c_str(), 0);
+	/* A path that is not the folder's own (a link on the way) is looked along each time. */
+	char *real = watch_queue() ? realpath(folder.c_str(), 0) : 0;
 	PathWatch w = {folder, real && folder == real && folder.size() > 1, false};
 	size_t index = path_watches.size();
 	struct statfs fs;
 
 	free(real);
-	w.watched = w.watched && watch_queue();
 	for (size_t at = 0; w.watched && at != std::string::npos;) {
 		size_t next = folder.find('/', at + 1);
 		std::string above = at ? folder.substr(0, at) : "/";
@@ -630,10 +643,46 @@ static bool first_step_there(const std::string &folder, const std::string &entry
 	return step_seen(AT_FDCWD, path.c_str(), walk.steps[0], f);
 }
 
+/*
+ * What the machine keeps was set up unwatched so far, and would be looked
+ * at each time still: the drives' paths, the walk and the maps are let go,
+ * to be set up again watched. A lookup under way keeps its own folder.
+ */
+static void watching_begins(void)
+{
+	path_watches.clear();
+	walk_forget(0);
+	if (walk.root >= 0)
+		let_go(walk.root);
+	walk.root = -1;
+	folders.clear();
+}
+
 Resolved::~Resolved()
 {
 	if (dir >= 0)
 		let_go(dir);
+}
+
+/* The path after its drive, p, no longer than DOS takes from drive d's current directory. */
+static bool fits(const Drive &d, const char *p)
+{
+	size_t len = str_len(p);
+
+	if (len > DOS_PATH_LENGTH)
+		return false;
+	if (*p == '\\' || *p == '/')
+		return true;
+	return (d.cwd.size() > 1 ? d.cwd.size() : 0) + 1 + len <= DOS_PATH_LENGTH + 1;
+}
+
+bool dos_path_fits(const char *path)
+{
+	int letter = path[0] & ~0x20;
+
+	if (path[0] && path[1] == ':' && letter >= 'A' && letter <= 'Z')
+		return fits(machine.drives[letter - 'A'], path + 2);
+	return fits(machine.drives[machine.current], path);
 }
 
 int resolve_path(const char *path, Resolved *r)
@@ -652,7 +701,7 @@ int resolve_path(const char *path, Resolved *r)
 		p += 2;
 	}
 	Drive &d = machine.drives[drive];
-	if (!d.mapped)
+	if (!d.mapped || !fits(d, p))
 		return ERROR_PATH_NOT_FOUND;
 	if (*p != '\\' && *p != '/') {
 		relative = d.cwd + "\\" + p;
@@ -690,6 +739,8 @@ int resolve_path(const char *path, Resolved *r)
 	host.reserve(d.folder.size() + str_len(p) + parts.size() + 16);
 	host = d.folder;
 
+	if (++lookups == LOOKUPS_BEFORE_WATCHING)
+		watching_begins();
 	watches_read();
 	if (parts.size() >= 2 && first_step_there(d.folder, parts[0], &f)) {
 		host.append("/").append(parts[0]);

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "keyboard.h"
 #include "machine.h"
 #include "sandbox.h"
 #include "../backend.h"
@@ -82,6 +85,70 @@ static void power_off(void)
 	if (terminal_active())
 		terminal_stop();
 	raise(SIGKILL);
+}
+
+/*
+ * Shows what the child writes until it ends, then ends what it left behind
+ * and shows the rest: a leftover that holds the output open holds up
+ * nothing. Ctrl-C at the terminal ends the child at once, as DOS's break
+ * ends the program that runs; other keys wait for the next read.
+ */
+static int wait_for_child(pid_t pid, int output, int *wstatus)
+{
+	int ended = (int)syscall(SYS_pidfd_open, pid, 0);
+	bool after_cr = false, open = true, gone = false, keys = terminal_active();
+	char buf[4096];
+	ssize_t got;
+
+	/* An end not seen counts as one from outside, never as a success. */
+	*wstatus = SIGKILL;
+	/* Keys the terminal's library has read already are not seen by poll. */
+	if (keys && keyboard_take_break())
+		kill(pid, SIGKILL);
+	while (!gone) {
+		struct pollfd p[3] = {{output, POLLIN, 0}, {ended, POLLIN, 0}, {0, POLLIN, 0}};
+
+		p[0].fd = open ? output : -1;
+		p[2].fd = keys ? 0 : -1;
+		/* Without pidfd (before Linux 5.3) the end is looked for now and then. */
+		if (poll(p, 3, ended < 0 ? 20 : -1) < 0 && errno != EINTR)
+			break;
+		if (p[0].revents) {
+			got = read(output, buf, sizeof(buf));
+			if (got > 0) {
+				show_child_output(buf, (size_t)got, &after_cr);
+				if (terminal_active())
+					terminal_draw();
+			} else if (got == 0 || errno != EINTR) {
+				open = false;
+			}
+		}
+		/* A terminal that has hung up is heard no more, rather than every turn. */
+		if (p[2].revents & (POLLHUP | POLLERR | POLLNVAL))
+			keys = false;
+		else if (p[2].revents && keyboard_take_break())
+			kill(pid, SIGKILL);
+		if (ended >= 0 ? p[1].revents != 0 : waitpid(pid, wstatus, WNOHANG) != 0)
+			gone = true;
+	}
+	if (ended >= 0)
+		close(ended);
+	while (gone && ended >= 0 && waitpid(pid, wstatus, 0) < 0)
+		gone = errno == EINTR;
+	if (!gone) {
+		kill(pid, SIGKILL);
+		while (waitpid(pid, wstatus, 0) < 0 && errno == EINTR)
+			;
+	}
+	end_leftovers();
+	/* Every writer has ended: what is left in the pipe, and then its end. */
+	fcntl(output, F_SETFL, O_NONBLOCK);
+	while (open && ((got = read(output, buf, sizeof(buf))) > 0 || (got < 0 && errno == EINTR)))
+		if (got > 0)
+			show_child_output(buf, (size_t)got, &after_cr);
+	if (terminal_active())
+		terminal_draw();
+	return gone ? 0 : ERROR_GENERAL_FAILURE;
 }
 
 int dos_exec(const char *path, const char *tail, u16 *status)
@@ -173,23 +240,10 @@ int dos_exec(const char *path, const char *tail, u16 *status)
 		return dos_error_from_errno(err);
 	}
 
-	bool after_cr = false;
-	for (;;) {
-		char buf[4096];
-		ssize_t got = read(pipefd[0], buf, sizeof(buf));
-
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			break;
-		show_child_output(buf, (size_t)got, &after_cr);
-		if (terminal_active())
-			terminal_draw();
-	}
+	err = wait_for_child(pid, pipefd[0], &wstatus);
 	close(pipefd[0]);
-	while (waitpid(pid, &wstatus, 0) < 0)
-		if (errno != EINTR)
-			return ERROR_GENERAL_FAILURE;
+	if (err)
+		return err;
 	if (WIFEXITED(wstatus))
 		*status = (u16)(WEXITSTATUS(wstatus) & 0xff);
 	else

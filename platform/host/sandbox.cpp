@@ -1,15 +1,22 @@
-/* The programs the emulated PC runs: started by descriptor, confined by Landlock to its drives. */
+/* The programs the emulated PC runs: started by descriptor, walled in to its drives, ended with what they leave. */
 #include "sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/audit.h>
+#include <linux/capability.h>
 #include <linux/close_range.h>
 #include <linux/filter.h>
+#include <linux/securebits.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -103,35 +110,73 @@ const struct {
 
 int assumed_abi = -1;
 bool told;
+int assumed_seccomp = -1;
+bool has_seccomp;
+unsigned left_out;
 
+/* The kernel's answers do not change while the machine runs: asked once. */
 int kernel_abi(void)
 {
-	long abi;
+	static long abi = -2;
 
 	if (assumed_abi >= 0)
 		return assumed_abi;
-	abi = syscall(SYS_landlock_create_ruleset, (void *)0, 0, CREATE_RULESET_VERSION);
+	if (abi == -2)
+		abi = syscall(SYS_landlock_create_ruleset, (void *)0, 0, CREATE_RULESET_VERSION);
 	return abi < 0 ? 0 : (int)abi;
 }
 
-/*
- * Once a run, at its first child: what the kernel leaves the children free
- * to do. Sockets are refused on every kernel (below).
- */
-void tell_what_is_missing(int abi)
+/* Whether the kernel takes a seccomp filter: it asks for one that is not there. */
+bool kernel_has_seccomp(void)
 {
-	if (told || abi >= FULL_ABI)
-		return;
+	static int has = -1;
+
+	if (assumed_seccomp >= 0)
+		return assumed_seccomp;
+	if (has < 0)
+		has = prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, (void *)0) < 0 && errno == EFAULT;
+	return has;
+}
+
+/*
+ * Once a run, at its first child, in one notice: what the kernel leaves
+ * the children free to do.
+ */
+void tell_what_is_missing(int abi, bool seccomp, bool listing)
+{
+	const char *without_seccomp =
+		"open sockets, use System V IPC, message queues and kernel keys shared with "
+		"other processes, make namespaces and run code made in memory.";
+	char notice[1024] = "";
+	size_t n = 0;
+
 	told = true;
+	if (abi >= FULL_ABI && seccomp && listing)
+		return;
 	if (!abi)
-		fprintf(stderr, "The kernel has no Landlock: the programs run over the machine are "
-				"not confined to its drives.\n");
-	else
-		fprintf(stderr,
-			"The kernel's Landlock is of ABI %d: the programs run over the "
-			"machine are confined to its drives, but may still %ssignal other "
-			"processes.\n",
-			abi, abi < 3 ? "truncate files outside the drives and " : "");
+		n += snprintf(notice, sizeof(notice),
+			      "The kernel has no Landlock: the programs run "
+			      "over the machine are not confined to its drives.");
+	else if (abi < FULL_ABI)
+		n += snprintf(notice, sizeof(notice),
+			      "The kernel's Landlock is of ABI %d: the programs run over the "
+			      "machine are confined to its drives, but may still %ssignal other "
+			      "processes.",
+			      abi, abi < 3 ? "truncate files outside the drives and " : "");
+	if (!seccomp && n)
+		n += snprintf(notice + n, sizeof(notice) - n,
+			      " Without a seccomp filter they may also %s", without_seccomp);
+	else if (!seccomp)
+		n += snprintf(notice + n, sizeof(notice) - n,
+			      "The kernel has no seccomp filter: the programs run over the machine "
+			      "may still %s",
+			      without_seccomp);
+	if (!listing)
+		snprintf(notice + n, sizeof(notice) - n,
+			 "%sThe kernel does not list a process's children: what the programs run "
+			 "over the machine leave running is not ended with them.",
+			 n ? " " : "");
+	fprintf(stderr, "%s\n", notice);
 }
 
 /* Lets the ruleset grant rights beneath path (or on the file it names): 0, or -1. */
@@ -159,6 +204,21 @@ int allow_path(int ruleset, const std::string &path, uint64_t rights)
 		err = -1;
 	close(fd);
 	return err;
+}
+
+/*
+ * The system's paths, opened once a run as they are the same for every
+ * child: each its descriptor, or -1 where this system has no such path.
+ */
+const int *system_path_fds(void)
+{
+	static int fds[sizeof(system_paths) / sizeof(system_paths[0])];
+	static bool opened;
+
+	for (size_t i = 0; !opened && i < sizeof(fds) / sizeof(fds[0]); i++)
+		fds[i] = open(system_paths[i].path, O_PATH | O_CLOEXEC);
+	opened = true;
+	return fds;
 }
 
 /*
@@ -196,9 +256,10 @@ int make_ruleset(int program, int abi)
 		if (machine.drives[d].mapped)
 			failed = allow_path(ruleset, machine.drives[d].folder,
 					    DRIVE_RIGHTS & handled);
-	for (const auto &p : system_paths)
-		if (!failed)
-			failed = allow_path(ruleset, p.path, p.rights & handled);
+	const int *fds = system_path_fds();
+	for (size_t i = 0; i < sizeof(system_paths) / sizeof(system_paths[0]) && !failed; i++)
+		if (fds[i] >= 0)
+			failed = allow(ruleset, fds[i], system_paths[i].rights & handled) != 0;
 	if (failed) {
 		int err = errno;
 
@@ -210,14 +271,12 @@ int make_ruleset(int program, int abi)
 }
 
 /*
- * What Landlock leaves open, closed by a seccomp filter. No sockets at all:
- * Landlock keeps TCP and abstract sockets from a child but not UDP, nor
- * named Unix sockets such as the desktop's session bus, through which a
- * program could have another one started outside. And no change of a
- * file's mode, owner, times or attributes by its name, which Landlock does
- * not govern: through a descriptor (futimens, as LHA sets a file's time)
- * only what the child could open, beneath the drives, is reached. Calls of
- * another ABI (32-bit, x32) are refused whole, so that none go round it.
+ * What Landlock leaves open, closed by a seccomp filter: a list of what is
+ * refused, family by family, each with why. A list of what is allowed would
+ * have to follow every C library's and sanitizer's choice of calls; these
+ * families are what a program over the machine never needs. Calls of another
+ * ABI (32-bit, x32) are refused whole, so that none go round it, and a call
+ * newer than this list is answered as a kernel without it would answer.
  */
 #if defined(__x86_64__)
 #define NATIVE_ARCH AUDIT_ARCH_X86_64
@@ -225,43 +284,202 @@ int make_ruleset(int program, int abi)
 #define NATIVE_ARCH AUDIT_ARCH_AARCH64
 #endif
 
-#define REFUSE(nr)                                     \
-	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1), \
-		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES)
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAK_CHECKED_BUILD 1
+#endif
+#endif
+
+/* The calls of recent kernels that the C library's headers may not name yet (one table for all ABIs). */
+enum {
+	NR_FCHMODAT2 = 452,
+	NR_SETXATTRAT = 463,
+	NR_REMOVEXATTRAT = 466,
+	NR_OPEN_TREE_ATTR = 467,
+	NEWEST_CONSIDERED = 467,
+};
+
+/* Every namespace a clone could make. */
+const unsigned NAMESPACE_FLAGS = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC |
+				 CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
+
 #define ARGUMENT(n, half) (offsetof(seccomp_data, args) + 8 * (n) + 4 * (half))
 
+/* The calls refused, family by family, each answered EACCES. */
+const unsigned refused_calls[] = {
+	/*
+	 * No sockets at all: Landlock keeps TCP and abstract sockets from a
+	 * child but not UDP, netlink, nor named Unix sockets such as the
+	 * desktop's session bus, through which a program could have another
+	 * one started outside. A pair of its own would carry descriptors.
+	 */
+	SYS_socket,
+	SYS_socketpair,
+	/* io_uring opens sockets and files of its own, past this filter. */
+	SYS_io_uring_setup,
+	SYS_io_uring_enter,
+	SYS_io_uring_register,
+
+	/*
+	 * No change of a file's mode, owner or attributes, which Landlock does
+	 * not govern: a DOS file has none of these. Times only through a
+	 * descriptor (below), as LHA sets a file's time.
+	 */
+	SYS_fchmod,
+	SYS_fchmodat,
+	NR_FCHMODAT2,
+	SYS_fchown,
+	SYS_fchownat,
+	SYS_setxattr,
+	SYS_lsetxattr,
+	SYS_fsetxattr,
+	NR_SETXATTRAT,
+	SYS_removexattr,
+	SYS_lremovexattr,
+	SYS_fremovexattr,
+	NR_REMOVEXATTRAT,
+#ifdef SYS_chmod
+	SYS_chmod,
+	SYS_chown,
+	SYS_lchown,
+	SYS_utime,
+	SYS_utimes,
+	SYS_futimesat,
+#endif
+	/* A file opened by a handle is opened past every path's rule. */
+	SYS_open_by_handle_at,
+	SYS_name_to_handle_at,
+
+	/*
+	 * No memory, queues or keys shared with processes outside: System V
+	 * IPC and POSIX message queues are reached by a number or a name that
+	 * no folder holds, kernel keys by the session's and the user's keyrings.
+	 */
+	SYS_shmget,
+	SYS_shmat,
+	SYS_shmctl,
+	SYS_shmdt,
+	SYS_semget,
+	SYS_semop,
+	SYS_semtimedop,
+	SYS_semctl,
+	SYS_msgget,
+	SYS_msgsnd,
+	SYS_msgrcv,
+	SYS_msgctl,
+	SYS_mq_open,
+	SYS_mq_unlink,
+	SYS_mq_timedsend,
+	SYS_mq_timedreceive,
+	SYS_mq_notify,
+	SYS_mq_getsetattr,
+	SYS_add_key,
+	SYS_request_key,
+	SYS_keyctl,
+
+	/*
+	 * Only its own file runs: a file made in memory is in no folder, so
+	 * Landlock's rules for execution never see it.
+	 */
+	SYS_memfd_create,
+	SYS_memfd_secret,
+
+	/*
+	 * No view of the system of its own: a new namespace of any kind (a
+	 * clone with one, below), a way into another, a new root or mount.
+	 */
+	SYS_unshare,
+	SYS_setns,
+	SYS_chroot,
+	SYS_pivot_root,
+	SYS_mount,
+	SYS_umount2,
+	SYS_mount_setattr,
+	SYS_move_mount,
+	SYS_open_tree,
+	NR_OPEN_TREE_ATTR,
+	SYS_fsopen,
+	SYS_fsconfig,
+	SYS_fsmount,
+	SYS_fspick,
+
+/*
+	 * No reaching into another process's memory or descriptors. A build
+	 * under AddressSanitizer stops its own threads with ptrace for the leak
+	 * check at the end: there ptrace is left to Landlock, which allows it
+	 * only within the child's own processes.
+	 */
+#ifndef LEAK_CHECKED_BUILD
+	SYS_ptrace,
+#endif
+	SYS_process_vm_readv,
+	SYS_process_vm_writev,
+	SYS_process_madvise,
+	SYS_pidfd_getfd,
+	SYS_kcmp,
+
+	/*
+	 * The system's own: programs in the kernel, its log and accounting,
+	 * another kernel, the power, swap, the clock, the host's names and
+	 * the I/O ports. Root without capabilities is refused these already;
+	 * here every user is, with one answer.
+	 */
+	SYS_bpf,
+	SYS_perf_event_open,
+	SYS_init_module,
+	SYS_finit_module,
+	SYS_delete_module,
+	SYS_kexec_load,
+	SYS_kexec_file_load,
+	SYS_reboot,
+	SYS_swapon,
+	SYS_swapoff,
+	SYS_settimeofday,
+	SYS_clock_settime,
+	SYS_clock_adjtime,
+	SYS_adjtimex,
+	SYS_sethostname,
+	SYS_setdomainname,
+	SYS_syslog,
+	SYS_acct,
+	SYS_quotactl,
+	SYS_quotactl_fd,
+	SYS_fanotify_init,
+	SYS_vhangup,
+#ifdef SYS_iopl
+	SYS_iopl,
+	SYS_ioperm,
+#endif
+
+};
+
 #ifdef NATIVE_ARCH
-const sock_filter refusals[] = {
+const sock_filter filter_head[] = {
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NATIVE_ARCH, 1, 0),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
 	BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1), /* x32 */
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
-	REFUSE(SYS_socket),
-	/* io_uring opens sockets and files of its own. */
-	REFUSE(SYS_io_uring_setup),
-	REFUSE(SYS_fchmodat),
-	REFUSE(SYS_fchownat),
-	REFUSE(SYS_setxattr),
-	REFUSE(SYS_lsetxattr),
-	REFUSE(SYS_removexattr),
-	REFUSE(SYS_lremovexattr),
-#ifdef SYS_chmod
-	REFUSE(SYS_chmod),
-	REFUSE(SYS_chown),
-	REFUSE(SYS_lchown),
-	REFUSE(SYS_utime),
-	REFUSE(SYS_utimes),
-	REFUSE(SYS_futimesat),
-#endif
-#ifdef SYS_fchmodat2
-	REFUSE(SYS_fchmodat2),
-#endif
-#ifdef SYS_setxattrat
-	REFUSE(SYS_setxattrat),
-	REFUSE(SYS_removexattrat),
-#endif
+	BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, NEWEST_CONSIDERED, 0, 1),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+};
+
+/* What the calls not refused by number meet, the number still loaded. */
+const sock_filter filter_tail[] = {
+	/*
+	 * clone3 keeps its flags in memory, out of the filter's sight: it is
+	 * answered as by an older kernel, and the C library falls back to clone.
+	 */
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+	/* clone with a namespace flag; without one it is a fork or a thread. */
+	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ARGUMENT(0, 0)),
+	BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, NAMESPACE_FLAGS, 0, 7),
+	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	/* utimensat with a name; without one it is futimens, on a descriptor. */
 	BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_utimensat, 0, 5),
 	BPF_STMT(BPF_LD | BPF_W | BPF_ABS, ARGUMENT(1, 0)),
@@ -271,26 +489,142 @@ const sock_filter refusals[] = {
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
 	BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 };
+
+enum { REFUSED = sizeof(refused_calls) / sizeof(refused_calls[0]), LEAF = 4, FILTER_ROOM = 512 };
+
+struct Filter {
+	sock_filter code[FILTER_ROOM];
+	unsigned length;
+	bool fits;
+};
+
+void emit(Filter *f, sock_filter insn)
+{
+	if (f->length < FILTER_ROOM)
+		f->code[f->length++] = insn;
+	else
+		f->fits = false;
+}
+
+/*
+ * The refused numbers nums[0..n) as a search: halves compared by JGE down
+ * to a few, then one JEQ each. The kernel runs the filter for every number
+ * when it is attached, to learn which it can let through unasked, so a
+ * list walked from end to end would cost each child a third of a
+ * millisecond; the search, a few hundredths. A leaf that finds no match
+ * jumps to the tail.
+ */
+void emit_search(Filter *f, const unsigned *nums, unsigned n, unsigned tail_at)
+{
+	if (n <= LEAF) {
+		for (unsigned i = 0; i < n; i++)
+			emit(f, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nums[i], (unsigned char)(n - i),
+					 0));
+		/* BPF_JA takes a 32-bit offset: the tail is reached from any leaf. */
+		emit(f, BPF_JUMP(BPF_JMP | BPF_JA, tail_at - (f->length + 1), 0, 0));
+		emit(f, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES));
+		return;
+	}
+	unsigned half = n / 2, at = f->length;
+
+	emit(f, BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, nums[half], 0, 0));
+	emit_search(f, nums, half, tail_at);
+	if (f->length - at - 1 > 255)
+		f->fits = false;
+	f->code[at].jt = (unsigned char)(f->length - at - 1);
+	emit_search(f, nums + half, n - half, tail_at);
+}
+
+/* The filter, built once: the head, the search, the tail; null if it does not fit BPF's jumps. */
+const Filter *refusals(void)
+{
+	static Filter f;
+	static bool built;
+	unsigned nums[REFUSED], n = 0;
+
+	if (built)
+		return f.fits ? &f : 0;
+	built = true;
+	f.fits = true;
+	std::copy(refused_calls, refused_calls + REFUSED, nums);
+	std::sort(nums, nums + REFUSED);
+	n = (unsigned)(std::unique(nums, nums + REFUSED) - nums);
+	for (const sock_filter &insn : filter_head)
+		emit(&f, insn);
+	/* The tail's place: a first pass measures the search. */
+	unsigned start = f.length;
+	emit_search(&f, nums, n, 0);
+	unsigned tail_at = f.length;
+	f.length = start;
+	emit_search(&f, nums, n, tail_at);
+	for (const sock_filter &insn : filter_tail)
+		emit(&f, insn);
+	return f.fits ? &f : 0;
+}
 #endif
 
 int add_refusals(void)
 {
 #ifdef NATIVE_ARCH
-	sock_fprog program = {sizeof(refusals) / sizeof(refusals[0]), (sock_filter *)refusals};
+	const Filter *f = refusals();
+	sock_fprog program = {(unsigned short)(f ? f->length : 0),
+			      (sock_filter *)(f ? f->code : 0)};
 
+	if (!f) {
+		errno = E2BIG;
+		return -1;
+	}
 	return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
 #else
 	return 0;
 #endif
 }
 
+/*
+ * No capability goes along, even from root: the bounding set emptied, none
+ * inheritable or ambient, and the secure bits locked that would give root
+ * its capabilities back at the start. A user who holds none cannot change
+ * the bounding set nor the bits, and has nothing for them to keep.
+ */
+int drop_capabilities(void)
+{
+	__user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+	__user_cap_data_struct data[2] = {};
+
+	if (syscall(SYS_capget, &header, data))
+		return -1;
+	if (data[0].effective & (1u << CAP_SETPCAP)) {
+		/* The kernel says EINVAL past its last capability. */
+		for (int cap = 0;; cap++)
+			if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0)) {
+				if (errno != EINVAL || !cap)
+					return -1;
+				break;
+			}
+		if (prctl(PR_SET_SECUREBITS,
+			  SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP |
+				  SECBIT_NO_SETUID_FIXUP_LOCKED | SECBIT_KEEP_CAPS_LOCKED |
+				  SECBIT_NO_CAP_AMBIENT_RAISE | SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED,
+			  0, 0, 0))
+			return -1;
+	}
+	/* Ambient capabilities came with Linux 4.3; before it there are none to clear. */
+	if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) && errno != EINVAL)
+		return -1;
+	memset(data, 0, sizeof(data));
+	return (int)syscall(SYS_capset, &header, data);
+}
+
 /* In the child: only system calls from here to the start, as after any fork. */
-[[noreturn]] void become_child(const ChildStart &c, int ruleset, int report)
+[[noreturn]] void become_child(const ChildStart &c, int ruleset, pid_t machine_pid, int report)
 {
 	/* Kept open at the start: a script's interpreter reads the script as /dev/fd/N. */
 	int program = fcntl(c.program, F_DUPFD, 10);
 	int err;
 
+	/* Should the machine end first, its program ends with it, as on DOS. */
+	if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) || getppid() != machine_pid)
+		_exit(127);
 	if (program < 0 || dup2(c.input, 0) < 0 || dup2(c.output, 1) < 0 || dup2(c.output, 2) < 0 ||
 	    fchdir(c.cwd))
 		goto failed;
@@ -302,8 +636,12 @@ int add_refusals(void)
 	syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
 	if (fcntl(program, F_SETFD, 0) || (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
 		goto failed;
+	if (!(left_out & WALL_CAPABILITIES) && drop_capabilities())
+		goto failed;
 	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
-	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) || add_refusals())
+	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
+		goto failed;
+	if (has_seccomp && !(left_out & WALL_SECCOMP) && add_refusals())
 		goto failed;
 	if (ruleset >= 0) {
 		/*
@@ -330,6 +668,34 @@ failed:
 	_exit(127);
 }
 
+/*
+ * The children of the thread that runs the programs, at most max: their
+ * count. What a child leaves comes back to the thread that started it
+ * (the parent it had), so that thread's list is the whole of it.
+ */
+int list_children(pid_t *pids, int max)
+{
+	char text[4096];
+	int fd, n = 0;
+	ssize_t got;
+
+	snprintf(text, sizeof(text), "/proc/self/task/%ld/children", (long)syscall(SYS_gettid));
+	if ((fd = open(text, O_RDONLY | O_CLOEXEC)) < 0)
+		return -1;
+	got = read(fd, text, sizeof(text) - 1);
+	close(fd);
+	text[got > 0 ? got : 0] = 0;
+	/* Each number ends in a blank: one cut off at the buffer's end waits for the next pass. */
+	for (char *p = text, *end; n < max; p = end + 1) {
+		long pid = strtol(p, &end, 10);
+
+		if (end == p || *end != ' ')
+			break;
+		pids[n++] = (pid_t)pid;
+	}
+	return n;
+}
+
 } // namespace
 
 void sandbox_assume_abi(int abi)
@@ -338,13 +704,34 @@ void sandbox_assume_abi(int abi)
 	told = false;
 }
 
+void sandbox_assume_seccomp(int has)
+{
+	assumed_seccomp = has;
+	told = false;
+}
+
+void sandbox_leave_out(unsigned parts)
+{
+	left_out = parts;
+}
+
 int start_confined(const ChildStart &child, pid_t *pid)
 {
-	int abi = kernel_abi(), ruleset, report[2], err = 0;
+	static bool reaping;
+	int abi = left_out & WALL_LANDLOCK ? FULL_ABI : kernel_abi(), ruleset, report[2], err = 0;
+	pid_t machine_pid = getpid();
 	ssize_t got;
 
-	tell_what_is_missing(abi);
-	ruleset = make_ruleset(child.program, abi);
+	/* What the child leaves behind comes back to the machine, which ends it (end_leftovers). */
+	if (!reaping && !(left_out & WALL_LEFTOVERS)) {
+		if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
+			return errno;
+		reaping = true;
+	}
+	has_seccomp = kernel_has_seccomp();
+	if (!told)
+		tell_what_is_missing(abi, has_seccomp, list_children(0, 0) >= 0);
+	ruleset = left_out & WALL_LANDLOCK ? -1 : make_ruleset(child.program, abi);
 	if (ruleset == -2)
 		return errno;
 	if (pipe2(report, O_CLOEXEC)) {
@@ -355,7 +742,7 @@ int start_confined(const ChildStart &child, pid_t *pid)
 	}
 	*pid = fork();
 	if (*pid == 0)
-		become_child(child, ruleset, report[1]);
+		become_child(child, ruleset, machine_pid, report[1]);
 	if (*pid < 0)
 		err = errno;
 	close(report[1]);
@@ -373,4 +760,24 @@ int start_confined(const ChildStart &child, pid_t *pid)
 	}
 	close(report[0]);
 	return err;
+}
+
+void end_leftovers(void)
+{
+	pid_t pids[256];
+	int n;
+
+	if (left_out & WALL_LEFTOVERS)
+		return;
+	/*
+	 * Each pass ends the children the machine has now; theirs come back to
+	 * it as they end, for the next pass, until none is left.
+	 */
+	while ((n = list_children(pids, 256)) > 0) {
+		for (int i = 0; i < n; i++)
+			kill(pids[i], SIGKILL);
+		for (int i = 0; i < n; i++)
+			while (waitpid(pids[i], 0, 0) < 0 && errno == EINTR)
+				;
+	}
 }

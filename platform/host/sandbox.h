@@ -6,9 +6,13 @@
  * started by the descriptor the walk beneath its drive found, never by name
  * again, and before it runs the kernel's Landlock confines it: reading and
  * writing only beneath the drive folders, executing only its own file and the
- * system's programs and libraries, no TCP, no signals or abstract sockets to
- * processes outside. Where the kernel has no Landlock, or an older one, that is
- * said once on standard error and the child runs with what the kernel has.
+ * system's programs and libraries, no signals to processes outside. It holds
+ * no capability, even when the machine runs as root, and a seccomp filter
+ * refuses it sockets, IPC, keys, namespaces, mounts and the system's own
+ * calls. What it starts stays the machine's: once the child has ended,
+ * whatever it left running is ended too. Where the kernel has no Landlock, an
+ * older one or no seccomp, that is said once on standard error and the child
+ * runs with what the kernel has.
  */
 #ifndef HOST_SANDBOX_H
 #define HOST_SANDBOX_H
@@ -28,10 +32,19 @@ struct ChildStart {
 /* Starts the child, confined: 0 with its *pid, or the errno of why it could not start. */
 int start_confined(const ChildStart &child, pid_t *pid);
 
+/* Once the child has been waited for: ends every process it left behind, and waits for them. */
+void end_leftovers(void);
+
 /*
  * Tests: starts children as on a kernel whose Landlock has this ABI (0 for a
  * kernel without it), and tells the notice again; -1 asks the kernel again.
  */
 void sandbox_assume_abi(int abi);
+/* Tests: as on a kernel with (1) or without (0) seccomp filters; -1 asks the kernel again. */
+void sandbox_assume_seccomp(int has);
+
+/* The benchmark: children started without these parts, to weigh what each costs. */
+enum { WALL_LANDLOCK = 1, WALL_SECCOMP = 2, WALL_CAPABILITIES = 4, WALL_LEFTOVERS = 8 };
+void sandbox_leave_out(unsigned parts);
 
 #endif

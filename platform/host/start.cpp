@@ -27,7 +27,19 @@ int main(int argc, char **argv)
 		fprintf(stderr, "%s: %s\n", HOST_PROGRAM_NAME, why.c_str());
 		return EXIT_CANNOT_START;
 	}
+	machine.program_name = HOST_PROGRAM_NAME;
 	machine.args.assign(argv + 1, argv + argc);
+	/* DOS holds 126 characters of tail: a longer one would reach the program cut. */
+	size_t tail = 0;
+	for (const std::string &arg : machine.args)
+		tail += 1 + arg.size();
+	if (tail > COMMAND_TAIL_LENGTH) {
+		fprintf(stderr,
+			"%s: the command line is %zu characters long; DOS takes %d after "
+			"the program's name\n",
+			HOST_PROGRAM_NAME, tail, (int)COMMAND_TAIL_LENGTH);
+		return EXIT_CANNOT_START;
+	}
 	machine.stdout_to_host = !HOST_PROGRAM_USES_SCREEN;
 	if (fpu_detect)
 		fpu_detect();

@@ -8,7 +8,7 @@
 
 /* The exit code says 0 sound, 1 warnings only, 2 problems, 3 not checked (the command line, memory). */
 enum { EXIT_SOUND = 0, EXIT_WARNINGS = 1, EXIT_PROBLEMS = 2, EXIT_NOT_CHECKED = 3 };
-enum { LINE_SIZE = 200 };
+enum { LINE_SIZE = 320 };
 /* A disk's archive is read in pieces of this size when two programs are compared. */
 enum { COMPARE_PIECE = 4096 };
 
@@ -30,6 +30,16 @@ struct Check {
 	const ManifestEntry *entry;
 	unsigned entry_number;
 	FarBlock block; /* the archives' decoding, then two pieces compared */
+	/*
+	 * The longest installation directory under which DOS still makes every
+	 * path unpacked so far, and the entry and path that hold it there.
+	 */
+	int room;
+	int room_disk;
+	unsigned room_number;
+	ManifestEntry room_entry;
+	char deepest[PATH_SIZE];
+	int climbs; /* the entry's destination climbs out of the installation directory */
 };
 
 static void report(Check *c, int warning, const char *text, const char *detail)
@@ -176,6 +186,35 @@ static u16 archive_read(LhaReader *reader, FarBlock block, u16 offset, u16 count
 	return (u16)done;
 }
 
+/*
+ * A path as it lands under C:\MRV (resolved, not climbing out) says how long
+ * an installation directory may be in place of \MRV: DOS must still make the
+ * path's directory, and open a file's whole path. The shortest such length
+ * over the set is kept, with the entry and the path that give it.
+ */
+static void note_room(Check *c, const char *path, int directory)
+{
+	unsigned under = 2 + str_len(DEFAULT_TARGET_PATH), length = str_len(path), folder = under;
+	int room;
+
+	if (length < under)
+		return;
+	for (unsigned i = under; path[i]; i++)
+		if (path[i] == '\\')
+			folder = i;
+	room = DOS_DIRECTORY_PATH - 2 - (int)((directory ? length : folder) - under);
+	if (!directory && DOS_FILE_PATH - 2 - (int)(length - under) < room)
+		room = DOS_FILE_PATH - 2 - (int)(length - under);
+	if (room >= c->room)
+		return;
+	c->room = room;
+	c->room_disk = c->disk;
+	c->room_number = c->entry_number;
+	c->room_entry.line = c->entry->line;
+	str_copy(c->room_entry.word[0], c->entry->word[0], sizeof(c->room_entry.word[0]));
+	str_copy(c->deepest, path + under, sizeof(c->deepest));
+}
+
 /* A stored name is checked where it lands under the default installation directory. */
 static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 {
@@ -191,6 +230,8 @@ static void check_landing(Check *c, const LhaHeader *h, const char *destination)
 	for (unsigned i = 0; path[i]; i++)
 		if (path[i] == '\\')
 			directory = i;
+	if (!c->climbs)
+		note_room(c, path, h->flags & LHA_DIRECTORY);
 	if (str_len(path) > limit || directory > DOS_DIRECTORY_PATH) {
 		report(c, 0, path, ": longer than DOS lets a path be");
 		return;
@@ -276,9 +317,12 @@ static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
 	format(destination, sizeof(destination), "C:%s%s", DEFAULT_TARGET_PATH, subdir);
 	str_copy(inside, destination, sizeof(inside));
 	/* A climb shows as a ".." left over once the path is resolved from the installation directory. */
-	if (resolve(inside, 3 + str_len(DEFAULT_TARGET_PATH)))
+	c->climbs = resolve(inside, 3 + str_len(DEFAULT_TARGET_PATH));
+	if (c->climbs)
 		report(c, 1, "the destination climbs out of the installation directory: ", subdir);
 	resolve(destination, 3);
+	if (!c->climbs)
+		note_room(c, destination, 1);
 	if (str_len(destination) > DOS_DIRECTORY_PATH)
 		report(c, 0, destination, ": longer than DOS lets a directory's path be");
 	disk_path(c, disk, e->word[0], archive);
@@ -288,7 +332,6 @@ static void check_archive_entry(Check *c, int disk, const ManifestEntry *e)
 static void check_question(Check *c, const ManifestEntry *e)
 {
 	char text[LINE_SIZE];
-	unsigned column = 0, widest = 0;
 
 	if (e->question_length < 0) {
 		format(text, sizeof(text),
@@ -297,23 +340,28 @@ static void check_question(Check *c, const ManifestEntry *e)
 		report(c, 0, text, 0);
 		return;
 	}
-	if (e->question_length >= MANIFEST_QUESTION_SIZE) {
+	for (const char *p = e->question; *p; p++)
+		if ((u8)*p < ' ') {
+			report(c, 0,
+			       *p == '\n' ? "the question holds a line break, which the installer "
+					    "shows as a character on the question's row"
+					  : "the question holds a control character, which the "
+					    "installer shows as a character on the question's row",
+			       0);
+			break;
+		}
+	if (e->question_length >= MANIFEST_QUESTION_SIZE)
 		format(text, sizeof(text),
 		       "the question is over %d characters: the installer cuts it",
 		       MANIFEST_QUESTION_SIZE - 1);
-		report(c, 0, text, 0);
-	}
-	for (const char *p = e->question; *p; p++) {
-		column = *p == '\n' ? 0 : column + 1;
-		if (column > widest)
-			widest = column;
-	}
-	if (widest > MANIFEST_SCREEN_COLUMNS) {
+	else if (e->question_length > MANIFEST_QUESTION_WIDTH)
 		format(text, sizeof(text),
-		       "a line of the question is over %d characters: the screen cuts it",
-		       MANIFEST_SCREEN_COLUMNS);
-		report(c, 0, text, 0);
-	}
+		       "the question is over %d characters: with its answer behind it, it does "
+		       "not fit the screen's row",
+		       MANIFEST_QUESTION_WIDTH);
+	else
+		return;
+	report(c, 0, text, 0);
 }
 
 /*
@@ -362,7 +410,7 @@ static int check_manifest(Check *c, int disk)
 	}
 	if (e.kind == MANIFEST_LAST) {
 		read_manifest_entry(manifest, &e);
-		c->entry = 0;
+		c->entry_number++;
 		if (e.kind != MANIFEST_ENDED)
 			report(c, 0, "entries behind LAST, which the installer never reads", 0);
 	}
@@ -404,6 +452,7 @@ int program_main(void)
 		return EXIT_NOT_CHECKED;
 	}
 	c.set = words[i];
+	c.room = DOS_DIRECTORY_PATH - 2;
 	if (far_alloc(LHA_BLOCK_PARAGRAPHS, &c.block, &largest)) {
 		char line[80];
 
@@ -434,6 +483,23 @@ int program_main(void)
 		       "the disk follows the set's last disk: the installer never asks for it", 0);
 	}
 	far_free(c.block);
+	if (c.room < TARGET_PATH_LENGTH) {
+		char text[LINE_SIZE];
+
+		format(text, sizeof(text),
+		       "paths fit under an installation directory of up to %d characters, and "
+		       "the installer takes %d: deeper, DOS cannot make ",
+		       c.room < 0 ? 0 : c.room, TARGET_PATH_LENGTH);
+		c.disk = c.room_disk;
+		c.entry = &c.room_entry;
+		c.entry_number = c.room_number;
+		report(&c, 1, text, c.deepest);
+	} else {
+		format(line, sizeof(line),
+		       "paths fit under an installation directory of up to %d characters\n",
+		       c.room);
+		write_stdout(line);
+	}
 	format(line, sizeof(line), "%d disks checked: %d problems, %d warnings\n", disk,
 	       (int)c.problems, (int)c.warnings);
 	write_stdout(line);

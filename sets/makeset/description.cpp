@@ -1,5 +1,6 @@
 /* makeset's description reader: SET.TXT line by line, each item held to the installer's limits. */
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -80,6 +81,9 @@ static void check_word(const Description &d, int line, const char *what, const s
 			       " characters: " + w);
 }
 
+/* lhapack's switches, which an archive's line may carry behind its four words. */
+static const char *const SWITCHES[] = {"/M0", "/M5", "/M6", "/M7", "/H0", "/H1", "/H2", "/B"};
+
 static void parse_archive(Description &d, Item &item, const std::vector<std::string> &w)
 {
 	std::vector<std::string> plain;
@@ -87,11 +91,21 @@ static void parse_archive(Description &d, Item &item, const std::vector<std::str
 	for (size_t i = 1; i < w.size(); i++) {
 		std::string s = upper(w[i]);
 
-		if (plain.size() == 4 && (s == "/M0" || s == "/M5" || s == "/M6" || s == "/M7" ||
-					  s == "/H0" || s == "/H1" || s == "/H2" || s == "/B"))
-			item.switches.push_back(s);
-		else
+		/* Behind the destination a word that begins with / is a switch, not a title. */
+		if (plain.size() < 3 || s[0] != '/') {
 			plain.push_back(w[i]);
+			continue;
+		}
+		if (std::find(std::begin(SWITCHES), std::end(SWITCHES), s) != std::end(SWITCHES)) {
+			item.switches.push_back(s);
+			continue;
+		}
+		std::string known;
+
+		for (const char *k : SWITCHES)
+			known += std::string(known.empty() ? "" : " ") + k;
+		refuse(d, item.line,
+		       "an unknown switch: " + w[i] + " (lhapack's are " + known + ")");
 	}
 	if (plain.size() < 4) {
 		refuse(d, item.line, "ARCHIVE needs a name, a folder, a destination and a title");
@@ -131,8 +145,12 @@ static void parse_archive(Description &d, Item &item, const std::vector<std::str
 		refuse(d, item.line,
 		       "the destination is too long for DOS under C:" DEFAULT_TARGET_PATH
 		       ": " + item.destination);
-	if (!fs::is_directory(fs::path(d.folder) / item.source))
-		refuse(d, item.line, "no such folder: " + item.source);
+	std::error_code ec;
+
+	if (!fs::is_directory(fs::path(d.folder) / item.source, ec))
+		refuse(d, item.line,
+		       "no such folder: " + item.source +
+			       (ec && ec.value() != ENOENT ? " (" + reason(ec.value()) + ")" : ""));
 }
 
 /*
@@ -141,24 +159,22 @@ static void parse_archive(Description &d, Item &item, const std::vector<std::str
  */
 static void check_question(Description &d, const Item &item)
 {
-	size_t column = 0, widest = 0;
-
 	if (item.question.find(MANIFEST_QUESTION_END) != std::string::npos)
 		refuse(d, item.line,
 		       std::string("a question cannot hold a ") + (char)MANIFEST_QUESTION_END +
 			       ": it ends the question");
-	if (item.question.size() >= MANIFEST_QUESTION_SIZE)
+	else if (std::any_of(item.question.begin(), item.question.end(),
+			     [](char c) { return (unsigned char)c < ' '; }))
 		refuse(d, item.line,
-		       "the question is over " + std::to_string(MANIFEST_QUESTION_SIZE - 1) +
-			       " characters");
-	for (char c : item.question) {
-		column = c == '\n' ? 0 : column + 1;
-		widest = std::max(widest, column);
-	}
-	if (widest > MANIFEST_SCREEN_COLUMNS)
+		       "the question holds a control character (a tab?), which the installer "
+		       "shows as a character on the question's row");
+	else if (item.question.size() > MANIFEST_QUESTION_WIDTH)
 		refuse(d, item.line,
-		       "a line of the question is over " + std::to_string(MANIFEST_SCREEN_COLUMNS) +
-			       " characters");
+		       "the question is " + std::to_string(item.question.size()) +
+			       " characters with its blanks: the installer centres it on one row of " +
+			       std::to_string(MANIFEST_SCREEN_COLUMNS) +
+			       ", its answer behind it, so " +
+			       std::to_string(MANIFEST_QUESTION_WIDTH) + " fit");
 }
 
 bool read_description(Description &d)
@@ -168,15 +184,12 @@ bool read_description(Description &d)
 	int n = 0;
 
 	if (!in) {
-		refusals.push_back("cannot read " + d.path);
+		refusals.push_back("cannot read " + d.path + ": " + reason(errno));
 		return false;
 	}
 	d.folder = fs::path(d.path).parent_path().string();
 	if (d.folder.empty())
 		d.folder = ".";
-	/* The last item is a GENERIC whose question may go on in "+" lines. */
-	bool open_question = false;
-
 	while (std::getline(in, line)) {
 		n++;
 		if (!line.empty() && line.back() == '\r')
@@ -189,19 +202,12 @@ bool read_description(Description &d)
 		Item item{};
 
 		item.line = n;
-		if (key == "+" && open_question) {
-			/* The line goes on with the question of the GENERIC before it. */
-			Item &q = d.items.back();
-			size_t at = line.find('+') + 1;
-
-			q.question.pop_back();
-			q.question += "\n" + line.substr(at + (line[at] == ' ')) + " ";
+		if (key[0] == '+') {
+			refuse(d, n,
+			       "a question is one line: the installer writes a line break as a "
+			       "character on the question's row, so no + line carries it on");
 			continue;
 		}
-		/* A question is held to its limits once whole, before the next line's refusals. */
-		if (open_question)
-			check_question(d, d.items.back());
-		open_question = false;
 		if (key == "DISK-SIZE" && w.size() == 2) {
 			d.format = nullptr;
 			for (const Format &f : FORMATS)
@@ -226,8 +232,8 @@ bool read_description(Description &d)
 			while (item.question.size() > 2 &&
 			       item.question[item.question.size() - 2] == ' ')
 				item.question.erase(item.question.size() - 2, 1);
+			check_question(d, item);
 			d.items.push_back(item);
-			open_question = true;
 		} else if (key == manifest_keyword(MANIFEST_LARGE_EXAMPLES) && w.size() == 1) {
 			item.kind = Item::LARGE_EXAMPLES;
 			d.items.push_back(item);
@@ -238,7 +244,5 @@ bool read_description(Description &d)
 			refuse(d, n, "not a line of a set description: " + line);
 		}
 	}
-	if (open_question)
-		check_question(d, d.items.back());
 	return refusals.empty();
 }

@@ -42,6 +42,7 @@ struct Member {
 	std::string host, dos;
 	bool directory;
 	std::string entry; /* its packed entry, header and data */
+	bool linked;	   /* reached through a symbolic link, which the packer's walk passes by */
 };
 
 struct DiskFile {
@@ -59,16 +60,30 @@ struct Layout {
 	std::vector<Disk> disks;
 };
 
+/* How makeset ends: a build script may stop on anything but MADE. */
+enum {
+	MADE = 0,     /* built, and CHECKSET found it sound (or only warned, as asked) */
+	REFUSED = 1,  /* a bad command line or description: nothing written */
+	PROBLEMS = 2, /* built, but CHECKSET found problems */
+	WARNINGS = 3, /* built, but CHECKSET warned */
+	FAILED = 4,   /* a program makeset runs, or the host, failed */
+};
+
 /* description.cpp: the set description read and checked line by line. */
 extern std::vector<std::string> refusals;
 void refuse(const Description &d, int line, const std::string &why);
 std::string dos_name(const std::string &host);
 bool read_description(Description &d);
 
-/* members.cpp: an archive's folder walked in DOS order and packed entry by entry. */
+/* members.cpp: an archive's folder walked in DOS order, each name checked. */
 std::vector<Member> members_of(const Description &d, const Item &item);
-void pack(const Description &d, const Item &item, std::vector<Member> &members,
-	  const fs::path &work);
+
+/*
+ * pack.cpp: each archive's folder packed by one LHAPACK run, the runs side by side, and cut
+ * into its members' entries. With clamp, no entry is dated later than *clamp.
+ */
+void pack_archives(const Description &d, std::vector<std::vector<Member>> &packed,
+		   const fs::path &work, const time_t *clamp);
 
 /* layout.cpp: the archives laid out over the disks, split where a disk fills. */
 Layout lay_out(const Description &d, const std::vector<std::vector<Member>> &packed,
@@ -87,6 +102,8 @@ void spit(const fs::path &p, const std::string &bytes);
 int run(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
 	std::string *out);
 std::string program_dir();
+/* What an errno means, in the kit's words. */
+std::string reason(int error);
 
 /* A folder of the host's temporary ones lasts for as long as the build runs. */
 struct Scratch {

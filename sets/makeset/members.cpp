@@ -1,72 +1,117 @@
-/* makeset's members: an archive's folder walked in DOS order, each member packed by LHAPACK. */
+/* makeset's members: an archive's folder walked in DOS order, each name held to DOS's rules. */
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <set>
+#include <sys/stat.h>
 
 #include "makeset.h"
 #include "../../install/context.h"
 #include "../../platform/dos_names.h"
 
+/* A folder as the walk meets it again through a symbolic link: its device and its inode. */
+typedef std::pair<dev_t, ino_t> FolderId;
+
+struct Pending {
+	std::string host, dos;
+	std::vector<FolderId> above; /* the folders it lies in, itself among them */
+	bool linked;		     /* it, or a folder above it, is a symbolic link */
+};
+
 /* An archive's folder gives its files and directories in DOS order, each name checked. */
 std::vector<Member> members_of(const Description &d, const Item &item)
 {
 	std::vector<Member> members;
-	std::vector<std::pair<std::string, std::string>> stack = {{"", ""}};
 	fs::path root = fs::path(d.folder) / item.source;
+	struct stat st;
+
+	if (stat(root.c_str(), &st) != 0)
+		return members; /* the description's reader has refused it */
+	std::vector<Pending> stack = {{"", "", {{st.st_dev, st.st_ino}}, false}};
 
 	while (!stack.empty()) {
-		auto [host, dos] = stack.back();
-		stack.pop_back();
+		Pending folder = stack.back();
 		std::map<std::string, std::string> names; /* DOS name to host name */
+		std::map<std::string, FolderId> folders;  /* by host name */
+		std::set<std::string> links;		  /* host names of symbolic links */
+		std::vector<std::string> entries;
 		std::error_code ec;
 
-		std::vector<fs::directory_entry> entries;
-
-		for (const fs::directory_entry &e : fs::directory_iterator(root / host, ec))
-			entries.push_back(e);
+		stack.pop_back();
+		for (fs::directory_iterator it(root / folder.host, ec), end; !ec && it != end;
+		     it.increment(ec))
+			entries.push_back(it->path().filename().string());
+		if (ec) {
+			refuse(d, item.line,
+			       "cannot read the folder " + item.source + "/" + folder.host + ": " +
+				       reason(ec.value()));
+			continue;
+		}
 		/* The entries go by host name, so that the refusals come in one order on every file system. */
 		std::sort(entries.begin(), entries.end());
-		for (const fs::directory_entry &e : entries) {
-			std::string name = e.path().filename().string(), path = host + name;
+		for (const std::string &name : entries) {
+			std::string path = folder.host + name, shown = item.source + "/" + path;
 			std::string as_dos = dos_name(name);
 
 			if (as_dos.empty()) {
-				refuse(d, item.line,
-				       "DOS cannot hold the name " + (item.source + "/" + path));
+				refuse(d, item.line, "DOS cannot hold the name " + shown);
 				continue;
 			}
 			if (names.count(as_dos)) {
 				refuse(d, item.line,
-				       "DOS would make one file of " + item.source + "/" + host +
-					       names[as_dos] + " and " + item.source + "/" + path);
+				       "DOS would make one file of " + item.source + "/" +
+					       folder.host + names[as_dos] + " and " + shown);
 				continue;
 			}
-			if (!e.is_directory() && !e.is_regular_file()) {
+			/* A symbolic link stands for what it names, as for the packer. */
+			if (stat((root / path).c_str(), &st) != 0) {
 				refuse(d, item.line,
-				       "neither a file nor a folder: " + item.source + "/" + path);
+				       errno == ENOENT
+					       ? "a symbolic link to nothing: " + shown
+					       : "cannot read " + shown + ": " + reason(errno));
 				continue;
 			}
+			if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+				refuse(d, item.line, "neither a file nor a folder: " + shown);
+				continue;
+			}
+			if (S_ISDIR(st.st_mode) &&
+			    std::find(folder.above.begin(), folder.above.end(),
+				      FolderId(st.st_dev, st.st_ino)) != folder.above.end()) {
+				refuse(d, item.line,
+				       "a symbolic link makes a folder hold itself: " + shown);
+				continue;
+			}
+			struct stat own;
+
+			if (lstat((root / path).c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+				links.insert(name);
 			names[as_dos] = name;
+			if (S_ISDIR(st.st_mode))
+				folders[name] = {st.st_dev, st.st_ino};
 		}
-		if (ec)
-			refuse(d, item.line, "cannot read the folder " + (root / host).string());
-		std::vector<std::pair<std::string, std::string>> dirs;
+		std::vector<Pending> below;
 		bool empty = true;
 
 		for (const auto &[as_dos, name] : names) {
-			fs::path p = root / host / name;
-			Member m{host + name, dos + as_dos, fs::is_directory(p), ""};
+			Member m{folder.host + name, folder.dos + as_dos, folders.count(name) > 0,
+				 "", folder.linked || links.count(name) > 0};
 
 			empty = false;
-			if (m.directory)
-				dirs.push_back({m.host + "/", m.dos + "\\"});
-			else
+			if (m.directory) {
+				below.push_back(
+					{m.host + "/", m.dos + "\\", folder.above, m.linked});
+				below.back().above.push_back(folders[name]);
+			} else {
 				members.push_back(m);
+			}
 		}
 		/* An empty folder is an entry of its own: nothing else makes it. */
-		if (empty && !host.empty())
-			members.push_back({host.substr(0, host.size() - 1),
-					   dos.substr(0, dos.size() - 1), true, ""});
-		for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+		if (empty && !folder.host.empty())
+			members.push_back({folder.host.substr(0, folder.host.size() - 1),
+					   folder.dos.substr(0, folder.dos.size() - 1), true, "",
+					   folder.linked});
+		for (auto it = below.rbegin(); it != below.rend(); ++it)
 			stack.push_back(*it);
 	}
 	for (const Member &m : members) {
@@ -82,35 +127,4 @@ std::vector<Member> members_of(const Description &d, const Item &item)
 				       item.destination + ": " + m.dos);
 	}
 	return members;
-}
-
-/*
- * LHAPACK packs each member on its own over the emulated PC, so that the layout may place the
- * entries freely: an archive is its entries one after the other and a 0 byte.
- */
-void pack(const Description &d, const Item &item, std::vector<Member> &members,
-	  const fs::path &work)
-{
-	fs::path root = fs::path(d.folder) / item.source;
-
-	for (Member &m : members) {
-		std::vector<std::string> argv = {program_dir() + "/lhapack"};
-		std::string out;
-
-		argv.insert(argv.end(), item.switches.begin(), item.switches.end());
-		argv.push_back("D:\\ENTRY.LZH");
-		argv.push_back(m.dos);
-		int status = run(argv,
-				 {{"DOS_DRIVE_C", fs::absolute(root).string()},
-				  {"DOS_DRIVE_D", work.string()},
-				  {"DOS_START_DRIVE", "C"}},
-				 &out);
-		std::string bytes = slurp(work / "ENTRY.LZH");
-
-		if (status || bytes.size() < 2 || bytes.back() != 0)
-			throw std::runtime_error("LHAPACK could not pack " + item.source + "/" +
-						 m.host + ":\n" + out);
-		m.entry = bytes.substr(0, bytes.size() - 1);
-		fs::remove(work / "ENTRY.LZH");
-	}
 }

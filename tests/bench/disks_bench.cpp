@@ -14,7 +14,9 @@
 #include "keys.h"
 #include "../../install/console.h"
 #include "../../install/stages.h"
+#include "../../platform/backend.h"
 #include "../../platform/host/machine.h"
+#include "../../platform/host/sandbox.h"
 #include "../../platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -68,10 +70,18 @@ void write_sources(const std::string &folder)
 	}
 }
 
+// The program that ends at once, for a start alone: the system's, dynamic as most are.
+const char *const TRUE_BIN = "/bin/true";
+
 // One run of the archiver alone, as the installer runs it: A: current, its output discarded.
+// Without an archive, a run of the program that ends at once.
 double direct_lha(const std::string &dir, const std::string &archive, const std::string &dest)
 {
-	const char *argv[] = {LHA_BIN, "X", archive.c_str(), dest.c_str(), 0};
+	const char *program = archive.empty() ? TRUE_BIN : LHA_BIN;
+	const char *argv[] = {program, "X", archive.c_str(), dest.c_str(), 0};
+
+	if (archive.empty())
+		argv[1] = 0;
 	std::string a = "DOS_DRIVE_A=" + dir + "/A", c = "DOS_DRIVE_C=" + dir + "/C";
 	const char *envp[] = {a.c_str(), c.c_str(), "DOS_START_DRIVE=A", 0};
 	posix_spawn_file_actions_t actions;
@@ -83,8 +93,8 @@ double direct_lha(const std::string &dir, const std::string &archive, const std:
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addchdir_np(&actions, (dir + "/A").c_str());
-	if (posix_spawn(&pid, LHA_BIN, &actions, 0, (char *const *)argv, (char *const *)envp)) {
-		fprintf(stderr, "cannot run %s\n", LHA_BIN);
+	if (posix_spawn(&pid, program, &actions, 0, (char *const *)argv, (char *const *)envp)) {
+		fprintf(stderr, "cannot run %s\n", program);
 		exit(1);
 	}
 	posix_spawn_file_actions_destroy(&actions);
@@ -92,7 +102,8 @@ double direct_lha(const std::string &dir, const std::string &archive, const std:
 	return seconds_since(start);
 }
 
-void bench_archives()
+// The archives' folder, for what follows.
+std::string bench_archives()
 {
 	std::string dir = scratch_dir("disks_bench.archives"), manifest;
 
@@ -159,9 +170,113 @@ void bench_archives()
 	printf("  the whole installation               %8.3f s (best pass)\n", install);
 	printf("  the installer's own cost             %8.3f s (%.2f ms an archive)\n",
 	       install - lha, (install - lha) * 1000 / ARCHIVES);
-	printf("  installation / LHA.EXE, wall time    %8.3f (goal under 1.05)\n", install / lha);
+	printf("  installation / LHA.EXE, wall time    %8.3f (goal under 1.05: %s)\n",
+	       install / lha, install / lha < 1.05 ? "met" : "OVER");
 	printf("  installation / LHA.EXE, processor time %6.3f (%.3f s over %.3f s)\n",
 	       least(install_cpu) / least(direct_cpu), least(install_cpu), least(direct_cpu));
+	return dir;
+}
+
+// The machine of this process booted over dir's A and C, without a screen log.
+void boot_over(const std::string &dir)
+{
+	std::string why;
+
+	unsetenv("DOS_SCREEN_LOG");
+	setenv("DOS_DRIVE_C", (dir + "/C").c_str(), 1);
+	setenv("DOS_DRIVE_A", (dir + "/A").c_str(), 1);
+	if (machine_boot(&why)) {
+		fprintf(stderr, "%s\n", why.c_str());
+		exit(1);
+	}
+}
+
+double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	return v[v.size() / 2];
+}
+
+// The start of one LHA.EXE by the machine, in this process, into C:\Kkind\Dn; without an
+// archive, of the program that ends at once (A:\TRUE.EXE).
+double machine_lha(const char *archive, int kind, int n)
+{
+	char tail[64] = "";
+	u16 status = 0xffff;
+
+	if (*archive)
+		snprintf(tail, sizeof(tail), " X %s C:\\K%d\\D%d", archive, kind, n);
+	Clock::time_point start = Clock::now();
+	int err = dos_exec(*archive ? "A:\\LHA.EXE" : "A:\\TRUE.EXE", tail, &status);
+	double took = seconds_since(start);
+	if (err || status) {
+		fprintf(stderr, "LHA.EXE could not run over the machine (error %d, status %d)\n",
+			err, status);
+		exit(1);
+	}
+	return took;
+}
+
+/*
+ * What each part of the walls costs a child: the machine's starts with each
+ * left out, beside the same run made directly, for one archive unpacked and
+ * for a start alone (a program that ends at once and, unlike LHA.EXE, watches
+ * no folder, whose teardown at the end would hide the walls' costs). The kinds take turns run by run, so that a busy moment
+ * of the host falls on all of them, and each kind's figure is the median of
+ * its runs.
+ */
+void bench_walls_per_child(const std::string &dir, bool unpack)
+{
+	const int RUNS = ARCHIVES * 2;
+	const struct {
+		const char *what;
+		unsigned left_out;
+	} kinds[] = {
+		{"every wall", 0},
+		{"Landlock", WALL_LANDLOCK},
+		{"the seccomp filter", WALL_SECCOMP},
+		{"dropping capabilities", WALL_CAPABILITIES},
+		{"ending the leftovers", WALL_LEFTOVERS},
+		{"no wall", WALL_LANDLOCK | WALL_SECCOMP | WALL_CAPABILITIES | WALL_LEFTOVERS},
+	};
+	const int KINDS = sizeof(kinds) / sizeof(kinds[0]);
+	std::vector<std::vector<double>> took(KINDS + 1);
+	double ms[KINDS + 1];
+
+	fs::copy_file(TRUE_BIN, dir + "/A/TRUE.EXE", fs::copy_options::overwrite_existing);
+	boot_over(dir);
+	select_drive(1);
+	for (int k = 0; k <= KINDS; k++)
+		fs::remove_all(dir + "/C/K" + std::to_string(k));
+	for (int i = 0; i < RUNS; i++)
+		for (int k = 0; k <= KINDS; k++) {
+			int kind = (k + i) % (KINDS + 1);
+			char name[16] = "";
+
+			if (unpack)
+				snprintf(name, sizeof(name), "ARC%03d.LZH", i % ARCHIVES);
+			if (kind == KINDS) {
+				took[kind].push_back(direct_lha(dir, name,
+								"C:\\K" + std::to_string(kind) +
+									"\\D" + std::to_string(i)));
+				continue;
+			}
+			sandbox_leave_out(kinds[kind].left_out);
+			took[kind].push_back(machine_lha(name, kind, i));
+		}
+	sandbox_leave_out(0);
+	for (int k = 0; k <= KINDS; k++)
+		ms[k] = median(took[k]) * 1000;
+	printf("the walls, per child, %s over the machine in this process, median of %d runs\n",
+	       unpack ? "LHA.EXE unpacking one archive" : "a start alone (/bin/true)", RUNS);
+	printf("  run directly                              %7.3f ms\n", ms[KINDS]);
+	printf("  over the machine, every wall              %7.3f ms (%.3f of direct)\n", ms[0],
+	       ms[0] / ms[KINDS]);
+	printf("  over the machine, no wall                 %7.3f ms (%.3f of direct)\n",
+	       ms[KINDS - 1], ms[KINDS - 1] / ms[KINDS]);
+	for (int k = 1; k < KINDS - 1; k++)
+		printf("  %-41s %+7.3f ms a child (what leaving it out saves)\n", kinds[k].what,
+		       ms[0] - ms[k]);
 }
 
 long max_rss_kb()
@@ -173,9 +288,10 @@ long max_rss_kb()
 }
 
 // The stage over one manifest of count archive entries; no LHA.EXE, so that reading is what is timed.
-void bench_manifest(int count)
+// The seconds an entry.
+double bench_manifest(int count)
 {
-	std::string dir = scratch_dir("disks_bench.manifest"), why;
+	std::string dir = scratch_dir("disks_bench.manifest");
 	FILE *f;
 
 	fs::create_directories(dir + "/C/MRV");
@@ -187,13 +303,7 @@ void bench_manifest(int count)
 	fclose(f);
 	long bytes = (long)fs::file_size(dir + "/A/DDISK001.ID");
 
-	unsetenv("DOS_SCREEN_LOG");
-	setenv("DOS_DRIVE_C", (dir + "/C").c_str(), 1);
-	setenv("DOS_DRIVE_A", (dir + "/A").c_str(), 1);
-	if (machine_boot(&why)) {
-		fprintf(stderr, "%s\n", why.c_str());
-		exit(1);
-	}
+	boot_over(dir);
 	// A key for each entry's notice that its archive could not be unpacked.
 	machine_feed_keys(std::string((size_t)count, ' '));
 	InstallContext ctx = {"C:", "\\MRV", "A:", 1, 3, 0};
@@ -206,15 +316,28 @@ void bench_manifest(int count)
 	double took = seconds_since(start);
 	printf("  %6d entries, %8ld bytes  %7.3f s  %6.2f us an entry  %5.1f ns a byte  max RSS %ld KB\n",
 	       count, bytes, took, took * 1e6 / count, took * 1e9 / (double)bytes, max_rss_kb());
+	return took / count;
 }
 
 } // namespace
 
 int main()
 {
-	bench_archives();
+	std::string archives = bench_archives();
+	bench_walls_per_child(archives, false);
+	bench_walls_per_child(archives, true);
 	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown, started and told)\n");
-	for (int count : {25000, 50000, 100000})
-		bench_manifest(count);
+	double first = 0;
+	for (int count : {25000, 50000, 100000}) {
+		double each = bench_manifest(count);
+
+		if (!first) {
+			first = each;
+			continue;
+		}
+		printf("  %6d entries: %5.1f%% of the 25,000 entries' time an entry (goal at most "
+		       "110%%)  %s\n",
+		       count, each / first * 100, each / first <= 1.10 ? "met" : "OVER");
+	}
 	return 0;
 }

@@ -82,6 +82,12 @@ std::string model_binary(size_t size)
 	return out;
 }
 
+// Every figure stands beside its goal, and this says whether it was reached.
+const char *verdict(bool met)
+{
+	return met ? "met" : "OVER";
+}
+
 // Runs args in folder with env (0: this one), its output discarded; the seconds it took.
 double timed_run(const std::vector<std::string> &args, const std::string &folder,
 		 const std::vector<std::string> *env)
@@ -199,10 +205,10 @@ void big_file(const char *kind, const std::string &data, const char *method, con
 		fprintf(stderr, "%s %s: what was unpacked differs from the data\n", kind, method);
 		exit(1);
 	}
-	printf("%-6s %-5s %8zu packed  LHA %6.3f s  lhasa %6.3f s  ratio %5.3f (goal at most %.2f)%s"
+	printf("%-6s %-5s %8zu packed  LHA %6.3f s  lhasa %6.3f s  ratio %5.3f (goal at most %.2f)  %s"
 	       "  %4.0f MB/s against %3.0f\n",
 	       kind, method, archive.size(), race.ours, race.theirs, race.ours / race.theirs, goal,
-	       race.ours / race.theirs > goal ? "  OVER" : "", data.size() / 1048576.0 / race.ours,
+	       verdict(race.ours / race.theirs <= goal), data.size() / 1048576.0 / race.ours,
 	       data.size() / 1048576.0 / race.theirs);
 }
 
@@ -262,15 +268,15 @@ void small_files()
 		}
 		per_file[c] = race.ours / count;
 		printf("%6d small files, one folder: LHA %7.3f s  lhasa %6.3f s  ratio %6.3f (goal at most "
-		       "1.0)%s  %6.1f us a file against %.1f%s\n",
+		       "1.0)  %s  %6.1f us a file against %.1f\n",
 		       count, race.ours, race.theirs, race.ours / race.theirs,
-		       race.ours / race.theirs > 1.0 ? "  OVER" : "", per_file[c] * 1e6,
-		       race.theirs / count * 1e6,
-		       c ? (" (goal flat: " +
-			    std::to_string((int)(per_file[c] / per_file[0] * 100)) +
-			    "% of the 1,000 files' cost)")
-				       .c_str()
-			 : "");
+		       verdict(race.ours / race.theirs <= 1.0), per_file[c] * 1e6,
+		       race.theirs / count * 1e6);
+		if (c && per_file[0] > 0)
+			printf("%6d small files: %5.1f%% of the 1,000 files' cost a file (goal at most "
+			       "105%%)  %s\n",
+			       count, per_file[c] / per_file[0] * 100,
+			       verdict(per_file[c] / per_file[0] <= 1.05));
 	}
 }
 
@@ -280,9 +286,84 @@ void listing()
 	Race race = {race_dir("list", small_files_archive(count)), true};
 
 	race.run(PASSES);
-	printf("L of %d entries: LHA %.3f s  lhasa %.3f s  ratio %.3f (goal at most 1.0)%s\n",
+	printf("L of %d entries: LHA %.3f s  lhasa %.3f s  ratio %.3f (goal at most 1.0)  %s\n",
 	       count, race.ours, race.theirs, race.ours / race.theirs,
-	       race.ours / race.theirs > 1.0 ? "  OVER" : "");
+	       verdict(race.ours / race.theirs <= 1.0));
+}
+
+/*
+ * The kit's short-lived programs on a small job, each against lhasa on the
+ * same small archive: what a start and an end cost where the work is
+ * little. Best of SHORT_PASSES, the order alternating; what a pass leaves
+ * is cleared before the clock starts.
+ */
+const int SHORT_PASSES = 31;
+
+struct ShortJob {
+	const char *what;
+	std::vector<std::string> ours, theirs;
+	const char *theirs_what;
+};
+
+void short_jobs()
+{
+	std::string dir = scratch_dir("lha_bench/short");
+	std::string archive = jlha_archive(dir, "a1o5", model_text(11 << 10));
+	std::string set = dir + "/C/SET/DISK1";
+	std::vector<std::string> env = {"DOS_DRIVE_A=" + dir + "/A", "DOS_DRIVE_C=" + dir + "/C",
+					"DOS_START_DRIVE=A"};
+
+	fs::create_directories(dir + "/A");
+	fs::create_directories(set);
+	write_file(dir + "/A/SMALL.LZH", archive);
+	write_file(dir + "/A/MODEL.DAT", read_file(dir + "/src/MODEL.DAT"));
+	write_file(dir + "/A/TINY.TXT", "hello, world\r\n");
+	// A sound set of one disk: its manifest, the archive, the archiver and the system test.
+	write_file(set + "/DDISK001.ID", "SMALL.LZH \\MODEL Model\r\nLAST\r\n");
+	write_file(set + "/SMALL.LZH", archive);
+	fs::copy_file(dos_program("LHA.EXE"), set + "/LHA.EXE");
+	fs::copy_file(dos_program("MORVTEST.COM"), set + "/MORVTEST.EXE");
+
+	std::string small = dir + "/A/SMALL.LZH";
+	const ShortJob jobs[] = {
+		{"lha X of 11 KB",
+		 {LHA_BIN, "X", "SMALL.LZH", "C:\\OUT"},
+		 {"lhasa", "xqf", small},
+		 "xqf"},
+		{"lha L", {LHA_BIN, "L", "SMALL.LZH"}, {"lhasa", "l", small}, "l"},
+		{"lhapack of 11 KB",
+		 {LHAPACK_BIN, "C:\\NEW.LZH", "MODEL.DAT"},
+		 {"lhasa", "xqf", small},
+		 "xqf"},
+		{"lhapack of 14 bytes",
+		 {LHAPACK_BIN, "C:\\NEW.LZH", "TINY.TXT"},
+		 {"lhasa", "l", small},
+		 "l"},
+		{"checkset of 1 disk", {CHECKSET_BIN, "C:\\SET"}, {"lhasa", "t", small}, "t"},
+		{"morvtest 1", {MORVTEST_BIN, "1"}, {"lhasa", "l", small}, "l"},
+	};
+	printf("short-lived programs on a small job against lhasa on the same archive, best of %d:\n",
+	       SHORT_PASSES);
+	for (const ShortJob &job : jobs) {
+		double ours = 1e9, theirs = 1e9;
+
+		for (int pass = 0; pass < SHORT_PASSES; pass++) {
+			fs::remove_all(dir + "/C/OUT");
+			fs::remove(dir + "/C/NEW.LZH");
+			fs::remove_all(dir + "/lhasa");
+			fs::create_directories(dir + "/lhasa");
+			for (int turn = 0; turn < 2; turn++)
+				if ((turn + pass) % 2)
+					theirs = std::min(theirs,
+							  timed_run(job.theirs, dir + "/lhasa", 0));
+				else
+					ours = std::min(ours,
+							timed_run(job.ours, dir + "/A", &env));
+		}
+		printf("  %-20s %6.2f ms  lhasa %-3s %6.2f ms  ratio %5.3f (goal at most 1.0)  %s\n",
+		       job.what, ours * 1e3, job.theirs_what, theirs * 1e3, ours / theirs,
+		       verdict(ours / theirs <= 1.0));
+	}
 }
 
 // The paragraphs the program keeps of its block, from the linker's mark in its ELF twin.
@@ -337,8 +418,8 @@ void in_dosbox()
 	}
 	double kbs = DOS_TEXT_BYTES / 1024 / (times[1] - times[0]);
 	printf("LHA.EXE in DOSBox at fixed 20000 cycles: %zu KB of -lh5- text in %.2f s, %.0f KB/s "
-	       "(goal at least 450)%s\n",
-	       DOS_TEXT_BYTES / 1024, times[1] - times[0], kbs, kbs < 450 ? "  UNDER" : "");
+	       "(goal at least 450)  %s\n",
+	       DOS_TEXT_BYTES / 1024, times[1] - times[0], kbs, verdict(kbs >= 450));
 }
 
 bool wanted(const char *part)
@@ -357,11 +438,12 @@ int main()
 	setvbuf(stdout, 0, _IOLBF, 0); // each figure as soon as it is had
 	long image = image_bytes(std::string(DOS_PROGRAMS_DIR) + "/bin/LHA.elf");
 
-	printf("LHA.EXE %ld bytes (goal at most %ld, its budget: %ld left)%s\n", size,
-	       (long)LHA_EXE_BUDGET, LHA_EXE_BUDGET - size, size > LHA_EXE_BUDGET ? "  OVER" : "");
+	printf("LHA.EXE %ld bytes (goal at most %ld, its budget: %ld left)  %s\n", size,
+	       (long)LHA_EXE_BUDGET, LHA_EXE_BUDGET - size, verdict(size <= LHA_EXE_BUDGET));
 	printf("memory: the program keeps %ld bytes (image, data, stack); beyond it %d bytes, the "
-	       "64 KB window and %d bytes of buffers (goal: window plus 8 KB)\n",
-	       image, LHA_DOS_BLOCK_PARAGRAPHS * 16, LHA_DOS_BUFFER_SIZE);
+	       "64 KB window and %d bytes of buffers (goal: window plus 8 KB)  %s\n",
+	       image, LHA_DOS_BLOCK_PARAGRAPHS * 16, LHA_DOS_BUFFER_SIZE,
+	       verdict(LHA_DOS_BLOCK_PARAGRAPHS * 16 <= 65536 + 8192));
 	printf("LHA (host build, on the emulated PC) against lhasa, best of %d passes, the order "
 	       "alternating:\n",
 	       PASSES);
@@ -380,6 +462,8 @@ int main()
 			big_file("binary", binary, m.method, m.options, m.goal);
 		}
 	}
+	if (wanted("short"))
+		short_jobs();
 	if (wanted("small"))
 		small_files();
 	if (wanted("list"))

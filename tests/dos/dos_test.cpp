@@ -1,7 +1,9 @@
 // The genuine DOS programs in DOSBox: exit codes, what they leave on the drives, the tails
 // their children get, and screen logs identical to the emulated PC's, snapshot for snapshot.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "dosbox.h"
@@ -10,6 +12,7 @@
 #include "sample_set.h"
 #include "keys.h"
 #include "lzh_archive.h"
+#include "lzh_builder.h"
 #include "product_files.h"
 
 namespace fs = std::filesystem;
@@ -488,13 +491,27 @@ INSTANTIATE_TEST_SUITE_P(DosboxX, MonoAdapter, testing::Values("hercules", "mda"
 				 return std::string(i.param);
 			 });
 
-// The children PROBE.COM runs.
-void furnish_probe(Twins &twins)
+// The children PROBE.COM runs, and for its limits (deep) the tree of every length of path.
+void furnish_probe(Twins &twins, bool deep)
 {
 	twins.child("A/MORVTEST.EXE");
 	twins.child("A/LHA.EXE");
 	twins.child("C/BIN/BOTH.COM");
 	twins.program("C/BIN/BOTH.EXE", "#!/bin/sh\nexit 1\n", "FPUPROBE.COM");
+	// The deep tree of the probe's limits: level by level a folder of eight letters A..K,
+	// and beside it the same letter one to seven times, 99 characters down.
+	if (!deep)
+		return;
+	std::string level;
+	for (char letter = 'A'; letter <= 'K'; letter++) {
+		for (int n = 1; n <= 7; n++)
+			for (const std::string &side : {twins.host_dir, twins.dos.dir})
+				fs::create_directories(side + "/C" + level + "/" +
+						       std::string((size_t)n, letter));
+		level += "/" + std::string(8, letter);
+	}
+	for (const std::string &side : {twins.host_dir, twins.dos.dir})
+		fs::create_directories(side + "/C" + level);
 }
 
 // PROBE.COM's answers in its RESULTS.TXT and what it left on the drives, against its host twin's.
@@ -514,7 +531,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswers)
 	NEED_DOSBOX();
 	Twins twins(scratch_for_current_test(), "AC");
 
-	furnish_probe(twins);
+	furnish_probe(twins, true);
 	RunResult host = run_program(PLATFORM_PROBE_BIN, twins.host_env, "", twins.host_dir);
 	expect_same_answers(twins, host, run_in_dosbox(twins.dos, "PROBE.COM", "", false));
 }
@@ -524,7 +541,7 @@ TEST(DosAndHost, ThePlatformServicesGiveTheSameAnswersInDosboxX)
 	NEED_DOSBOX_X();
 	Twins twins(scratch_for_current_test(), "AC");
 
-	furnish_probe(twins);
+	furnish_probe(twins, false);
 	RunResult host = run_program(PLATFORM_PROBE_BIN, twins.host_env, "", twins.host_dir);
 	DosboxXOptions o;
 	o.screen_log = false;
@@ -733,6 +750,91 @@ TEST_F(FloppyImages, TheWholeSetOnOneImageInstallsEveryArchive)
 	for (const char *ex : {"EX0", "EX5"})
 		EXPECT_TRUE(fs::is_directory(dos.drive('C') + "/MRV/" + ex)) << ex;
 	EXPECT_TRUE(fs::is_regular_file(dos.drive('C') + "/MORVDEMO.BAT"));
+}
+
+// Long destinations and device names for the archiver and the packer: each command in one
+// DOSBox session and on the emulated PC, the same exit code and the same drive after them all.
+TEST(DosAndHost, LongDestinationsAndDeviceNamesGiveTheSameResults)
+{
+	NEED_DOSBOX();
+	const std::string eight = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF"
+				  "\\GGGGGGGG\\HHHHHHHH";
+	struct Case {
+		const char *name;
+		std::string command; // from C:\, the program on P: in DOSBox
+	} cases[] = {
+		{"fits", "LHA.EXE X ARC.LZH C:\\SHORT"},
+		// 76 characters: the folder is made, the file in it (83) is not.
+		{"files_too_deep", "LHA.EXE X ARC.LZH C:" + eight + "\\OUT"},
+		// The nine folders of eight letters: 89 characters.
+		{"nine_folders", "LHA.EXE X ARC.LZH C:" + eight + "\\IIIIIIII"},
+		{"relative_too_deep", "LHA.EXE X ARC.LZH " + eight.substr(1) + "\\REL"},
+		{"device_entry", "LHA.EXE X DEV.LZH C:\\DEV"},
+		{"con", "LHAPACK.EXE CON K8.TXT"},
+		{"nul_in_a_folder", "LHAPACK.EXE C:\\SHORT\\NUL.LZH K8.TXT"},
+		{"prn_with_extension", "LHAPACK.EXE PRN.ARC K8.TXT"},
+		{"aux_lower_case", "LHAPACK.EXE aux.lzh K8.TXT"},
+		{"com1", "LHAPACK.EXE COM1 K8.TXT"},
+		{"lpt1", "LHAPACK.EXE LPT1.LZH K8.TXT"},
+		{"packs", "LHAPACK.EXE K8 K8.TXT"},
+		{"input_too_long", "LHAPACK.EXE LONG C:" + eight + "\\LONGNAME.TXT"},
+	};
+	const std::string archive = level2(file("K8.TXT", "eight\r\n")) + '\0';
+	const std::string devices = level2(file("CON.TXT", "con\r\n")) +
+				    level2(file("OK.TXT", "ok\r\n")) + '\0';
+	std::string dir = scratch_for_current_test();
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
+	std::string host = dir + "/host/C";
+
+	for (const std::string &c : {host, dos.drive('C')}) {
+		std::string folders = eight;
+
+		std::replace(folders.begin(), folders.end(), '\\', '/');
+		fs::create_directories(c + folders);
+		write_file(c + "/ARC.LZH", archive);
+		write_file(c + "/DEV.LZH", devices);
+		write_file(c + "/K8.TXT", "eight\r\n");
+		write_file(c + folders + "/LONGNAME.TXT", "long\r\n");
+	}
+	// Each exit code as the batch can tell it: the highest ERRORLEVEL it reaches.
+	static const int levels[] = {1, 2, 3, 4, 5, 255};
+	std::string batch;
+	for (const Case &c : cases) {
+		batch += "P:\\" + c.command + " >NUL\n";
+		for (int level : levels)
+			batch += "if errorlevel " + std::to_string(level) + " echo " + c.name +
+				 " " + std::to_string(level) + " >>L:\\CODES.TXT\n";
+	}
+	dos.batch = batch;
+	dos.tools = {"LHAPACK.EXE"};
+	dos.timeout = 120;
+	DosRun run = run_in_dosbox(dos, "LHA.EXE", "", false);
+	ASSERT_NE(run.status, -1) << run.dosbox_output;
+
+	std::map<std::string, int> dos_codes;
+	std::istringstream codes(read_file(dir + "/dos/L/CODES.TXT"));
+	for (std::string name, level; codes >> name >> level;)
+		dos_codes[name] = std::max(dos_codes[name], std::stoi(level));
+	for (const Case &c : cases) {
+		std::istringstream words(c.command);
+		std::string program, word;
+		words >> program;
+		std::string cmd = "cd '" + host + "' && DOS_DRIVE_C='" + host + "' '" +
+				  (program == "LHA.EXE" ? LHA_BIN : LHAPACK_BIN) + "'";
+		while (words >> word)
+			cmd += " '" + word + "'";
+		cmd += " >/dev/null 2>&1";
+		int status = system(cmd.c_str());
+		int code = WEXITSTATUS(status);
+
+		// Codes from 5 to 254 are one bucket of the batch's.
+		EXPECT_EQ(code >= 5 && code < 255 ? 5 : code, dos_codes[c.name]) << c.name;
+	}
+	// The cases that refuse must refuse on both: the table would hold nothing otherwise.
+	EXPECT_EQ(dos_codes["fits"], 0);
+	EXPECT_EQ(dos_codes["con"], 3);
+	EXPECT_NE(dos_codes["nine_folders"], 0);
+	EXPECT_EQ(tree(host), tree(dos.drive('C')));
 }
 
 } // namespace

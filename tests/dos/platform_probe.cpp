@@ -93,6 +93,164 @@ static void find_nested(void)
 	note("  inner found in all", m);
 }
 
+/*
+ * The tree the test lays out beside the probe: under each level's folder
+ * of eight letters (A..K, nine characters a level with its backslash) lie
+ * the same letter once to seven times as folders, so that a directory of
+ * any length from the root up to 99 is there to be looked up.
+ */
+enum { LEVELS = 11, LONGEST = 9 * LEVELS, RELATIVE_FROM = 4 };
+
+/* The path from the root, len (2 to LONGEST) long, its last component of letter last or the level's. */
+static void deep_path(char *path, unsigned len, char last)
+{
+	unsigned levels = (len - 2) / 9, n = len - 9 * levels - 1, at = 0, i;
+
+	for (i = 0; i < levels; i++) {
+		path[at++] = '\\';
+		for (unsigned j = 0; j < 8; j++)
+			path[at++] = (char)('A' + i);
+	}
+	path[at++] = '\\';
+	for (i = 0; i < n; i++)
+		path[at++] = last ? last : (char)('A' + levels);
+	path[at] = 0;
+}
+
+enum LimitCall { LIMIT_MAKE_DIR, LIMIT_CHANGE_DIR, LIMIT_CREATE, LIMIT_FIND };
+
+/* One call on path: 0, or the DOS error (-1 for a failure without one). */
+static int limit_call(LimitCall call, const char *path)
+{
+	DirSearch search;
+	DirEntry e;
+	int handle, r = 0;
+
+	dos_error = 0;
+	switch (call) {
+	case LIMIT_MAKE_DIR:
+		r = make_dir(path);
+		break;
+	case LIMIT_CHANGE_DIR:
+		r = change_dir(path);
+		change_dir("C:\\");
+		break;
+	case LIMIT_CREATE:
+		r = file_create(path, &handle);
+		if (!r)
+			file_close(handle);
+		break;
+	case LIMIT_FIND:
+		r = dir_first(path, ATTR_DIRECTORY, &search, &e);
+		break;
+	}
+	return r ? (dos_error ? dos_error : -1) : 0;
+}
+
+/*
+ * The call on paths of every length from the root, as ranges of lengths
+ * with one answer: from the root with the drive ("C:\A..."), or from the
+ * current directory RELATIVE_FROM levels down ("C:" and the rest).
+ * Directories are made and files created with a letter of their own.
+ */
+static void limits(const char *what, LimitCall call, char last, bool relative)
+{
+	char path[LONGEST + 4], given[LONGEST + 4];
+	unsigned from = relative ? 9 * RELATIVE_FROM + 2 : 2, start = from, len;
+	int answer = 0;
+
+	stream_printf(out, "%s, %s:", what, relative ? "relative" : "full");
+	for (len = from; len <= LONGEST + 1; len++) {
+		int r = answer;
+
+		/* A length one past a level's would end in a backslash: that level's answer stands. */
+		if (len <= LONGEST && len % 9 != 1) {
+			deep_path(path, len, last);
+			if (relative) {
+				str_copy(given, path, sizeof(given));
+				given[9 * RELATIVE_FROM] = 0;
+				change_dir(given);
+				format(given, sizeof(given), "C:%s", path + 9 * RELATIVE_FROM + 1);
+			} else {
+				format(given, sizeof(given), "C:%s", path);
+			}
+			r = limit_call(call, given);
+			if (relative && call != LIMIT_CHANGE_DIR)
+				change_dir("C:\\");
+		}
+		if (len > from && (r != answer || len > LONGEST)) {
+			stream_printf(out, " %d-%d: %d", start, len - 1, answer);
+			start = len;
+		}
+		answer = r;
+	}
+	stream_printf(out, "\n");
+}
+
+/* Single paths at the edges: a long path that ".." makes short, a long name DOS cuts. */
+static void edges(void)
+{
+	static const struct {
+		const char *cwd, *path;
+	} cases[] = {
+		/* ".." counts as written, and so does a name DOS cuts to eight letters. */
+		{"\\", "C:\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAAAAAAA\\..\\A"
+		       "AAAAAAA\\..\\AAAAAAAA"},
+		{"\\", "\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAAAAAAA\\..\\AAA"
+		       "AAAAA\\..\\AAAAAA"},
+		{"\\",
+		 "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+		/* From a current directory of 72: joined, then resolved. */
+		{"\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH",
+		 "..\\..\\G"},
+		{"\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH",
+		 "..\\G"},
+		{"\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH",
+		 "IIIIIIII\\..\\I"},
+		{"\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH",
+		 "I\\..\\II"},
+	};
+	char path[LONGEST + 4];
+	unsigned i;
+
+	/* Without the drive, 79 and 80 from the root. */
+	for (i = 79; i <= 80; i++) {
+		deep_path(path, i, 0);
+		stream_printf(out, "edge %d without the drive: change_dir %d find %d\n", i,
+			      limit_call(LIMIT_CHANGE_DIR, path), limit_call(LIMIT_FIND, path));
+	}
+	for (i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
+		change_dir(cases[i].cwd);
+		stream_printf(out, "edge %d: change_dir %d", i,
+			      limit_call(LIMIT_CHANGE_DIR, cases[i].path));
+		change_dir(cases[i].cwd);
+		stream_printf(out, " find %d\n", limit_call(LIMIT_FIND, cases[i].path));
+	}
+	change_dir("\\");
+}
+
+/*
+ * Device names, bare or with an extension, in any folder, and as a folder
+ * on the way. COM3, COM4, LPT2, LPT3 and CLOCK$ are MS-DOS's but not
+ * DOSBox's devices: they are held to MS-DOS in the machine's own tests.
+ */
+static void device_names(void)
+{
+	static const char *const names[] = {
+		"C:\\CON", "\\MRV\\CON.TXT", "NUL",	      "\\MRV\\PRN.LZH",
+		"AUX.DAT", "\\MRV\\COM1",    "COM2.X",	      "\\LPT1",
+		"con.lzh", "\\CON\\X.TXT",   "\\MRV\\NUL\\A",
+	};
+	unsigned i;
+
+	for (i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
+		stream_printf(out, "device %s:", names[i]);
+		stream_printf(out, " create %d", limit_call(LIMIT_CREATE, names[i]));
+		stream_printf(out, " change_dir %d\n", limit_call(LIMIT_CHANGE_DIR, names[i]));
+		find(names[i], ATTR_DIRECTORY);
+	}
+}
+
 int program_main(void)
 {
 	static const char *const one[] = {"1", 0};
@@ -176,6 +334,21 @@ int program_main(void)
 			note("  a date after 1980", date > 0x21);
 			file_close(handle);
 		}
+	}
+	/*
+	 * DOS's limits, where the test laid out the deep tree: DOSBox 0.74
+	 * (DOSBox-X's backend fails on a tree that deep).
+	 */
+	if (!change_dir("\\AAAAAAAA")) {
+		change_dir("\\");
+		for (i = 0; i < 2; i++) {
+			limits("make_dir", LIMIT_MAKE_DIR, i ? 'N' : 'M', i);
+			limits("change_dir", LIMIT_CHANGE_DIR, 0, i);
+			limits("create", LIMIT_CREATE, i ? 'Y' : 'Z', i);
+			limits("find", LIMIT_FIND, 0, i);
+		}
+		edges();
+		device_names();
 	}
 	stream_close(out);
 	return 0;

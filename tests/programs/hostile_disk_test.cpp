@@ -1,11 +1,18 @@
 // A distribution disk and a drive made to reach outside the emulated PC: links, FIFOs, sockets,
 // devices and names that climb; nothing lands outside the drive folders, nothing blocks.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "escape_attempt.h"
@@ -286,5 +293,162 @@ TEST_P(HostileArchiver, GetsNothingOutsideTheDrivesAndTheInstallationGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Walls, HostileArchiver, testing::ValuesIn(programs), CaseName());
+
+// The one-archive disk of these tests, its LHA.EXE the hostile program in the given mode.
+std::map<std::string, std::string> hostile_disk(const std::string &dir, const char *mode)
+{
+	write_file(dir + "/C/AUTOEXEC.BAT", PATH_DOS_AUTOEXEC_BAT);
+	write_file(dir + "/A/DDISK001.ID", "ANIM.LZH \\ANIMATOR Animator\r\nLAST\r\n");
+	fs::copy_file(ESCAPE_ATTEMPT_BIN, dir + "/A/LHA.EXE");
+	return {{"DOS_FPU", "80387"},
+		{"DOS_DRIVE_C", dir + "/C"},
+		{"DOS_DRIVE_A", dir + "/A"},
+		{"ESCAPE_MODE", mode},
+		{"ESCAPE_REPORT", dir + "/C/ESCAPE.TXT"}};
+}
+
+// The daemon of a program that forked, left its session and kept the output: gone when the
+// installer ends, which it does without waiting for it, and nothing written after.
+TEST(Walls, ADaemonLeftByTheArchiverEndsWithIt)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = hostile_disk(dir, "daemon");
+
+	RunResult r = run_program(INSTALL_BIN, env, run_keys(false), dir);
+
+	EXPECT_EQ(r.status, 0) << r.err;
+	pid_t daemon = (pid_t)atoi(read_file(dir + "/C/DAEMON.PID").c_str());
+	ASSERT_GT(daemon, 0);
+	EXPECT_NE(kill(daemon, 0), 0) << "the daemon is still there";
+	EXPECT_FALSE(path_exists(dir + "/C/DAEMON.TXT"));
+	// It would have written 2 s after it started.
+	std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+	EXPECT_FALSE(path_exists(dir + "/C/DAEMON.TXT"));
+	EXPECT_EQ(read_file(dir + "/C/AUTOEXEC.BAT"), PATH_DOS_AUTOEXEC_BAT);
+	EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), crlf_lines(MORVDEMO_C_MRV));
+}
+
+// A child that shrinks, grows and overwrites the shared fault state, on a disk with no room:
+// the installer ends as with an honest archiver, writing no more after it than before.
+TEST(Walls, AnArchiverThatTampersWithTheFaultStateLiftsNoFault)
+{
+	std::map<std::string, std::string> trees[2];
+	int status[2];
+
+	for (int tamper = 0; tamper < 2; tamper++) {
+		std::string dir = scratch_dir(test_name("tamper") + std::to_string(tamper));
+		auto env = hostile_disk(dir, "faults");
+
+		env["DOS_FAULTS"] = "disk-full=0";
+		if (!tamper)
+			write_file(dir + "/A/LHA.EXE", "#!/bin/sh\nexit 0\n", true);
+		RunResult r = run_program(INSTALL_BIN, env, run_keys(false), dir);
+		status[tamper] = r.status;
+		fs::remove(dir + "/C/ESCAPE.TXT");
+		trees[tamper] = host_tree(dir + "/C", {});
+	}
+	EXPECT_TRUE(status[1] == 0 || status[1] == 1) << status[1];
+	EXPECT_EQ(status[1], status[0]);
+	EXPECT_EQ(trees[1], trees[0]);
+}
+
+// The installer in a terminal of its own (a pseudo-terminal, 80 x 25), read as it runs.
+class PseudoTerminal {
+public:
+	PseudoTerminal(const std::map<std::string, std::string> &env)
+	{
+		struct winsize size = {25, 80, 0, 0};
+
+		pid = forkpty(&master, 0, 0, &size);
+		if (pid == 0) {
+			clearenv();
+			setenv("TERM", "xterm", 1);
+			setenv("PATH", "/usr/bin:/bin", 1);
+			for (const auto &kv : env)
+				setenv(kv.first.c_str(), kv.second.c_str(), 1);
+			execl(INSTALL_BIN, INSTALL_BIN, (char *)0);
+			_exit(127);
+		}
+	}
+	~PseudoTerminal()
+	{
+		if (pid > 0 && !ended) {
+			kill(pid, SIGKILL);
+			waitpid(pid, 0, 0);
+		}
+		close(master);
+	}
+	void type(const std::string &keys)
+	{
+		EXPECT_EQ(write(master, keys.data(), keys.size()), (ssize_t)keys.size());
+	}
+	// Reads what comes until done() holds or the seconds pass: whether it held.
+	bool wait_until(const std::function<bool()> &done, double seconds)
+	{
+		auto until = std::chrono::steady_clock::now() +
+			     std::chrono::duration<double>(seconds);
+
+		while (!done()) {
+			struct pollfd p = {master, POLLIN, 0};
+			char buf[4096];
+
+			if (std::chrono::steady_clock::now() > until)
+				return false;
+			if (poll(&p, 1, 10) > 0) {
+				ssize_t got = read(master, buf, sizeof(buf));
+				if (got > 0)
+					output.append(buf, (size_t)got);
+			}
+			if (!ended && waitpid(pid, &status, WNOHANG) == pid)
+				ended = true;
+		}
+		return true;
+	}
+	bool shown(const std::string &text) const
+	{
+		return output.find(text) != std::string::npos;
+	}
+
+	pid_t pid;
+	int master = -1, status = 0;
+	bool ended = false;
+	std::string output;
+};
+
+// Ctrl-C while the archiver hangs ends it at once, as DOS's break ends the running program:
+// the archive could not be unpacked, and the installation ends incomplete, exit 1.
+TEST(Walls, CtrlCEndsAHungArchiverAndTheArchiveCountsAsFailed)
+{
+	std::string dir = scratch_for_current_test();
+	auto env = hostile_disk(dir, "hang");
+	Keys keys = Keys().without_tests();
+	std::string log = dir + "/screen.log";
+
+	env["DOS_SCREEN_LOG"] = log;
+	PseudoTerminal pc(env);
+	ASSERT_GT(pc.pid, 0);
+	pc.type(keys.up_to(DISK_STAGE));
+	ASSERT_TRUE(pc.wait_until([&] { return path_exists(dir + "/C/HANG.PID"); }, 20))
+		<< "the archiver never started";
+	pid_t hung = (pid_t)atoi(read_file(dir + "/C/HANG.PID").c_str());
+	ASSERT_GT(hung, 0);
+	// A second for the number to be written whole; the archiver is still there.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_EQ(kill(hung, 0), 0);
+
+	pc.type("\x03");
+	EXPECT_TRUE(pc.wait_until([&] { return kill(hung, 0) != 0; }, 1.0))
+		<< "the archiver outlived Ctrl-C by a second";
+	EXPECT_TRUE(pc.wait_until([&] { return pc.shown("could not be unpacked. Press any key"); },
+				  10));
+	pc.type(" " + keys.from(SETTINGS_NOTE));
+	ASSERT_TRUE(pc.wait_until([&] { return pc.ended; }, 20)) << "the installer never ended";
+
+	EXPECT_TRUE(WIFEXITED(pc.status) && WEXITSTATUS(pc.status) == 1) << pc.status;
+	RunResult r;
+	r.snapshots = parse_screen_log(read_file(log));
+	EXPECT_TRUE(shows(r, "could not be unpacked."));
+	EXPECT_EQ(read_file(dir + "/C/MORVDEMO.BAT"), crlf_lines(MORVDEMO_C_MRV));
+}
 
 } // namespace

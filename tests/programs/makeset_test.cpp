@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "dosbox_x.h"
@@ -21,15 +23,17 @@ struct Made {
 	std::string out, err;
 };
 
-// makeset on DESCRIPTION into OUTPUT, the kit's DOS programs from the dos preset; its standard
-// output and error beside OUTPUT, never in it.
-Made makeset(const std::string &description, const std::string &output, bool host_disks = false)
+// makeset on DESCRIPTION into OUTPUT, the kit's DOS programs from the dos preset, with more
+// options and with settings (NAME=VALUE ...) before it; its standard output and error beside
+// OUTPUT, never in it.
+Made makeset(const std::string &description, const std::string &output,
+	     const std::string &options = "", const std::string &settings = "")
 {
-	std::string log = output + ".log", cmd = "'" MAKESET_BIN "' --kit '" DOS_PROGRAMS_DIR "' ";
+	std::string log = output + ".log",
+		    cmd = "env -u SOURCE_DATE_EPOCH " + settings +
+			  " '" MAKESET_BIN "' --kit '" DOS_PROGRAMS_DIR "' " + options + " ";
 	Made m;
 
-	if (host_disks)
-		cmd += "--host-kit '" HOST_BIN_DIR "' ";
 	cmd += "'" + description + "' '" + output + "' >'" + log + ".out' 2>'" + log + ".err'";
 	int status = system(cmd.c_str());
 	m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -37,6 +41,10 @@ Made makeset(const std::string &description, const std::string &output, bool hos
 	m.err = read_file(log + ".err");
 	return m;
 }
+
+// The emulated PC's disks beside the DOS ones. The generated product's folders lie deeper than
+// the installer's longest directory leaves room for: its warning is expected.
+const std::string HOST_DISKS = "--host-kit '" HOST_BIN_DIR "' --accept-warnings";
 
 struct Checked {
 	int status = -1;
@@ -62,8 +70,9 @@ bool have_mtools()
 
 // ---- The refusals: each a description the installer would misread, or a tree DOS cannot hold.
 
-// A question of one line of 90 characters, and a word one over the manifest's 63.
-const std::string WIDE_QUESTION(90, 'q'), LONG_WORD(64, 'W');
+// A question of 77 characters: with the blank before it and the one behind it 79, one over
+// the 78 that leave the answer's echo on the row. A word one over the manifest's 63.
+const std::string WIDE_QUESTION(77, 'q'), LONG_WORD(64, 'W');
 // Seven components of a destination: \MRV and these are 69 characters, six over DOS's 63.
 const std::string DEEP = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGG";
 // Six and a short one: 4 + 58 characters, so that only what lies below it is too long.
@@ -89,6 +98,8 @@ struct Refusal {
 	std::string description;		  // SET.TXT
 	std::map<std::string, std::string> files; // the product tree beside it, by path
 	std::vector<std::string> messages;	  // each behind "makeset: "
+	std::map<std::string, std::string> links =
+		{}; // symbolic links in the tree, to their targets
 };
 
 const std::map<std::string, std::string> APP = {{"app/WIDGET.TXT", "Widget\r\n"}};
@@ -113,19 +124,28 @@ const Refusal refusals[] = {
 	{"an archive named as a keyword",
 	 "ARCHIVE APP.LZH app \\APP Widget\nARCHIVE END app \\END Ending\n", APP,
 	 {"SET.TXT line 2: the archive's name spells a keyword of the manifest: END"}},
-	{"a question over 127 characters",
-	 "ARCHIVE APP.LZH app \\APP Widget\nGENERIC " + std::string(70, 'q') + "\n+ " +
-		 std::string(60, 'q') + "\n",
-	 APP, {"SET.TXT line 2: the question is over 127 characters"}},
-	{"a line of a question over 80 characters",
+	{"a question carried on to a second line",
+	 "ARCHIVE APP.LZH app \\APP Widget\nGENERIC Install the data [y/n] ?\n+ (a further megabyte)\n",
+	 APP, {"SET.TXT line 3: a question is one line: the installer writes a line break as a character on the question's row, so no + line carries it on"}},
+	{"a question wider than its row with its answer",
 	 "# the data\n\nGENERIC " + WIDE_QUESTION + "\nARCHIVE APP.LZH app \\APP Widget\n", APP,
-	 {"SET.TXT line 3: a line of the question is over 80 characters"}},
+	 {"SET.TXT line 3: the question is 79 characters with its blanks: the installer centres it on one row of 80, its answer behind it, so 78 fit"}},
 	{"a tilde inside a question",
 	 "GENERIC Go on ~ or not [y/n] ?\nARCHIVE APP.LZH app \\APP Widget\n", APP,
 	 {"SET.TXT line 1: a question cannot hold a ~: it ends the question"}},
-	{"a question of two lines with a tilde, refused once",
+	{"a question of two lines with a tilde",
 	 "GENERIC Go on ~ or not\n+ [y/n] ?\nMORVTEST\nARCHIVE APP.LZH app \\APP Widget\n", APP,
-	 {"SET.TXT line 1: a question cannot hold a ~: it ends the question"}},
+	 {"SET.TXT line 1: a question cannot hold a ~: it ends the question",
+	  "SET.TXT line 2: a question is one line: the installer writes a line break as a character on the question's row, so no + line carries it on"}},
+	{"a tab inside a question",
+	 "GENERIC Go on\t[y/n] ?\nARCHIVE APP.LZH app \\APP Widget\n", APP,
+	 {"SET.TXT line 1: the question holds a control character (a tab?), which the installer shows as a character on the question's row"}},
+	{"a switch lhapack does not know",
+	 "ARCHIVE APP.LZH app \\APP Widget /M7 /M8\n", APP,
+	 {"SET.TXT line 1: an unknown switch: /M8 (lhapack's are /M0 /M5 /M6 /M7 /H0 /H1 /H2 /B)"}},
+	{"a switch in place of the title",
+	 "ARCHIVE APP.LZH app \\APP /M7\n", APP,
+	 {"SET.TXT line 1: ARCHIVE needs a name, a folder, a destination and a title"}},
 	{"a destination without its leading backslash",
 	 "ARCHIVE APP.LZH app APP Widget\n", APP,
 	 {"SET.TXT line 1: the destination needs its leading backslash, or it is glued to the installation directory: APP"}},
@@ -150,6 +170,11 @@ const Refusal refusals[] = {
 	 "ARCHIVE APP.LZH app \\APP Widget\n",
 	 with({{"app/doc/Help.txt", "a"}, {"app/doc/HELP.TXT", "b"}}),
 	 {"SET.TXT line 1: DOS would make one file of app/doc/HELP.TXT and app/doc/Help.txt"}},
+	{"a symbolic link that makes a folder hold itself, and one to nothing",
+	 "ARCHIVE APP.LZH app \\APP Widget\n", APP,
+	 {"SET.TXT line 1: a symbolic link to nothing: app/GONE.TXT",
+	  "SET.TXT line 1: a symbolic link makes a folder hold itself: app/doc/UP"},
+	 {{"app/GONE.TXT", "NOWHERE.TXT"}, {"app/doc/UP", ".."}}},
 	// Found only once the files are packed: still nothing written.
 	{"a file larger than a disk",
 	 "DISK-SIZE 360\nARCHIVE APP.LZH app \\APP Widget\nARCHIVE DATA.LZH data \\DATA Data\n",
@@ -174,6 +199,10 @@ TEST_P(Refused, NamesTheLineAndWritesNothing)
 	write_file(dir + "/vendor/SET.TXT", c.description);
 	for (const auto &[path, bytes] : c.files)
 		write_file(dir + "/vendor/" + path, bytes);
+	for (const auto &[path, target] : c.links) {
+		fs::create_directories(fs::path(dir + "/vendor/" + path).parent_path());
+		fs::create_symlink(target, dir + "/vendor/" + path);
+	}
 	for (const std::string &m : c.messages)
 		want += "makeset: " + m + "\n";
 	want += "makeset: nothing written\n";
@@ -275,8 +304,8 @@ const std::string PRODUCT_DESCRIPTION =
 	"MORVTEST\n"
 	"ARCHIVE CORE.LZH product/core \\CORE Core\n"
 	"ARCHIVE DATA.LZH product/data \\DATA\\SETS Data /M7\n"
-	"GENERIC Install the extras and the examples [y/n] ?\n"
-	"+ (a further megabyte)\n"
+	// 76 characters, 78 with the blanks around them: the answer lands in the row's last column.
+	"GENERIC Install the extras, their fonts and the examples (one more megabyte) [y/n] ?\n"
 	"ARCHIVE EXTRAS.LZH product/extras \\EXTRAS Extras /M6 /H2\n"
 	"LARGE-EXAMPLES\n"
 	"ARCHIVE EX0.LZH product/ex0 \\EX0 Example /H0\n"
@@ -402,7 +431,7 @@ protected:
 		product = make_product(dir + "/vendor/product");
 		write_file(dir + "/vendor/SET.TXT", PRODUCT_DESCRIPTION);
 		auto start = std::chrono::steady_clock::now();
-		made = makeset(dir + "/vendor/SET.TXT", set, true);
+		made = makeset(dir + "/vendor/SET.TXT", set, HOST_DISKS);
 		printf("generated product: %d files, %zu bytes; makeset %.1f s\n%s", product.files,
 		       product.bytes,
 		       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
@@ -460,18 +489,25 @@ TEST_F(GeneratedSet, SpansSeveralDisksAndSplitsAnArchive)
 	for (const auto &[destination, disks] : disks_of)
 		split = split || disks.size() > 1;
 	EXPECT_TRUE(split) << made.out;
+	// DATA.LZH's deepest folder, \DATA\SETS\LEVEL1\LEVEL2\LEVEL3 (31 characters), leaves
+	// 66 - 2 - 31 = 33 of the 63 that DOS keeps after C:\.
+	EXPECT_NE(made.out.find("warning: paths fit under an installation directory of up to 33 "
+				"characters, and the installer takes 39: deeper, DOS cannot make "
+				"\\DATA\\SETS\\LEVEL1\\LEVEL2\\LEVEL3\\DEEP"),
+		  std::string::npos)
+		<< made.out;
 	EXPECT_NE(made.out.find(std::to_string(shape.disks) +
-				" disks checked: 0 problems, 0 warnings"),
+				" disks checked: 0 problems, 1 warnings"),
 		  std::string::npos)
 		<< made.out;
 	Checked c = check_set(set);
-	EXPECT_EQ(c.status, 0) << c.report;
+	EXPECT_EQ(c.status, 1) << c.report;
 }
 
 TEST_F(GeneratedSet, TheSameSetBuiltTwiceGivesTheSameImages)
 {
 	std::string second = dir + "/second";
-	Made again = makeset(dir + "/vendor/SET.TXT", second, true);
+	Made again = makeset(dir + "/vendor/SET.TXT", second, HOST_DISKS);
 	ASSERT_EQ(again.status, 0) << again.err;
 	std::map<std::string, std::string> first_tree = host_tree(set, {".makeset"}),
 					   second_tree = host_tree(second, {".makeset"});
@@ -486,7 +522,7 @@ TEST_F(GeneratedSet, TheSameSetBuiltTwiceGivesTheSameImages)
 		EXPECT_TRUE(second_tree.count(path) && second_tree[path] == bytes) << path;
 
 	// And made again in place, over what the first run left.
-	Made in_place = makeset(dir + "/vendor/SET.TXT", set, true);
+	Made in_place = makeset(dir + "/vendor/SET.TXT", set, HOST_DISKS);
 	ASSERT_EQ(in_place.status, 0) << in_place.err;
 	EXPECT_TRUE(host_tree(set, {".makeset"}) == second_tree);
 }
@@ -574,6 +610,206 @@ TEST_F(GeneratedSet, OnOneImageInstallsInDosbox)
 	EXPECT_EQ(differences(dos.drive('C')), "");
 }
 
+// ---- How a build ends, and what dates it.
+
+// A set whose destination climbs out of the installation directory and whose archive holds a
+// boot file: built, ending with the warnings' own code, or with 0 when they are accepted.
+TEST(Makeset, WarningsEndWithTheirOwnCodeUnlessAccepted)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\.. Boot\n");
+	Made warned = makeset(dir + "/vendor/SET.TXT", dir + "/out", "--no-images");
+	EXPECT_EQ(warned.status, 3) << warned.err;
+	EXPECT_NE(warned.out.find("disk 1, line 1, entry 1 (APP.LZH): warning: the destination "
+				  "climbs out of the installation directory: \\..\n"),
+		  std::string::npos)
+		<< warned.out;
+	EXPECT_NE(warned.out.find("disk 1, line 1, entry 1 (APP.LZH): warning: the archive "
+				  "replaces the drive's boot file C:\\AUTOEXEC.BAT\n"),
+		  std::string::npos)
+		<< warned.out;
+	EXPECT_TRUE(path_exists(dir + "/out/disk1/APP.LZH"));
+
+	Made accepted = makeset(dir + "/vendor/SET.TXT", dir + "/out",
+				"--no-images --accept-warnings");
+	EXPECT_EQ(accepted.status, 0) << accepted.err;
+	EXPECT_EQ(accepted.out, warned.out);
+}
+
+// A command line makeset cannot follow is named before the usage, and nothing is written.
+TEST(Makeset, AnUnknownOptionOrAMissingFolderIsNamed)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/A.TXT", "A\r\n");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\APP Widget\n");
+	Made unknown = makeset(dir + "/vendor/SET.TXT", dir + "/out", "--images-only");
+	EXPECT_EQ(unknown.status, 1);
+	EXPECT_EQ(
+		unknown.err.rfind("makeset: an unknown option: --images-only\nusage: makeset ", 0),
+		0u)
+		<< unknown.err;
+	int status = system(("'" MAKESET_BIN "' '" + dir + "/vendor/SET.TXT' '" + dir +
+			     "/out' --kit 2>'" + dir + "/err'")
+				    .c_str());
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+	EXPECT_EQ(read_file(dir + "/err").rfind("makeset: --kit needs a folder\nusage: ", 0), 0u);
+	EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
+// A symbolic link stands for the file or folder it names, packed as the vendor's own.
+TEST(Makeset, SymbolicLinksArePackedAsWhatTheyName)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/shared/REAL.TXT", "Real\r\n");
+	write_file(dir + "/vendor/app/A.TXT", "A\r\n");
+	fs::create_directories(dir + "/vendor/app/sub");
+	fs::create_symlink(dir + "/shared/REAL.TXT", dir + "/vendor/app/LINK.TXT");
+	fs::create_symlink(dir + "/shared", dir + "/vendor/app/sub/SHARED");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\APP Widget /M0\n");
+	Made m = makeset(dir + "/vendor/SET.TXT", dir + "/out", "--no-images");
+	ASSERT_EQ(m.status, 0) << m.err;
+	EXPECT_NE(m.out.find(" 3 of app\n"), std::string::npos) << m.out;
+	// Stored, the linked file's bytes stand in the archive twice: as LINK.TXT and as
+	// SUB\SHARED\REAL.TXT.
+	std::string archive = read_file(dir + "/out/disk1/APP.LZH");
+	size_t first = archive.find("Real\r\n");
+	ASSERT_NE(first, std::string::npos);
+	EXPECT_NE(archive.find("Real\r\n", first + 1), std::string::npos);
+	EXPECT_NE(archive.find("LINK.TXT"), std::string::npos);
+}
+
+// What the host refuses is told in the kit's words with its path, and ends with 4.
+TEST(Makeset, AHostFailureNamesThePath)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/A.TXT", "A\r\n");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\APP Widget\n");
+	write_file(dir + "/file", "not a folder");
+	// The log lies beside the file, as OUTPUT cannot have one beside it.
+	std::string log = dir + "/makeset.err";
+	int status = system(("'" MAKESET_BIN "' --kit '" DOS_PROGRAMS_DIR "' --no-images '" + dir +
+			     "/vendor/SET.TXT' '" + dir + "/file/out' >/dev/null 2>'" + log + "'")
+				    .c_str());
+	EXPECT_EQ(WEXITSTATUS(status), 4);
+	EXPECT_EQ(read_file(log),
+		  "makeset: cannot use " + dir + "/file/out: a part of its path is no folder\n");
+}
+
+// \PRODUCT\VERSION2 and the tree's DOC\GUIDE make a directory of 27 characters, which leaves
+// 66 - 2 - 27 = 37 of DOS's directory path for the installation directory: two short of the 39
+// the installer takes.
+TEST(Makeset, ASetDeeperThanTheInstallerTakesWarnsWithItsFigure)
+{
+	std::string dir = scratch_for_current_test();
+
+	write_file(dir + "/vendor/app/doc/guide/HELP.TXT", "Help\r\n");
+	write_file(dir + "/vendor/SET.TXT", "ARCHIVE APP.LZH app \\PRODUCT\\VERSION2 Widget\n");
+	Made m = makeset(dir + "/vendor/SET.TXT", dir + "/out", "--no-images");
+	EXPECT_EQ(m.status, 3) << m.err;
+	EXPECT_NE(m.out.find("disk 1, line 1, entry 1 (APP.LZH): warning: paths fit under an "
+			     "installation directory of up to 37 characters, and the installer "
+			     "takes 39: deeper, DOS cannot make "
+			     "\\PRODUCT\\VERSION2\\DOC\\GUIDE\\HELP.TXT\n"
+			     "1 disks checked: 0 problems, 1 warnings\n"),
+		  std::string::npos)
+		<< m.out;
+}
+
+void set_time(const std::string &path, time_t t)
+{
+	struct timespec times[2] = {{t, 0}, {t, 0}};
+
+	utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+time_t time_of(const std::string &path)
+{
+	struct stat st;
+
+	return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+// A vendor's small tree, every file and folder dated t, the old file older still.
+void make_dated_tree(const std::string &vendor, time_t t)
+{
+	write_file(vendor + "/SET.TXT", "DISK-SIZE 360\nARCHIVE APP.LZH app \\APP Widget /M7\n"
+					"ARCHIVE DATA.LZH data \\DATA Data\n");
+	write_file(vendor + "/app/WIDGET.TXT", text(5000, 3));
+	write_file(vendor + "/app/doc/HELP.TXT", text(2000, 4));
+	write_file(vendor + "/data/OLD.DAT", noise(3000, 5));
+	fs::create_directories(vendor + "/data/empty");
+	for (const char *p : {"/app/WIDGET.TXT", "/app/doc/HELP.TXT", "/data/empty", "/app/doc"})
+		set_time(vendor + p, t);
+	set_time(vendor + "/data/OLD.DAT", 1500000000);
+}
+
+// Two trees of the same files at other times, built with one SOURCE_DATE_EPOCH: the same
+// images, byte for byte, the archives' entries among them. The file older than it keeps its
+// own date.
+TEST(Makeset, SourceDateEpochDatesTheSetWhateverTheTreesTimes)
+{
+	if (!have_mtools())
+		GTEST_SKIP()
+			<< "mtools is not installed (Debian's package mtools): no floppy images";
+	std::string dir = scratch_for_current_test();
+	const time_t epoch = 1650000000;
+
+	make_dated_tree(dir + "/one", 1700000000);
+	make_dated_tree(dir + "/two", 1710000000);
+	Made one = makeset(dir + "/one/SET.TXT", dir + "/one.out", "",
+			   "SOURCE_DATE_EPOCH=" + std::to_string(epoch));
+	Made two = makeset(dir + "/two/SET.TXT", dir + "/two.out", "",
+			   "SOURCE_DATE_EPOCH=" + std::to_string(epoch));
+	ASSERT_EQ(one.status, 0) << one.err;
+	ASSERT_EQ(two.status, 0) << two.err;
+	EXPECT_TRUE(host_tree(dir + "/one.out", {".makeset"}) ==
+		    host_tree(dir + "/two.out", {".makeset"}));
+	EXPECT_EQ(time_of(dir + "/one.out/disk1/APP.LZH"), epoch);
+	// Without it each tree dates its own set: the archives' entries tell the two apart.
+	Made own = makeset(dir + "/two/SET.TXT", dir + "/own.out");
+	ASSERT_EQ(own.status, 0) << own.err;
+	EXPECT_EQ(time_of(dir + "/own.out/disk1/APP.LZH"), 1710000000);
+	EXPECT_NE(read_file(dir + "/own.out/disk1.img"), read_file(dir + "/two.out/disk1.img"));
+	// The dates of the vendor's files stay as they were.
+	EXPECT_EQ(time_of(dir + "/two/app/WIDGET.TXT"), 1710000000);
+	EXPECT_EQ(time_of(dir + "/two/data/OLD.DAT"), 1500000000);
+	std::string old_entry = read_file(dir + "/own.out/disk1/DATA.LZH");
+	EXPECT_EQ(read_file(dir + "/one.out/disk1/DATA.LZH").substr(0, 40),
+		  old_entry.substr(0, 40));
+
+	Made bad = makeset(dir + "/two/SET.TXT", dir + "/bad.out", "",
+			   "SOURCE_DATE_EPOCH=yesterday");
+	EXPECT_EQ(bad.status, 1);
+	EXPECT_EQ(bad.err, "makeset: SOURCE_DATE_EPOCH is no date DOS holds, as seconds since 1970 "
+			   "from 1980 to 2107: yesterday\nmakeset: nothing written\n");
+}
+
+// The description dates nothing: edited or copied, the set stays the same, dated by the newest
+// packed file.
+TEST(Makeset, TouchingTheDescriptionChangesNothing)
+{
+	if (!have_mtools())
+		GTEST_SKIP()
+			<< "mtools is not installed (Debian's package mtools): no floppy images";
+	std::string dir = scratch_for_current_test();
+
+	make_dated_tree(dir + "/vendor", 1700000000);
+	set_time(dir + "/vendor/SET.TXT", 1700000000);
+	Made before = makeset(dir + "/vendor/SET.TXT", dir + "/before");
+	set_time(dir + "/vendor/SET.TXT", 1800000000);
+	Made after = makeset(dir + "/vendor/SET.TXT", dir + "/after");
+	ASSERT_EQ(before.status, 0) << before.err;
+	ASSERT_EQ(after.status, 0) << after.err;
+	EXPECT_TRUE(host_tree(dir + "/before", {".makeset"}) ==
+		    host_tree(dir + "/after", {".makeset"}));
+	EXPECT_EQ(time_of(dir + "/after/disk1/DDISK001.ID"), 1700000000);
+}
+
 // ---- tools/check-set on floppy images.
 
 TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
@@ -599,9 +835,13 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 	}
 
 	Checked folders = check_set(dir + "/folders"), images = check_set(dir + "/images");
-	EXPECT_EQ(folders.report, "2 disks checked: 0 problems, 0 warnings\n");
+	// \DATA, the longest destination, leaves 66 - 2 - 5 = 59 of DOS's directory path.
+	const std::string sound =
+		"paths fit under an installation directory of up to 59 characters\n"
+		"2 disks checked: 0 problems, 0 warnings\n";
+	EXPECT_EQ(folders.report, sound);
 	EXPECT_EQ(folders.status, 0);
-	EXPECT_EQ(images.report, "2 disks checked: 0 problems, 0 warnings\n");
+	EXPECT_EQ(images.report, sound);
 	EXPECT_EQ(images.status, 0);
 
 	std::string image = read_file(dir + "/images/disk1.img");
@@ -613,6 +853,7 @@ TEST(CheckSet, ImagesPassAndAFlippedByteOfAnArchiveFailsItsCrc)
 	Checked damaged = check_set(dir + "/images");
 	EXPECT_EQ(damaged.report,
 		  "disk 1, line 1, entry 1 (APP.LZH): a CRC error in the archive: WIDGET.TXT\n"
+		  "paths fit under an installation directory of up to 59 characters\n"
 		  "2 disks checked: 1 problems, 0 warnings\n");
 	EXPECT_EQ(damaged.status, 2);
 

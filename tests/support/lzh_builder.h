@@ -157,4 +157,38 @@ inline unsigned dos_time(int h, int m, int s)
 	return (unsigned)(h << 11 | m << 5 | s / 2);
 }
 
+// Bits as the compressed formats write them, the first in the top bit of each byte.
+struct Bits {
+	std::string out;
+	unsigned acc = 0;
+	int n = 0;
+
+	Bits &put(unsigned v, int bits)
+	{
+		for (int i = bits - 1; i >= 0; i--) {
+			acc = acc << 1 | ((v >> i) & 1);
+			if (++n == 8) {
+				out += (char)acc;
+				acc = 0;
+				n = 0;
+			}
+		}
+		return *this;
+	}
+	std::string bytes() const
+	{
+		return n ? out + (char)(acc << (8 - n)) : out;
+	}
+};
+
+// A compressed entry of the method: data is the packed bytes, original the file's size.
+inline Entry coded(const std::string &method, const std::string &data, unsigned long original)
+{
+	Entry e = file("CODED", data);
+
+	e.method = method;
+	e.original = original;
+	return e;
+}
+
 #endif

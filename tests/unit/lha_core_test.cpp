@@ -276,19 +276,20 @@ struct TimeCase {
 	int y, mo, d, h, mi, s;
 };
 
+const TimeCase times[] = {
+	{0, 1980, 1, 1, 0, 0, 0}, // before DOS dates: their first day
+	{315532799, 1980, 1, 1, 0, 0, 0},
+	{315532800, 1980, 1, 1, 0, 0, 0},
+	{951782400, 2000, 2, 29, 0, 0, 0},
+	{951868799, 2000, 2, 29, 23, 59, 58},
+	{1234567890, 2009, 2, 13, 23, 31, 30},
+	{4102444799, 2099, 12, 31, 23, 59, 58},
+	{4107542400, 2100, 3, 1, 0, 0, 0}, // 2100 has no 29 February
+	{4294967295, 2106, 2, 7, 6, 28, 14},
+};
+
 TEST(LhaHeaderFields, UnixTimeBecomesDosTimeInUtc)
 {
-	const TimeCase times[] = {
-		{0, 1980, 1, 1, 0, 0, 0}, // before DOS dates: their first day
-		{315532799, 1980, 1, 1, 0, 0, 0},
-		{315532800, 1980, 1, 1, 0, 0, 0},
-		{951782400, 2000, 2, 29, 0, 0, 0},
-		{951868799, 2000, 2, 29, 23, 59, 58},
-		{1234567890, 2009, 2, 13, 23, 31, 30},
-		{4102444799, 2099, 12, 31, 23, 59, 58},
-		{4107542400, 2100, 3, 1, 0, 0, 0}, // 2100 has no 29 February
-		{4294967295, 2106, 2, 7, 6, 28, 14},
-	};
 	std::string all;
 
 	for (const TimeCase &t : times) {
@@ -307,44 +308,28 @@ TEST(LhaHeaderFields, UnixTimeBecomesDosTimeInUtc)
 	}
 }
 
-// Bits as the compressed formats write them, the first in the top bit of each byte.
-struct Bits {
-	std::string out;
-	unsigned acc = 0;
-	int n = 0;
+// The packer's way back: a DOS date and time from 1980 on, whole to the two seconds, as Unix time.
+TEST(LhaHeaderFields, DosTimeBecomesUnixTimeInUtc)
+{
+	for (const TimeCase &t : times) {
+		unsigned long even = t.unix_time - t.unix_time % 2;
 
-	Bits &put(unsigned v, int bits)
-	{
-		for (int i = bits - 1; i >= 0; i--) {
-			acc = acc << 1 | ((v >> i) & 1);
-			if (++n == 8) {
-				out += (char)acc;
-				acc = 0;
-				n = 0;
-			}
-		}
-		return *this;
+		if (t.unix_time < 315532800)
+			continue;
+		SCOPED_TRACE(t.unix_time);
+		EXPECT_EQ(
+			lzh_unix_time((u16)dos_date(t.y, t.mo, t.d), (u16)dos_time(t.h, t.mi, t.s)),
+			even);
 	}
-	std::string bytes() const
-	{
-		return n ? out + (char)(acc << (8 - n)) : out;
-	}
-};
+	// A month or day of 0, which no DOS writes, counts as the first.
+	EXPECT_EQ(lzh_unix_time((u16)dos_date(2000, 0, 0), 0), 946684800u);
+}
 
 /* A -lh5- block whose three codes are each one symbol of no bits. */
 Bits &single_code_block(Bits &b, unsigned codes, unsigned symbol, unsigned position)
 {
 	return b.put(codes, 16).put(0, 5).put(0, 5).put(0, 9).put(symbol, 9).put(0, 4).put(position,
 											   4);
-}
-
-Entry coded(const std::string &method, const std::string &data, unsigned long original)
-{
-	Entry e = file("CODED", data);
-
-	e.method = method;
-	e.original = original;
-	return e;
 }
 
 struct DecodeCase {

@@ -1,4 +1,5 @@
 // The emulated PC: drive map, DOS names on host folders, error codes, programs run, standard output.
+#include <algorithm>
 #include <filesystem>
 
 #include "harness.h"
@@ -93,10 +94,19 @@ std::string dos_contents(const char *path)
 	return err ? "(error " + std::to_string(err) + ")" : std::string(buf, done);
 }
 
-// The machine keeps a map of each folder's names; what changes behind its back is seen at once.
-TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
+// A run past the lookups after which the machine watches its folders.
+void lookups_until_watched()
 {
-	std::string dir = drive('C') + "/DIR";
+	int h;
+
+	for (int i = 0; i < LOOKUPS_BEFORE_WATCHING; i++)
+		dos_open("\\NONE", &h);
+}
+
+// The machine keeps a map of each folder's names; what changes behind its back is seen at once,
+// in a short run and in one that watches its folders.
+void follows_changes_behind_its_back(const std::string &dir)
+{
 	int h;
 
 	ASSERT_EQ(dos_make_dir("\\DIR"), 0);
@@ -135,10 +145,22 @@ TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
 	EXPECT_EQ(dos_contents("\\DIR\\NEW8.TXT"), "");
 }
 
+TEST_F(MachineTest, FolderNamesFollowChangesMadeBehindTheMachinesBack)
+{
+	follows_changes_behind_its_back(drive('C') + "/DIR");
+}
+
+TEST_F(MachineTest, WatchedFolderNamesFollowChangesMadeBehindTheMachinesBack)
+{
+	lookups_until_watched();
+	follows_changes_behind_its_back(drive('C') + "/DIR");
+}
+
 // More changes behind its back than the kernel queues for the machine between two of its calls:
 // what the queue lost is read from the folder again.
 TEST_F(MachineTest, FolderNamesFollowMoreChangesThanTheKernelQueues)
 {
+	lookups_until_watched();
 	std::string dir = drive('C') + "/MANY";
 	int queued = std::stoi(read_file("/proc/sys/fs/inotify/max_queued_events"));
 	int h;
@@ -469,4 +491,132 @@ TEST_F(MachineTest, ARelativeDriveFolderStillRunsItsPrograms)
 	change_dir("\\BIN");
 	EXPECT_EQ(run_and_wait("A:\\BIN\\RUN.EXE", none), 0);
 	EXPECT_TRUE(path_exists(drive('A') + "/BIN/RAN.TXT"));
+}
+
+// MS-DOS's device names, bare, with an extension, in any case and folder: DOS opens the device,
+// so that no file of that name can be made, read or deleted, even where the host folder holds one.
+TEST_F(MachineTest, ADevicesNameIsNoFileOfTheDrive)
+{
+	static const char *const names[] = {
+		"CON",	"\\DIR\\con.txt", "PRN.LZH",  "AUX",	       "NUL.X",
+		"COM1", "DIR\\COM2",	  "COM3.DAT", "com4",	       "\\LPT1.LZH",
+		"LPT2", "LPT3.TXT",	  "CLOCK$",   "DIR\\clock$.x",
+	};
+	int h;
+
+	fs::create_directories(drive('C') + "/DIR");
+	write_file(drive('C') + "/DIR/CON.TXT", "a host file DOS cannot reach");
+	for (const char *name : names) {
+		EXPECT_EQ(dos_create(name, &h), 5) << name;
+		EXPECT_EQ(dos_open(name, &h), 5) << name;
+		EXPECT_EQ(dos_delete(name), 5) << name;
+	}
+	EXPECT_EQ(read_file(drive('C') + "/DIR/CON.TXT"), "a host file DOS cannot reach");
+	EXPECT_EQ(std::distance(fs::directory_iterator(drive('C')), fs::directory_iterator()), 1);
+	EXPECT_EQ(std::distance(fs::directory_iterator(drive('C') + "/DIR"),
+				fs::directory_iterator()),
+		  1);
+	// Names that only begin like a device's are files.
+	for (const char *name : {"CONS.TXT", "COM5", "LPT", "NULL.X"}) {
+		EXPECT_EQ(dos_create(name, &h), 0) << name;
+		dos_close(h);
+	}
+}
+
+// The lengths DOSBox 0.74 takes (tests/dos's probe holds the machine to it at every length):
+// 79 characters after the drive, and a relative path joined to the current directory 80.
+TEST_F(MachineTest, APathLongerThanDosTakesIsNotFound)
+{
+	const std::string level8 = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF"
+				   "\\GGGGGGGG\\HHHHHHHH"; // 72
+	std::string ups;
+	int h;
+
+	for (int i = 0; i < 6; i++)
+		ups += "\\AAAAAAAA\\..";
+	std::string folders = level8;
+	std::replace(folders.begin(), folders.end(), '\\', '/');
+	fs::create_directories(drive('C') + folders);
+	struct Case {
+		const char *cwd;
+		std::string path;
+		int error; // of a create
+	} cases[] = {
+		{"\\", "C:" + level8 + "\\ABCDEF", 0},	 // 79
+		{"\\", "C:" + level8 + "\\ABCDEFG", 3},	 // 80
+		{"\\", level8 + "\\BCDEFG", 0},		 // 79 without the drive
+		{"\\", level8 + "\\BCDEFGH", 3},	 // 80
+		{"\\", "\\X" + std::string(77, 'A'), 0}, // a name DOS cuts to 8, 79 as written
+		{"\\", "\\Y" + std::string(78, 'A'), 3}, // 80 as written
+		{"\\", ups + "\\ZZZZZZ", 0},		 // ".." counts as written: 79
+		{"\\", ups + "\\ZZZZZZZ", 3},		 // 80
+		{level8.c_str(), "ABCDEFG", 0},		 // 72 + 1 + 7
+		{level8.c_str(), "C:ABCDEFGH", 3},	 // 72 + 1 + 8
+		{level8.c_str(), "I\\..\\J", 0},	 // joined 79, then resolved
+		{level8.c_str(), "II\\..\\JJ", 3},	 // joined 81
+	};
+	for (const Case &c : cases) {
+		ASSERT_EQ(dos_change_dir(c.cwd), 0);
+		int err = dos_create(c.path.c_str(), &h);
+		EXPECT_EQ(err, c.error) << c.cwd << " " << c.path;
+		if (!err)
+			dos_close(h);
+		EXPECT_EQ(dos_make_dir(c.path.c_str()) == 3, c.error == 3) << c.path;
+		EXPECT_EQ(dos_open(c.path.c_str(), &h) == 3, c.error == 3) << c.path;
+	}
+	// A current directory of 80, as a relative change makes it, is one a child starts in.
+	ASSERT_EQ(dos_change_dir(level8.c_str()), 0);
+	ASSERT_EQ(dos_make_dir("ABCDEFX"), 0);
+	ASSERT_EQ(dos_change_dir("ABCDEFX"), 0);
+	ASSERT_EQ(machine.drives[2].cwd.size(), 80u);
+	setenv("DOS_CWD_C", machine.drives[2].cwd.c_str(), 1);
+	std::string why;
+	EXPECT_EQ(machine_boot(&why), 0) << why;
+	unsetenv("DOS_CWD_C");
+	EXPECT_EQ(machine.drives[2].cwd, level8 + "\\ABCDEFX");
+}
+
+// Names DOS cannot hold are hidden from its searches, and the user hears of them once a folder.
+TEST_F(MachineTest, ASearchTellsOnceOfTheNamesItHides)
+{
+	for (const char *name : {"longname1.txt", "longname2.txt", "ok.txt", "sp ace.txt",
+				 "ctl\x01.txt", "a.txt", "A.TXT"})
+		write_file(drive('C') + "/N/" + name, "x");
+	DirSearch search;
+	DirEntry e;
+	std::vector<std::string> found;
+
+	for (int pass = 0; pass < 2; pass++) {
+		testing::internal::CaptureStderr();
+		found.clear();
+		for (int r = dir_first("\\N\\*.*", 0, &search, &e); !r; r = dir_next(&search, &e))
+			found.push_back(e.name);
+		std::string told = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(found, (std::vector<std::string>{"A.TXT", "OK.TXT"}));
+		if (pass)
+			EXPECT_EQ(told, "");
+		else
+			EXPECT_EQ(told, "DOS: C:\\N: 5 names DOS cannot hold, hidden from DOS: "
+					"\"a.txt\", \"ctl\\x01.txt\", ...\n");
+	}
+	// A folder of DOS names only says nothing.
+	write_file(drive('C') + "/M/FINE.TXT", "x");
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(dir_first("\\M\\*.*", 0, &search, &e), 0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A command line longer than DOS's tail never reaches the program cut: the machine refuses it.
+TEST(MachineStart, ACommandTailOverDossIsRefused)
+{
+	std::string fits(125, 'a'), over(126, 'a');
+	std::string out = scratch_for_current_test() + "/err";
+	std::string run = std::string("DOS_DRIVE_C=") + scratch_for_current_test() + " " + LHA_BIN;
+
+	// " l " and 123 more: 126 characters of tail, then 127.
+	EXPECT_NE(WEXITSTATUS(system((run + " " + fits + " 2>" + out).c_str())), 255);
+	EXPECT_EQ(WEXITSTATUS(system((run + " " + over + " 2>" + out).c_str())), 255);
+	EXPECT_EQ(read_file(out),
+		  "lha: the command line is 127 characters long; DOS takes 126 after the "
+		  "program's name\n");
 }

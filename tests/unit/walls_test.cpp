@@ -2,7 +2,9 @@
 // root, and the programs it runs confined to the drives.
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -213,37 +215,53 @@ TEST_F(Walls, AProgramRunIsConfinedToTheDrives)
 	expect_outside_untouched();
 }
 
-// A kernel without Landlock, or with an older one, is told once, and the child runs with what
-// there is: here a script that copies a host file onto the drive.
-TEST_F(Walls, AKernelWithoutAllOfLandlockIsToldOnceAndTheChildRunsWithWhatItHas)
+// A kernel without Landlock, with an older one or without seccomp, is told once, and the child
+// runs with what there is: here a script that copies a host file onto the drive and makes a
+// pair of sockets.
+TEST_F(Walls, AKernelWithoutAPartOfTheWallsIsToldOnceAndTheChildRunsWithWhatItHas)
 {
+	const std::string without_seccomp =
+		"open sockets, use System V IPC, message queues and kernel keys shared with other "
+		"processes, make namespaces and run code made in memory.\n";
 	struct Case {
-		int abi;
-		const char *told; // a part of the notice
+		int abi, seccomp;
+		std::string told; // a part of the notice
 		const char *not_told;
 		bool copied; // the host file came through
 	} cases[] = {
-		{0,
+		{0, 1,
 		 "The kernel has no Landlock: the programs run over the machine are not "
 		 "confined to its drives.\n",
 		 "ABI", true},
-		{2,
+		{2, 1,
 		 "ABI 2: the programs run over the machine are confined to its drives, but may "
 		 "still truncate files outside the drives and signal other processes.\n",
 		 "no Landlock", false},
-		{5,
+		{5, 1,
 		 "ABI 5: the programs run over the machine are confined to its drives, but may "
 		 "still signal other processes.\n",
 		 "truncate", false},
-		{6, "", "Landlock", false},
+		{6, 1, "", "Landlock", false},
+		{6, 0,
+		 "The kernel has no seccomp filter: the programs run over the machine may still " +
+			 without_seccomp,
+		 "Landlock", false},
+		{5, 0,
+		 "may still signal other processes. Without a seccomp filter they may also " +
+			 without_seccomp,
+		 "truncate", false},
 	};
 	write_file(drive('C') + "/COPY.EXE",
-		   "#!/bin/sh\ncat '" + outside + "/HOST.TXT' > COPY.TXT\n", true);
+		   "#!/bin/sh\ncat '" + outside +
+			   "/HOST.TXT' > COPY.TXT\n"
+			   "exec python3 -c 'import socket; socket.socketpair()' 2>/dev/null\n",
+		   true);
 
 	for (const Case &c : cases) {
 		u16 status;
 
 		sandbox_assume_abi(c.abi);
+		sandbox_assume_seccomp(c.seccomp);
 		testing::internal::CaptureStderr();
 		EXPECT_EQ(dos_exec("COPY.EXE", "", &status), 0);
 		EXPECT_EQ(dos_exec("COPY.EXE", "", &status), 0);
@@ -253,9 +271,70 @@ TEST_F(Walls, AKernelWithoutAllOfLandlockIsToldOnceAndTheChildRunsWithWhatItHas)
 		EXPECT_NE(told.find(c.told), std::string::npos) << c.abi << ": " << told;
 		EXPECT_EQ(told.find(c.not_told), std::string::npos) << c.abi << ": " << told;
 		EXPECT_EQ(read_file(drive('C') + "/COPY.TXT"), c.copied ? "host\n" : "") << c.abi;
+		// Without the filter the pair is made (where python3 is there to make it).
+		if (path_exists("/usr/bin/python3")) {
+			EXPECT_EQ(status == 0, !c.seccomp) << c.abi << " " << c.seccomp;
+		}
 	}
 	sandbox_assume_abi(-1);
+	sandbox_assume_seccomp(-1);
 	expect_outside_untouched();
+}
+
+// A program that leaves a daemon behind holding its output: the run ends as the program does,
+// and the daemon with it, before it could write anything.
+TEST_F(Walls, WhatAProgramLeavesRunningEndsWithIt)
+{
+	u16 status = 0xffff;
+
+	setenv("ESCAPE_MODE", "daemon", 1);
+	setenv("ESCAPE_REPORT", (drive('C') + "/ESCAPE.TXT").c_str(), 1);
+	write_file(drive('C') + "/AUTOEXEC.BAT", "@ECHO OFF\r\n");
+	fs::copy_file(ESCAPE_ATTEMPT_BIN, drive('C') + "/PROBE.EXE");
+	auto start = std::chrono::steady_clock::now();
+
+	EXPECT_EQ(dos_exec("PROBE.EXE", "", &status), 0);
+	double took =
+		std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	unsetenv("ESCAPE_MODE");
+
+	EXPECT_EQ(status, 0);
+	pid_t daemon = (pid_t)atoi(read_file(drive('C') + "/DAEMON.PID").c_str());
+	ASSERT_GT(daemon, 0);
+	EXPECT_NE(kill(daemon, 0), 0) << "the daemon is still there";
+	EXPECT_EQ(errno, ESRCH);
+	// Its output held open would have held the run until it wrote (2 s).
+	EXPECT_LT(took, 1.5);
+	EXPECT_FALSE(path_exists(drive('C') + "/DAEMON.TXT"));
+	EXPECT_EQ(read_file(drive('C') + "/AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+}
+
+// A child that shrinks, grows and overwrites the shared fault state: the first two are refused,
+// and what it wrote is not believed: the room is what it was, the counts go on from the
+// machine's own.
+TEST_F(Walls, AChildCannotShrinkGrowOrRefillTheFaultState)
+{
+	u16 status = 0xffff;
+
+	setenv("DOS_FAULTS", "disk-full=1000", 1);
+	map("C");
+	setenv("ESCAPE_MODE", "faults", 1);
+	setenv("ESCAPE_REPORT", (drive('C') + "/ESCAPE.TXT").c_str(), 1);
+	fs::copy_file(ESCAPE_ATTEMPT_BIN, drive('C') + "/PROBE.EXE");
+	fault_took(100);
+
+	EXPECT_EQ(dos_exec("PROBE.EXE", "", &status), 0);
+	unsetenv("ESCAPE_MODE");
+
+	EXPECT_EQ(status, 0);
+	std::string refused = strerror(EPERM);
+	EXPECT_EQ(read_file(drive('C') + "/ESCAPE.TXT"),
+		  "shrink it: " + refused + "\ngrow it: " + refused + "\noverwrite it: done\n");
+	EXPECT_EQ(fault_room(5000), 900u);
+	fault_took(400);
+	EXPECT_EQ(fault_room(5000), 500u);
+	unsetenv("DOS_FAULTS");
+	map("C");
 }
 
 // The link race, as an attacker would run it: while the program is started again and again, a
@@ -289,8 +368,11 @@ TEST_F(Walls, ALinkSwappedInBetweenTheWalkAndTheStartIsNeverFollowed)
 			}
 		});
 		// 400 starts at least, and on until one has found the file in its place: a race
-		// that never lets the file run would try nothing.
-		for (int i = 0; i < 400 || (!ran && i < 4000); i++) {
+		// that never lets the file run would try nothing. A loaded machine may hold the
+		// swapper back for a while, so this goes by time, up to 5 s.
+		auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		for (int i = 0; i < 400 || (!ran && std::chrono::steady_clock::now() < give_up);
+		     i++) {
 			u16 status = 0;
 			int err = dos_exec("RUN.EXE", "", &status);
 
