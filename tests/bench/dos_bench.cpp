@@ -71,9 +71,32 @@ static void print_packer_memory(long free_bytes)
 		       cases[c].name, least[c], cases[c].goal_kb,
 		       least[c] > cases[c].goal_kb ? "  OVER" : "  met");
 	}
-	if (least[0] > 0)
-		printf("LHAPACK.EXE /M5 with %ld KB free holds %ld entries at once\n",
-		       free_bytes / 1024, 1024 * (1 + (free_bytes / 1024 - least[0]) / 16));
+	if (least[0] < 0)
+		return;
+	long entries = 1024 * (1 + (free_bytes / 1024 - least[0]) / 16);
+	printf("LHAPACK.EXE /M5 with %ld KB free holds %ld entries at once\n", free_bytes / 1024,
+	       entries);
+	// The figure tried: a folder of a few entries less packs, one of a few more is refused.
+	DosboxDrives many = dosbox_drives(scratch_dir("bench/lhapack_entries"), "C");
+	const long near[] = {entries - 64, entries + 64};
+	char name[24];
+	for (int k = 0; k < 2; k++) {
+		std::string folder = "F" + std::to_string(k);
+
+		// The folder's own entry is one of them.
+		for (long i = 0; i + 1 < near[k]; i++) {
+			snprintf(name, sizeof(name), "/%05ld.TXT", i);
+			write_file(many.drive('C') + "/" + folder + name, "");
+		}
+		many.batch += "P:\\LHAPACK.EXE /M5 C:\\" + folder + ".LZH " + folder +
+			      " >NUL\nif not errorlevel 1 echo " + folder + " >>L:\\PACKED.TXT\n";
+	}
+	many.timeout = 600;
+	run = run_in_dosbox(many, "LHAPACK.EXE", "", false);
+	std::string packed = read_file(many.dir + "/L/PACKED.TXT");
+	printf("LHAPACK.EXE /M5 in DOSBox: a folder of %ld entries %s, one of %ld %s\n", near[0],
+	       packed.find("F0") != std::string::npos ? "packs" : "DOES NOT pack", near[1],
+	       packed.find("F1") != std::string::npos ? "PACKS too" : "is refused");
 }
 
 int main()
