@@ -149,6 +149,38 @@ static void fail(Job *job, const char *why, const char *detail)
 	job->failed++;
 }
 
+/*
+ * The attributes an entry keeps: a file's read-only, hidden, system and
+ * archive bits, a directory's first three (DOS gives it no archive bit).
+ */
+enum {
+	FILE_KEPT = ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE,
+	DIRECTORY_KEPT = ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM,
+};
+
+/* The attributes of h that path is to keep. */
+static u8 kept(const LhaHeader *h)
+{
+	return h->attribute & (h->flags & LHA_DIRECTORY ? DIRECTORY_KEPT : FILE_KEPT);
+}
+
+/*
+ * The entry's attributes given to what path names, written and closed: 1,
+ * or 0 once its line says why they could not be. A file with the archive
+ * bit alone is as DOS made it.
+ */
+static int set_attributes(Job *job, const char *path, const LhaHeader *h)
+{
+	if (kept(h) == ATTR_ARCHIVE || !file_set_attributes(path, kept(h)))
+		return 1;
+	if (h->flags & LHA_DIRECTORY) {
+		say("  ");
+		say_padded(path + job->dest_len, 40);
+	}
+	fail(job, "attributes not set: ", dos_error_text(dos_error));
+	return 0;
+}
+
 /* One entry of X, E or T, with its line: the name, then how it went. */
 static void unpack(Job *job, const LhaHeader *h)
 {
@@ -173,6 +205,9 @@ static void unpack(Job *job, const LhaHeader *h)
 		if (job->command == 'X') {
 			str_append(path, "\\", sizeof(path));
 			make_dirs(path, job->dest_len);
+			path[str_len(path) - 1] = 0;
+			if (h->attribute & DIRECTORY_KEPT)
+				set_attributes(job, path, h);
 		}
 		return;
 	}
@@ -197,7 +232,8 @@ static void unpack(Job *job, const LhaHeader *h)
 
 		if (!dir_err)
 			dir_err = job->dest_error;
-		if (file_create(path, &handle)) {
+		/* A FAT disk keeps them from the start; set again once written, for any DOS. */
+		if (file_create_as(path, kept(h), &handle)) {
 			/* A directory that could not be made says more than the path it left missing. */
 			err = dos_error == ERROR_PATH_NOT_FOUND && dir_err ? dir_err : dos_error;
 			fail(job, "not written: ", dos_error_text(err));
@@ -223,6 +259,8 @@ static void unpack(Job *job, const LhaHeader *h)
 		const char *left = 0;
 
 		/* A file cut short never stays under its good name, or its line says it did. */
+		if (handle >= 0 && kept(h) & ATTR_READ_ONLY)
+			file_set_attributes(path, 0);
 		if (handle >= 0 && file_delete(path))
 			left = ", left behind";
 		else if (handle >= 0 && err != WRITE_FAILED)
@@ -233,6 +271,8 @@ static void unpack(Job *job, const LhaHeader *h)
 		fail(job, err == WRITE_FAILED ? dos_error_text(out.error) : "", left);
 		return;
 	}
+	if (handle >= 0 && !set_attributes(job, path, h))
+		return;
 	say("ok");
 	if (flags & (NAME_DROPPED_DRIVE | NAME_DROPPED_ROOT | NAME_DROPPED_PARENT))
 		say(", kept inside");

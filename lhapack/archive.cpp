@@ -94,9 +94,10 @@ static int put_header(const EntryHeader *h, u32 *at, unsigned *length)
 	return archive_flush(&job.archive);
 }
 
-static void init_header(EntryHeader *h, const char *stored, u16 time, u16 date)
+static void init_header(EntryHeader *h, const char *stored, u16 time, u16 date, u8 attribute)
 {
 	h->directory = 0;
+	h->attribute = attribute & KEPT_ATTRIBUTES;
 	h->level = job.level;
 	h->time = time;
 	h->date = date;
@@ -106,13 +107,13 @@ static void init_header(EntryHeader *h, const char *stored, u16 time, u16 date)
 	str_copy(h->path, stored, sizeof(h->path));
 }
 
-int pack_directory_entry(const char *stored, u16 time, u16 date)
+int pack_directory_entry(const char *stored, u16 time, u16 date, u8 attribute)
 {
 	EntryHeader h;
 	u32 at;
 	unsigned n;
 
-	init_header(&h, stored, time, date);
+	init_header(&h, stored, time, date, attribute | ATTR_DIRECTORY);
 	h.directory = 1;
 	str_copy(h.method, "-lhd-", sizeof(h.method));
 	if (put_header(&h, &at, &n))
@@ -123,7 +124,7 @@ int pack_directory_entry(const char *stored, u16 time, u16 date)
 }
 
 /* A file is packed by the method while that makes it smaller, and stored otherwise. */
-int pack_file(const char *stored, u32 size)
+int pack_file(const char *stored, u32 size, u8 attribute)
 {
 	EntryHeader h;
 	PackResult result;
@@ -133,13 +134,18 @@ int pack_file(const char *stored, u32 size)
 	unsigned n;
 	int r = PACK_GREW;
 
+	/* Stored, the file must still end where a 32-bit position can say. */
+	if (size > NO_LIMIT - HEADER_MAX - (job.archive.pos + job.archive.fill)) {
+		left_out(job.path, "too large for an archive");
+		return 0;
+	}
 	if (file_open(job.path, &src.handle))
 		return failed(EXIT_BAD_INPUT, "cannot open ", job.path, dos_error);
 	src.reader.read = source_read;
 	src.error = 0;
 	if (file_get_time(src.handle, &time, &date))
 		time = date = 0;
-	init_header(&h, stored, time, date);
+	init_header(&h, stored, time, date, attribute);
 	if (job.method && size)
 		h.method[3] = (char)('0' + job.method);
 	if (put_header(&h, &at, &n)) {

@@ -3,11 +3,12 @@
 
 static const char usage[] =
 	"usage: LHAPACK [/M0|/M5|/M6|/M7] [/H0|/H1|/H2] [/B] archive[.LZH] path...\n"
-	"  Packs each file, and each directory with all it holds, under its DOS name.\n"
+	"  Packs each file, and each directory with all it holds, under its DOS name;\n"
+	"  * and ? in a path's last component select what DOS's find first matches.\n"
 	"  /M method: 0 stored, 5 -lh5- (default), 6 -lh6-, 7 -lh7-; files that do not\n"
 	"  shrink are stored. /H header level (default 1). /B best: smaller, slower.\n"
-	"  Exit: 0 packed, 1 usage, 2 a path missing or unreadable, 3 the archive not\n"
-	"  written (it is deleted), 4 not enough memory.\n";
+	"  Exit: 0 packed, 1 usage, 2 a path missing or unreadable or an entry left\n"
+	"  out, 3 the archive not written (it is deleted), 4 not enough memory.\n";
 
 /* A switch of the command line goes into job; -1 says that LHAPACK does not know it. */
 static int take_switch(const char *w)

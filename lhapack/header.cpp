@@ -76,7 +76,7 @@ static void put_common(Out *o, const EntryHeader *e, u32 packed, u32 stamp)
 	set_le(b + LZH_PACKED_AT, packed, 4);
 	set_le(b + LZH_ORIGINAL_AT, e->original, 4);
 	set_le(b + LZH_STAMP_AT, stamp, 4);
-	b[LZH_ATTRIBUTE_AT] = e->directory ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+	b[LZH_ATTRIBUTE_AT] = e->attribute;
 	b[LZH_LEVEL_AT] = e->level;
 	o->n = LZH_BASE_SIZE;
 }

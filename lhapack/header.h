@@ -12,6 +12,7 @@ struct EntryHeader {
 	char method[6];		  /* "-lh5-", "-lh0-", "-lhd-" */
 	u8 directory;		  /* a -lhd- entry: path names the directory */
 	u8 level;		  /* 0, 1 or 2 */
+	u8 attribute;		  /* DOS's: read-only, hidden, system, directory, archive */
 	u16 time, date;		  /* the DOS words */
 	u16 crc;		  /* of the original bytes */
 	u32 packed, original;	  /* packed: the data alone, whatever the level */

@@ -19,18 +19,27 @@ enum { WRITE_FAILED = 1, STORE_IT = 2 };
 enum { BUFFER_SIZE = 16384, BUFFER_PARAGRAPHS = BUFFER_SIZE / 16 };
 /*
  * The name store holds the entries of the directories being walked, each
- * directory's sorted by name. A record of NAME_RECORD bytes keeps the name
- * and its NUL, then what DOS found. The records fill 64 KB, and the entries
- * of all the directories open at once must fit.
+ * directory's sorted by name: a record of one paragraph keeps the 8.3 name
+ * as a directory holds it (blank-padded, no dot), what DOS found, and a
+ * file's size or a directory's time and date. The records fill blocks of
+ * far memory that are taken as the walk needs them, so that a folder holds
+ * as many entries as memory does.
  */
 enum {
-	NAME_ATTRIBUTE = 13,
-	NAME_TIME = 14,
-	NAME_DATE = 16,
-	NAME_SIZE = 18,
-	NAME_RECORD = 24,
-	NAMES_PARAGRAPHS = 4096,
-	NAME_RECORDS = 65536 / NAME_RECORD,
+	NAME_FCB = 0, /* 11 bytes */
+	NAME_ATTRIBUTE = 11,
+	NAME_SIZE = 12, /* 4 bytes; a directory's time, then its date */
+	NAME_RECORD = 16,
+	NAME_BLOCK_SHIFT = 10, /* records, and paragraphs, of a block */
+	NAME_BLOCK_RECORDS = 1 << NAME_BLOCK_SHIFT,
+	NAME_BLOCKS = 256,
+};
+static_assert((int)NAME_RECORD == 16, "a record is a paragraph");
+/* What the walk asks DOS to find: every entry but a volume's label. */
+enum { FIND_ALL = ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM };
+/* The attributes an entry's header keeps. */
+enum {
+	KEPT_ATTRIBUTES = ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_ARCHIVE
 };
 /* The archive's data may grow without bound while no file is being packed. */
 static const u32 NO_LIMIT = 0xffffffffu;
@@ -48,7 +57,7 @@ struct Archive {
 
 /* A directory being walked keeps its names' records, the next one and its path's length. */
 struct Level {
-	u16 first, next, end;
+	u32 first, next, end;
 	u8 path_len;
 };
 
@@ -60,8 +69,11 @@ struct Job {
 	char self[PATH_SIZE]; /* its stored form, never packed into itself */
 	int self_flags;
 	Archive archive;
-	FarBlock buffer, names;
-	u16 names_top;
+	FarBlock buffer;
+	FarBlock names[NAME_BLOCKS];
+	u16 name_blocks;
+	u32 names_top;
+	unsigned left_out; /* entries that could not be stored as they stand */
 	PackWork work;
 	u8 have_work;
 	unsigned files, dirs;
@@ -77,6 +89,10 @@ extern Job job;
 void say(const char *text);
 void say_number(u32 v);
 int failed(int code, const char *what, const char *detail, int err);
+/* The memory a part needs, in paragraphs, beside the largest block DOS has: EXIT_NO_MEMORY. */
+int no_memory(const char *what, u32 paragraphs, u16 largest);
+/* An entry that the archive cannot hold as it stands: told, counted, and the walk goes on. */
+void left_out(const char *path, const char *why);
 void say_entry(const EntryHeader *h);
 
 /* command_line.cpp: the switches into job and the archive's name. */
@@ -86,8 +102,8 @@ void archive_name(const char *name, char *out);
 /* archive.cpp: the archive written entry by entry, each header rewritten once its data is known. */
 int archive_write(PackWriter *writer, const u8 *data, u16 count);
 int archive_flush(Archive *a);
-int pack_directory_entry(const char *stored, u16 time, u16 date);
-int pack_file(const char *stored, u32 size);
+int pack_directory_entry(const char *stored, u16 time, u16 date, u8 attribute);
+int pack_file(const char *stored, u32 size, u8 attribute);
 
 /* walk.cpp: the paths of the command line walked, each directory's names in order. */
 int stored_form(char *stored, int *flags);

@@ -5,16 +5,16 @@ enum { WORDS = 64 };
 
 Job job;
 
-static int take_memory(FarBlock *block, u16 paragraphs)
+/* The largest block DOS has free now, in paragraphs. */
+static u16 largest_free(void)
 {
-	u16 largest;
+	FarBlock block;
+	u16 largest = 0;
 
-	if (!far_alloc(paragraphs, block, &largest))
-		return 0;
-	say("LHAPACK: not enough memory: DOS has ");
-	say_number(largest / 64);
-	say(" KB free\n");
-	return EXIT_NO_MEMORY;
+	if (far_alloc(0xffff, &block, &largest))
+		return largest;
+	far_free(block);
+	return 0xffff;
 }
 
 static int pack_all(char **paths, unsigned n)
@@ -27,6 +27,14 @@ static int pack_all(char **paths, unsigned n)
 		code = pack_path(paths[i]);
 	if (code)
 		return code;
+	/* An archive that lacks an entry of the tree is no set to ship. */
+	if (job.left_out) {
+		say("LHAPACK: ");
+		say_number(job.left_out);
+		say(job.left_out == 1 ? " entry" : " entries");
+		say(" left out: the archive would lack them\n");
+		return EXIT_BAD_INPUT;
+	}
 	archive_write(&job.archive.writer, &end, 1);
 	if (archive_flush(&job.archive))
 		return failed(EXIT_NOT_WRITTEN, "cannot write ", job.name, job.archive.error);
@@ -38,6 +46,7 @@ int program_main(void)
 	static char tail[COMMAND_TAIL_SIZE], name[PATH_SIZE];
 	char *words[WORDS];
 	unsigned n, first;
+	u16 largest;
 	int code;
 
 	n = command_words(tail, words, WORDS);
@@ -47,15 +56,17 @@ int program_main(void)
 	job.name = name;
 	str_copy(job.path, name, sizeof(job.path));
 	stored_form(job.self, &job.self_flags);
-	if ((code = take_memory(&job.buffer, BUFFER_PARAGRAPHS)))
-		return code;
-	if ((code = take_memory(&job.names, NAMES_PARAGRAPHS)))
-		return code;
+	/* The names' first block comes before the method's work, which takes what it finds. */
+	if (far_alloc(BUFFER_PARAGRAPHS, &job.buffer, &largest))
+		return no_memory("its buffer", BUFFER_PARAGRAPHS, largest);
+	if (far_alloc(NAME_BLOCK_RECORDS, &job.names[0], &largest))
+		return no_memory("the names of the directories", NAME_BLOCK_RECORDS, largest);
+	job.name_blocks = 1;
 	if (job.method) {
-		if (pack_work_alloc(&job.work, job.best ? PACK_BEST : PACK_DEFAULT)) {
-			say("LHAPACK: not enough memory for the method\n");
-			return EXIT_NO_MEMORY;
-		}
+		u8 level = job.best ? PACK_BEST : PACK_DEFAULT;
+
+		if (pack_work_alloc(&job.work, level))
+			return no_memory("the method", pack_work_paragraphs(level), largest_free());
 		job.have_work = 1;
 	}
 	job.archive.writer.write = archive_write;

@@ -36,6 +36,28 @@ int failed(int code, const char *what, const char *detail, int err)
 	return code;
 }
 
+int no_memory(const char *what, u32 paragraphs, u16 largest)
+{
+	say("LHAPACK: not enough memory for ");
+	say(what);
+	say(": it needs ");
+	say_number((paragraphs + 63) / 64);
+	say(" KB more, DOS has ");
+	say_number(largest / 64);
+	say(" KB\n");
+	return EXIT_NO_MEMORY;
+}
+
+void left_out(const char *path, const char *why)
+{
+	say("LHAPACK: not packed: ");
+	say(path);
+	say(": ");
+	say(why);
+	say("\n");
+	job.left_out++;
+}
+
 void say_entry(const EntryHeader *h)
 {
 	unsigned n = str_len(h->path);

@@ -17,7 +17,7 @@ struct WeightOrder {
 };
 
 /* Equal weights go by symbol, so that the order is total and the codes never depend on the sort. */
-static int weight_after(const SortRecords *records, u16 a, u16 b)
+static int weight_after(const SortRecords *records, u32 a, u32 b)
 {
 	const u32 *freq = ((const WeightOrder *)records)->freq;
 
@@ -25,7 +25,7 @@ static int weight_after(const SortRecords *records, u16 a, u16 b)
 	       (freq[order[a]] == freq[order[b]] && order[a] > order[b]);
 }
 
-static void weight_swap(const SortRecords *, u16 a, u16 b)
+static void weight_swap(const SortRecords *, u32 a, u32 b)
 {
 	u16 s = order[a];
 

@@ -24,6 +24,13 @@ int pack_work_alloc(PackWork *work, u8 level)
 	return PACK_OK;
 }
 
+u32 pack_work_paragraphs(u8 level)
+{
+	if (level != PACK_BEST)
+		return DEFAULT_PARAGRAPHS;
+	return BEST_PARAGRAPHS + (FIRST_CACHE_BLOCK + 1) * 4096L;
+}
+
 void pack_work_free(PackWork *work)
 {
 	while (work->cache_blocks)

@@ -63,6 +63,8 @@ struct PackWork {
  */
 int pack_work_alloc(PackWork *work, u8 level);
 void pack_work_free(PackWork *work);
+/* The least memory the level packs with, in paragraphs, for a message that says so. */
+u32 pack_work_paragraphs(u8 level);
 
 struct PackResult {
 	u32 original; /* bytes read */

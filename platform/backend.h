@@ -31,7 +31,9 @@ int dos_change_dir(const char *path); /* 3Bh */
 int dos_make_dir(const char *path);   /* 39h */
 
 /* Files. */
-int dos_create(const char *path, int *handle);				/* 3Ch */
+int dos_create(const char *path, int *handle); /* 3Ch */
+/* A file created with attributes (ATTR_ of platform.h): the handle writes it even read-only. */
+int dos_create_as(const char *path, u8 attributes, int *handle);	/* 3Ch, CX the attributes */
 int dos_open(const char *path, int *handle);				/* 3Dh, read access */
 int dos_close(int handle);						/* 3Eh */
 int dos_read(int handle, void *buf, unsigned n, unsigned *done);	/* 3Fh */
@@ -47,6 +49,8 @@ int dos_seek(int handle, u32 offset);			 /* 4200h */
 int dos_set_file_time(int handle, u16 time, u16 date);	 /* 5701h */
 int dos_get_file_time(int handle, u16 *time, u16 *date); /* 5700h */
 int dos_delete(const char *path);			 /* 41h */
+/* A file's or directory's read-only, hidden, system and archive bits, as ATTR_ has them. */
+int dos_set_attributes(const char *path, u8 attributes); /* 4301h */
 
 /*
  * Directory searches through the disk transfer area: DOS keeps the state of
@@ -66,6 +70,11 @@ enum {
 void dos_set_dta(u8 *dta);				/* 1Ah */
 int dos_find_first(const char *pattern, u8 attributes); /* 4Eh */
 int dos_find_next(void);				/* 4Fh */
+/*
+ * How many entries the last find first left out because DOS could not hold
+ * them as they stand: always 0 on DOS, where every entry is DOS's own.
+ */
+unsigned dos_names_hidden(void);
 /*
  * The device information word of a handle, or -1 (every bit set) when DOS
  * refuses the call; DEVICE_INFO_CHARACTER: no file but a device.

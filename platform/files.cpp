@@ -9,7 +9,12 @@ int file_open(const char *path, int *handle)
 
 int file_create(const char *path, int *handle)
 {
-	int err = dos_create(path, handle);
+	return file_create_as(path, 0, handle);
+}
+
+int file_create_as(const char *path, u8 attributes, int *handle)
+{
+	int err = dos_create_as(path, attributes, handle);
 
 	/*
 	 * A name a driver has taken (EMMXXXX0) opens its device, not a file:
@@ -50,6 +55,11 @@ int file_close(int handle)
 int file_delete(const char *path)
 {
 	return service_result(dos_delete(path));
+}
+
+int file_set_attributes(const char *path, u8 attributes)
+{
+	return service_result(dos_set_attributes(path, attributes));
 }
 
 void command_tail(char *tail)
@@ -137,4 +147,9 @@ int dir_next(DirSearch *search, DirEntry *entry)
 	/* Another search may have moved the DTA since. */
 	dos_set_dta(search->dta);
 	return found(dos_find_next(), search, entry);
+}
+
+unsigned dir_names_hidden(void)
+{
+	return dos_names_hidden();
 }

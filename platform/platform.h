@@ -64,6 +64,11 @@ int fpu_present(void);
 int file_open(const char *path, int *handle); /* read access */
 /* Created, or emptied; a name that opens a device is refused with access denied. */
 int file_create(const char *path, int *handle);
+/*
+ * The same with DOS's attributes (ATTR_ below) from the start, as a FAT
+ * disk keeps them; the handle writes the file even read-only.
+ */
+int file_create_as(const char *path, u8 attributes, int *handle);
 int file_read_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done);
 int file_write_far(int handle, FarBlock block, u16 offset, unsigned n, unsigned *done);
 int file_seek(int handle, u32 offset); /* from the start */
@@ -73,6 +78,11 @@ int file_set_time(int handle, u16 time, u16 date);
 int file_get_time(int handle, u16 *time, u16 *date);
 int file_close(int handle);
 int file_delete(const char *path);
+/*
+ * Gives a file, or a directory, the read-only, hidden, system and archive
+ * bits of attributes (ATTR_ below), once it is written and closed.
+ */
+int file_set_attributes(const char *path, u8 attributes);
 
 /*
  * A directory's entries, as DOS finds them: the pattern (a path whose last
@@ -102,6 +112,12 @@ struct DirSearch {
 };
 int dir_first(const char *pattern, u8 attributes, DirSearch *search, DirEntry *entry);
 int dir_next(DirSearch *search, DirEntry *entry);
+/*
+ * How many entries of its directory the last dir_first left out, because
+ * DOS could not hold them as they stand (the emulated PC's host names); 0
+ * on DOS.
+ */
+unsigned dir_names_hidden(void);
 
 /* The program's own command tail, without its CR: COMMAND_TAIL_SIZE bytes. */
 void command_tail(char *tail);

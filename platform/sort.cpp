@@ -1,15 +1,15 @@
 /* Shell's sort, shared by the packer's Huffman builder and LHAPACK's name store. */
 #include "sort.h"
 
-void shell_sort(const SortRecords *records, u16 first, u16 end)
+void shell_sort(const SortRecords *records, u32 first, u32 end)
 {
-	u16 gap = 1, i, j;
+	u32 gap = 1, i, j;
 
 	while (gap < (end - first) / 3)
-		gap = (u16)(gap * 3 + 1);
+		gap = gap * 3 + 1;
 	for (; gap; gap /= 3)
-		for (i = (u16)(first + gap); i < end; i++)
-			for (j = i; j >= first + gap && records->after(records, (u16)(j - gap), j);
-			     j = (u16)(j - gap))
-				records->swap(records, (u16)(j - gap), j);
+		for (i = first + gap; i < end; i++)
+			for (j = i; j >= first + gap && records->after(records, j - gap, j);
+			     j -= gap)
+				records->swap(records, j - gap, j);
 }

@@ -6,15 +6,16 @@
 
 /* A sort's view of its records: after says that record a belongs behind record b. */
 struct SortRecords {
-	int (*after)(const SortRecords *records, u16 a, u16 b);
-	void (*swap)(const SortRecords *records, u16 a, u16 b);
+	int (*after)(const SortRecords *records, u32 a, u32 b);
+	void (*swap)(const SortRecords *records, u32 a, u32 b);
 };
 
 /*
- * Sorts the records from first up to end. The gaps run 3k + 1 down to 1.
+ * Sorts the records from first up to end, more than 64 K of them if need
+ * be (a folder's names). The gaps run 3k + 1 down to 1.
  * The order must be total, so that equal records never meet and the result
  * is the same whichever sort makes it.
  */
-void shell_sort(const SortRecords *records, u16 first, u16 end);
+void shell_sort(const SortRecords *records, u32 first, u32 end);
 
 #endif

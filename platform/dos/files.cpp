@@ -1,4 +1,4 @@
-/* MS-DOS file and directory services (INT 21h): directories, handles, transfers, dates, deletion. */
+/* MS-DOS file and directory services (INT 21h): directories, handles, transfers, dates, attributes. */
 #include "intr.h"
 #include "dos.h"
 
@@ -36,7 +36,21 @@ static int handle_call(u16 ax, const char *path, int *handle)
 
 int dos_create(const char *path, int *handle)
 {
-	return handle_call(0x3c00, path, handle); /* 3Ch: create file, no attributes */
+	return dos_create_as(path, 0, handle);
+}
+
+int dos_create_as(const char *path, u8 attributes, int *handle)
+{
+	Regs r;
+	int err;
+
+	dos_regs(&r, 0x3c00);
+	r.cx = attributes;
+	r.dx = offset_of(path);
+	err = dos_call(&r); /* 3Ch: create file */
+	if (!err)
+		*handle = r.ax;
+	return err;
 }
 
 int dos_open(const char *path, int *handle)
@@ -141,6 +155,16 @@ int dos_delete(const char *path)
 	return path_call(0x4100, path, &r); /* 41h: delete file */
 }
 
+int dos_set_attributes(const char *path, u8 attributes)
+{
+	Regs r;
+
+	dos_regs(&r, 0x4301);
+	r.cx = attributes;
+	r.dx = offset_of(path);
+	return dos_call(&r); /* 4301h: set file attributes */
+}
+
 int dos_device_info(int handle)
 {
 	Regs r;
@@ -188,4 +212,10 @@ int dos_find_next(void)
 
 	dos_regs(&r, 0x4f00);
 	return dos_call(&r); /* 4Fh: find next matching file */
+}
+
+/* Every entry DOS finds is a name of its own. */
+unsigned dos_names_hidden(void)
+{
+	return 0;
 }

@@ -55,6 +55,12 @@ int dos_create(const char *path, int *handle)
 	return open_file(path, true, handle);
 }
 
+/* A host file has no attributes to be made with: files_set_attributes gives what it keeps. */
+int dos_create_as(const char *path, u8, int *handle)
+{
+	return open_file(path, true, handle);
+}
+
 int dos_open(const char *path, int *handle)
 {
 	return open_file(path, false, handle);
@@ -71,6 +77,14 @@ int dos_delete(const char *path)
 	err = files_delete(r, &freed);
 	fault_freed(freed);
 	return err;
+}
+
+int dos_set_attributes(const char *path, u8 attributes)
+{
+	Resolved r;
+	int err = changeable(files_find_existing(path, &r), r);
+
+	return err ? err : files_set_attributes(r, attributes);
 }
 
 int dos_close(int handle)
@@ -190,4 +204,9 @@ int dos_find_first(const char *pattern, u8 attributes)
 int dos_find_next(void)
 {
 	return files_find_next();
+}
+
+unsigned dos_names_hidden(void)
+{
+	return files_names_hidden();
 }

@@ -184,10 +184,15 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed)
 	} else if (r.kind == ENTRY_FILE) {
 		struct stat st;
 
-		/* Emptied only once it is known to be a file of its own. */
+		/* Emptied only once it is known to be a file of its own, and not read-only. */
 		fd = open_regular(r, O_WRONLY, &err);
-		if (fd >= 0 && (fstat(fd, &st) || ftruncate(fd, 0))) {
+		if (fd >= 0 && fstat(fd, &st))
 			err = dos_error_from_errno(errno);
+		else if (fd >= 0 && !(st.st_mode & S_IWUSR))
+			err = ERROR_ACCESS_DENIED;
+		else if (fd >= 0 && ftruncate(fd, 0))
+			err = dos_error_from_errno(errno);
+		if (fd >= 0 && err) {
 			close(fd);
 			fd = -1;
 		}
@@ -346,6 +351,9 @@ int files_delete(const Resolved &r, long long *freed)
 	*freed = 0;
 	if (fstatat(r.dir, r.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW))
 		return dos_error_from_errno(errno);
+	/* DOS deletes no read-only file: one nobody may write, here. */
+	if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+		return ERROR_ACCESS_DENIED;
 	if (unlinkat(r.dir, r.entry.c_str(), 0))
 		return dos_error_from_errno(errno);
 	folder_entry_removed(r, r.entry);
@@ -353,6 +361,42 @@ int files_delete(const Resolved &r, long long *freed)
 	if (st.st_nlink == 1)
 		*freed = st.st_size;
 	return 0;
+}
+
+int files_find_existing(const char *path, Resolved *r)
+{
+	int err = resolve_path(path, r);
+
+	if (err)
+		return err;
+	if (!r->exists)
+		return ERROR_FILE_NOT_FOUND;
+	return r->kind == ENTRY_FILE || r->is_dir ? 0 : ERROR_ACCESS_DENIED;
+}
+
+/*
+ * A file is read-only while nobody may write it. A directory keeps nothing:
+ * read-only on DOS still lets files be made in it, where the host's would not.
+ */
+int files_set_attributes(const Resolved &r, u8 attributes)
+{
+	struct stat st;
+	int err = 0, fd;
+
+	if (r.is_dir)
+		return 0;
+	if ((fd = open_regular(r, O_RDONLY, &err)) < 0)
+		return err;
+	/* Another name of the same file would change with it: DOS files have one. */
+	if (fstat(fd, &st))
+		err = dos_error_from_errno(errno);
+	else if (st.st_nlink > 1)
+		err = ERROR_ACCESS_DENIED;
+	else if (fchmod(fd,
+			attributes & ATTR_READ_ONLY ? st.st_mode & 07555 : st.st_mode | S_IWUSR))
+		err = dos_error_from_errno(errno);
+	close(fd);
+	return err;
 }
 
 /* A host time as DOS keeps it: local time, two seconds a step, 1980 at the earliest. */
@@ -398,6 +442,7 @@ struct Found {
 static std::vector<std::vector<Found>> searches;
 static std::vector<bool> search_used;
 static u8 *dta;
+static unsigned names_hidden;
 enum { DTA_SLOT = DTA_STATE, DTA_NEXT = DTA_STATE + 4, DTA_MAGIC = DTA_STATE + 8 };
 static const u8 search_magic[4] = {'H', 'F', 'N', 'D'};
 
@@ -548,6 +593,7 @@ int files_find_first(const char *pattern, u8 attributes)
 	Resolved r;
 	int err, fd;
 
+	names_hidden = 0;
 	if (!dos_path_fits(pattern))
 		return ERROR_PATH_NOT_FOUND;
 	dir_part = cut == std::string::npos ? "" : p.substr(0, cut + 1);
@@ -610,6 +656,7 @@ int files_find_first(const char *pattern, u8 attributes)
 	names.resize(kept);
 	std::sort(hidden.begin(), hidden.end());
 	tell_hidden(r, folder_st, hidden);
+	names_hidden = (unsigned)hidden.size();
 	std::vector<Found> hits;
 	Found device;
 	if (device_found(mask, &device)) {
@@ -620,13 +667,22 @@ int files_find_first(const char *pattern, u8 attributes)
 				hits.push_back(f);
 		for (const auto &name : names) {
 			if (!matches(mask, name.first) ||
-			    fstatat(dirfd(d), name.second.c_str(), &st, AT_SYMLINK_NOFOLLOW) ||
-			    S_ISLNK(st.st_mode) ||
-			    (S_ISDIR(st.st_mode) && !(attributes & ATTR_DIRECTORY)))
+			    fstatat(dirfd(d), name.second.c_str(), &st, AT_SYMLINK_NOFOLLOW))
+				continue;
+			/* A link is no file of DOS's: left out, and counted with the names. */
+			if (S_ISLNK(st.st_mode)) {
+				names_hidden++;
+				continue;
+			}
+			if (S_ISDIR(st.st_mode) && !(attributes & ATTR_DIRECTORY))
 				continue;
 			bool is_dir = S_ISDIR(st.st_mode);
-			Found f = {name.first, (u8)(is_dir ? ATTR_DIRECTORY : ATTR_ARCHIVE), 0, 0,
-				   is_dir ? 0 : (u32)st.st_size};
+			/* Read-only is the host's write permission; 4 GB and more shows as FAT's most. */
+			u8 attribute = is_dir			? ATTR_DIRECTORY
+				       : (st.st_mode & S_IWUSR) ? ATTR_ARCHIVE
+								: ATTR_ARCHIVE | ATTR_READ_ONLY;
+			Found f = {name.first, attribute, 0, 0,
+				   is_dir ? 0 : (u32)std::min<off_t>(st.st_size, 0xffffffff)};
 
 			dos_time_of(st.st_mtime, &f.time, &f.date);
 			hits.push_back(f);
@@ -653,4 +709,9 @@ int files_find_first(const char *pattern, u8 attributes)
 int files_find_next(void)
 {
 	return next_found();
+}
+
+unsigned files_names_hidden(void)
+{
+	return names_hidden;
 }

@@ -24,6 +24,10 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed);
 /* A file to be deleted; *freed: the room the disk gets back. */
 int files_find_deletable(const char *path, Resolved *r);
 int files_delete(const Resolved &r, long long *freed);
+/* A file or directory whose attributes are to be set. */
+int files_find_existing(const char *path, Resolved *r);
+/* Read-only as the file's write permission: the host has no place for hidden and system. */
+int files_set_attributes(const Resolved &r, u8 attributes);
 
 /* 4400h: DEVICE_INFO_CHARACTER for the console, 0 for a file, -1 for no handle. */
 int files_device_info(int handle);
@@ -39,5 +43,7 @@ int files_get_time(int handle, u16 *time, u16 *date);
 void files_set_dta(u8 *area);
 int files_find_first(const char *pattern, u8 attributes);
 int files_find_next(void);
+/* The host names the last find first left out: none DOS could hold as they stand. */
+unsigned files_names_hidden(void);
 
 #endif

@@ -454,7 +454,12 @@ int program_main(void)
 	c.set = words[i];
 	c.room = DOS_DIRECTORY_PATH - 2;
 	if (far_alloc(LHA_BLOCK_PARAGRAPHS, &c.block, &largest)) {
-		write_stdout("CHECKSET: not enough memory\n");
+		char line[80];
+
+		format(line, sizeof(line),
+		       "CHECKSET: not enough memory: it needs %d KB more, DOS has %d KB\n",
+		       LHA_BLOCK_PARAGRAPHS / 64, largest / 64);
+		write_stdout(line);
 		return EXIT_NOT_CHECKED;
 	}
 	for (;;) {

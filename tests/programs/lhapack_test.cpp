@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dosbox.h"
 #include "harness.h"
@@ -386,6 +387,8 @@ const FailCase fail_cases[] = {
 	{"a header level it does not write", "/H3 OUT.LZH IN", "", 1, "usage: LHAPACK"},
 	{"a path that is not there", "OUT.LZH IN NOPE.TXT", "", 2,
 	 "no such file or directory: NOPE.TXT"},
+	{"a device's name", "OUT.LZH IN PRN.TXT", "", 2,
+	 "DOS takes the name for a device: PRN.TXT"},
 	{"a file that cannot be read", "/M0 OUT.LZH IN", "fail=read:3:once:5", 2,
 	 "cannot read IN\\"},
 	{"a disk that fills up", "OUT.LZH IN", "disk-full=30000", 3,
@@ -458,6 +461,203 @@ TEST(LhapackInDosbox, AFullDiskLeavesNoArchive)
 		<< run.output;
 	EXPECT_FALSE(path_exists(dos.drive('A') + "/OUT.LZH"));
 	EXPECT_EQ(read_file(dos.drive('A') + "/KEEP.TXT"), "what was on the disk stays\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// Files under c, each holding its own name, by host path.
+void write_named_files(const std::string &c, const std::vector<std::string> &paths)
+{
+	for (const std::string &p : paths)
+		write_file(c + "/" + p, p + "\r\n");
+}
+
+// The paths lhasa finds in an archive, in its order.
+std::vector<std::string> lhasa_paths(const std::string &archive)
+{
+	std::vector<std::string> paths;
+
+	for (const LhasaEntry &e : lhasa_entries(read_file(archive), false))
+		paths.push_back(e.path);
+	return paths;
+}
+
+// A last component with * or ? selects what DOS's find first matches, files and directories,
+// each packed as if named alone; a pattern that matches nothing ends with 2.
+struct WildcardCase {
+	const char *name;
+	const char *path;
+	int status;
+	std::vector<std::string> paths; // lhasa's, or what the output says
+};
+
+const WildcardCase wildcard_cases[] = {
+	{"the text files", "SRC\\*.TXT", 0, {"src/a.txt", "src/bb.txt"}},
+	{"one character", "SRC\\?.TXT", 0, {"src/a.txt"}},
+	{"a directory among them", "SRC\\*", 0, {"src/c", "src/sub/", "src/sub/d.txt"}},
+	{"every entry",
+	 "SRC\\*.*",
+	 0,
+	 {"src/a.txt", "src/bb.txt", "src/c", "src/e.bin", "src/sub/", "src/sub/d.txt"}},
+	{"nothing matches", "SRC\\*.EXE", 2, {"nothing matches SRC\\*.EXE"}},
+	{"no such directory", "NOPE\\*.TXT", 2, {"cannot list NOPE\\*.TXT: path not found"}},
+};
+
+void PrintTo(const WildcardCase &c, std::ostream *os)
+{
+	*os << c.path;
+}
+
+class Wildcard : public testing::TestWithParam<WildcardCase> {};
+
+TEST_P(Wildcard, SelectsAsFindFirstDoes)
+{
+	const WildcardCase &k = GetParam();
+	std::string c = scratch_for_current_test() + "/C";
+
+	write_named_files(c, {"SRC/A.TXT", "SRC/BB.TXT", "SRC/C", "SRC/E.BIN", "SRC/SUB/D.TXT"});
+	Packed p = pack_on_host(c, std::string("W.LZH '") + k.path + "'");
+
+	EXPECT_EQ(p.status, k.status) << p.output;
+	if (k.status) {
+		EXPECT_NE(p.output.find(k.paths[0]), std::string::npos) << p.output;
+		EXPECT_FALSE(path_exists(c + "/W.LZH"));
+		return;
+	}
+	EXPECT_EQ(lhasa_paths(c + "/W.LZH"), k.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lhapack, Wildcard, testing::ValuesIn(wildcard_cases), CaseName());
+
+// Trees the archive cannot hold as they stand on DOS: each name is told, the packer ends with
+// 2 and leaves no archive; names DOS holds in another case are stored rightly.
+struct TreeCase {
+	const char *name;
+	std::vector<std::string> files; // host names under N beside OK.TXT
+	int status;
+	const char *says;
+};
+
+const std::string BIG = "big.bin"; // made sparse, 4 GiB and 10 bytes
+
+const TreeCase tree_cases[] = {
+	{"long names",
+	 {"longname1.txt", "longname2.txt"},
+	 2,
+	 "2 names in N that DOS cannot hold as they stand"},
+	{"a blank", {"sp ace.txt"}, 2, "1 name in N that DOS cannot hold as it stands"},
+	{"a control byte", {"bell\x07.txt"}, 2, "1 name in N that DOS cannot hold"},
+	{"case twins", {"a.txt", "A.TXT"}, 2, "1 name in N that DOS cannot hold"},
+	{"a device's name",
+	 {"con.txt"},
+	 2,
+	 "not packed: N\\CON.TXT: DOS takes the name for a device"},
+	{"a file over 4 GB", {BIG}, 2, "not packed: N\\BIG.BIN: too large for an archive"},
+	{"a hidden name deep down",
+	 {"sub/deeper/longname.text"},
+	 2,
+	 "1 name in N\\SUB\\DEEPER that DOS cannot hold"},
+	{"lower case alone", {"lower.txt", "sub/mixed.Txt"}, 0, "3 files, 2 directories"},
+};
+
+void PrintTo(const TreeCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class UnstorableTree : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(UnstorableTree, EndsNamingTheFileOrStoresItRightly)
+{
+	const TreeCase &k = GetParam();
+	std::string c = scratch_for_current_test() + "/C";
+
+	write_named_files(c, {"N/OK.TXT"});
+	for (const std::string &f : k.files) {
+		if (f == BIG) {
+			write_file(c + "/N/" + f, "");
+			ASSERT_EQ(truncate((c + "/N/" + f).c_str(), (4LL << 30) + 10), 0);
+			continue;
+		}
+		write_named_files(c, {"N/" + f});
+	}
+	Packed p = pack_on_host(c, "N.LZH N");
+
+	EXPECT_EQ(p.status, k.status) << p.output;
+	EXPECT_NE(p.output.find(k.says), std::string::npos) << p.output;
+	EXPECT_EQ(path_exists(c + "/N.LZH"), k.status == 0);
+	if (k.status)
+		return;
+	ASSERT_EQ(lhasa_unpack(c + "/N.LZH", c + "/../lhasa"), 0);
+	EXPECT_EQ(read_file(c + "/../lhasa/n/lower.txt"), "N/lower.txt\r\n");
+	EXPECT_EQ(read_file(c + "/../lhasa/n/sub/mixed.txt"), "N/sub/mixed.Txt\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lhapack, UnstorableTree, testing::ValuesIn(tree_cases), CaseName());
+
+// A folder of many files, one name store for them all: every file packed and unpacked by
+// lhasa byte for byte.
+class ManyFiles : public testing::TestWithParam<int> {};
+
+TEST_P(ManyFiles, PackedAndUnpackedByteForByte)
+{
+	std::string dir = scratch_for_current_test(), c = dir + "/C";
+	std::vector<std::string> names;
+	char name[16];
+
+	for (int i = 0; i < GetParam(); i++) {
+		snprintf(name, sizeof(name), "F/%05d.%03d", i / 1000, i % 1000);
+		names.push_back(name);
+	}
+	write_named_files(c, names);
+	Packed p = pack_on_host(c, "/M0 F.LZH F");
+
+	ASSERT_EQ(p.status, 0) << p.output.substr(p.output.size() > 2000 ? p.output.size() - 2000
+									 : 0);
+	ASSERT_EQ(lhasa_unpack(c + "/F.LZH", dir + "/lhasa"), 0);
+	size_t count = 0;
+	for (const auto &e : fs::directory_iterator(dir + "/lhasa/f")) {
+		std::string n = e.path().filename().string();
+
+		for (char &ch : n)
+			ch = (char)toupper(ch);
+		EXPECT_EQ(read_file(e.path().string()), "F/" + n + "\r\n");
+		count++;
+	}
+	EXPECT_EQ(count, names.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lhapack, ManyFiles, testing::Values(5000, 100000));
+
+} // namespace
+
+namespace {
+
+// On the emulated PC a file nobody may write is read-only: packed so and unpacked by LHA as a
+// file nobody may write, while its neighbour stays writable.
+TEST(Lhapack, ReadOnlyGoesAcrossOnTheEmulatedPc)
+{
+	std::string c = scratch_for_current_test() + "/C";
+
+	write_file(c + "/IN/RO.TXT", "read-only\r\n");
+	write_file(c + "/IN/RW.TXT", "writable\r\n");
+	ASSERT_EQ(chmod((c + "/IN/RO.TXT").c_str(), 0444), 0);
+	ASSERT_EQ(pack_on_host(c, "ATTR.LZH IN").status, 0);
+	std::string cmd = "cd '" + c + "' && DOS_DRIVE_C='" + c +
+			  "' '" LHA_BIN "' x ATTR.LZH OUT >/dev/null";
+	ASSERT_EQ(system(cmd.c_str()), 0);
+	struct stat ro, rw;
+
+	ASSERT_EQ(stat((c + "/OUT/IN/RO.TXT").c_str(), &ro), 0);
+	ASSERT_EQ(stat((c + "/OUT/IN/RW.TXT").c_str(), &rw), 0);
+	EXPECT_EQ(ro.st_mode & 0222, 0u);
+	EXPECT_NE(rw.st_mode & S_IWUSR, 0u);
+	EXPECT_EQ(read_file(c + "/OUT/IN/RO.TXT"), "read-only\r\n");
+	// The next run replaces nothing it may not: a read-only file stays as it is.
+	EXPECT_EQ(WEXITSTATUS(system(cmd.c_str())), 1);
+	EXPECT_EQ(read_file(c + "/OUT/IN/RO.TXT"), "read-only\r\n");
 }
 
 } // namespace

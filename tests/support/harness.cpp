@@ -59,6 +59,21 @@ bool path_exists(const std::string &path)
 	return fs::exists(path);
 }
 
+std::string output_of(const std::string &command)
+{
+	std::string out;
+	char buf[65536];
+	FILE *p = popen(command.c_str(), "r");
+	size_t n;
+
+	if (!p)
+		return out;
+	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+		out.append(buf, n);
+	pclose(p);
+	return out;
+}
+
 std::map<std::string, std::string> host_tree(const std::string &dir,
 					     const std::vector<std::string> &skip)
 {

@@ -12,6 +12,8 @@ std::string scratch_for_current_test();
 void write_file(const std::string &path, const std::string &content, bool executable = false);
 std::string read_file(const std::string &path);
 bool path_exists(const std::string &path);
+// What a shell command writes to its standard output.
+std::string output_of(const std::string &command);
 // What stands under dir but for the entries of dir named in skip: each path with its contents,
 // a link with its target, a directory or anything else with its kind.
 std::map<std::string, std::string> host_tree(const std::string &dir,
