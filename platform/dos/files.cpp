@@ -34,9 +34,10 @@ static int handle_call(u16 ax, const char *path, int *handle)
 	return err;
 }
 
+/* A plain file needs nothing in CX: this shorter call keeps INSTALL.COM as small as it was. */
 int dos_create(const char *path, int *handle)
 {
-	return dos_create_as(path, 0, handle);
+	return handle_call(0x3c00, path, handle); /* 3Ch: create file, no attributes */
 }
 
 int dos_create_as(const char *path, u8 attributes, int *handle)
