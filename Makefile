@@ -109,7 +109,8 @@ fuzz: deps
 	cmake --build --preset fuzz
 	tools/run-fuzzers $(FUZZ_SECONDS)
 
-# Sizes of the DOS programs and the memory the installer leaves its child, measured in DOSBox.
+# Sizes of the DOS programs against their budgets, the memory each needs and the memory the
+# installer leaves its child, measured in DOSBox.
 bench-dos: build dos
 	build/host/bin/dos_bench
 
