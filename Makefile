@@ -20,7 +20,7 @@ TERMINAL_PACKAGES := tmux
 
 .PHONY: all build dos check test fuzz demo dos-demo web-demo set floppies bench bench-dos \
 	bench-lha bench-pack pictures deps build-deps demo-build display node-deps node-packages \
-	install clean
+	fuzz-build install clean
 
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
@@ -94,22 +94,29 @@ dos: build-deps
 
 # The in-process suites of tests/unit (CTest's label unit), after the host build.
 check: build
-	ctest --preset check
+	@tools/run-tests check
 
-# The fuzzers first, so that the suites' summaries close the output.
-test: build dos node-packages fuzz
+# Every test: the fuzz targets for FUZZ_SECONDS each, side by side, then the suites under the
+# sanitizers and in the host build, each test's output in build/PRESET-tests.log. The last line
+# gives the totals. As many run at once as the machine has processors: CMAKE_BUILD_PARALLEL_LEVEL,
+# CTEST_PARALLEL_LEVEL and FUZZ_JOBS hold the builds, the suites and the fuzzers to fewer.
+test: build dos node-packages fuzz-build
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	ctest --preset sanitize
-	ctest --preset host
+	@echo "fuzz targets, $(FUZZ_SECONDS) s each:"
+	@rm -f build/fuzz-counts; FUZZ_COUNTS=build/fuzz-counts tools/run-fuzzers $(FUZZ_SECONDS) || true
+	@FUZZ_COUNTS=build/fuzz-counts tools/run-tests sanitize host
 
-# The fuzz targets, each for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600 for a long run).
-fuzz: deps
+fuzz-build: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
+
+# The fuzz targets, each for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600 for a long run).
+fuzz: fuzz-build
 	tools/run-fuzzers $(FUZZ_SECONDS)
 
-# Sizes of the DOS programs and the memory the installer leaves its child, measured in DOSBox.
+# Sizes of the DOS programs against their budgets, the memory each needs and the memory the
+# installer leaves its child, measured in DOSBox.
 bench-dos: build dos
 	build/host/bin/dos_bench
 

@@ -21,6 +21,7 @@ const TYPES = {
 	".html": "text/html; charset=utf-8",
 	".js": "text/javascript; charset=utf-8",
 	".wasm": "application/wasm",
+	".svg": "image/svg+xml",
 	".img": "application/octet-stream",
 	".COM": "application/octet-stream",
 };
@@ -46,6 +47,7 @@ function table(o, disks) {
 	return {
 		"/": path.join(__dirname, "web-demo", "index.html"),
 		"/page.js": path.join(__dirname, "web-demo", "page.js"),
+		"/favicon.svg": path.join(__dirname, "web-demo", "favicon.svg"),
 		"/machine.js": path.join(__dirname, "machine.js"),
 		"/emulators/emulators.js": path.join(dist, "emulators.js"),
 		"/emulators/wdosbox-x.js": path.join(dist, "wdosbox-x.js"),

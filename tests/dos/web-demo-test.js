@@ -125,6 +125,8 @@ async function main() {
 				elsewhere.push(r.url());
 		});
 		page.on("pageerror", (e) => failures.push(`page error: ${e.message}`));
+		// Everything the page asks its server for is there, its icon too.
+		page.on("response", (r) => r.status() >= 400 && failures.push(`${r.status()} for ${r.url()}`));
 		await page.goto(url);
 		await page.waitForSelector("#screen");
 		// Before DOSBox-X has started: the page holds the key and says so.

@@ -260,6 +260,29 @@ TEST(Readme, LinksLeadToFilesAndSectionsOfTheTree)
 	}
 }
 
+// Each manual page of docs/man renders without one of groff's warnings, as man -l shows it.
+TEST(Readme, ManualPagesRenderWithoutWarnings)
+{
+	if (!on_path("groff"))
+		GTEST_SKIP() << "groff is not installed (Debian's package groff-base)";
+	std::string dir = scratch_for_current_test();
+	int pages = 0;
+
+	for (const auto &e :
+	     std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/docs/man")) {
+		if (e.path().extension() != ".1")
+			continue;
+		pages++;
+		std::string log = dir + "/" + e.path().filename().string() + ".txt";
+		int status = system(
+			("groff -man -ww -z '" + e.path().string() + "' >'" + log + "' 2>&1")
+				.c_str());
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e.path();
+		EXPECT_EQ(read_file(log), "") << e.path();
+	}
+	EXPECT_EQ(pages, 4) << "lha.1, lhapack.1, makeset.1 and checkset.1";
+}
+
 // A budget as the pages write it: whole kilobytes, or else bytes.
 std::string budget_text(long bytes)
 {

@@ -139,6 +139,7 @@ DosRun run_in_dosbox(const DosboxDrives &dos, const std::string &program, const 
 	conf << "[sdl]\noutput=surface\n"
 	     << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
 	     << "[cpu]\ncore=normal\ncycles=" << dos.cycles << "\n"
+	     << "[dos]\numb=" << (dos.umb ? "true" : "false") << "\n"
 	     << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 	     << "[autoexec]\n@echo off\n";
 	for (char d : dos.drives) {

@@ -30,6 +30,9 @@ struct DosboxDrives {
 	int timeout = 30;
 	// DOSBox's cycles setting: "max", or "fixed 20000" for figures that do not vary.
 	std::string cycles = "max";
+	// DOSBox's upper memory blocks: off, a program has conventional memory alone, as on a PC
+	// without a memory manager (DOSBox would start a program that does not fit below in them).
+	bool umb = true;
 	// Standard output to DosRun::output instead of the screen.
 	bool capture_output = false;
 	// The keys typed at the console (PRESS.COM, 15 at most) instead of a file on standard input.
