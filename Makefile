@@ -142,12 +142,15 @@ demo-build: build-deps
 
 # The distribution set that floppies and demo use: the sample set, or with SET=DIR a vendor's
 # own, made by makeset from DIR/SET.TXT (its folders named from DIR) into build/set.
+# MAKESET_FLAGS=--accept-warnings builds a set whose checker only warns.
 SET ?=
+MAKESET_FLAGS ?=
 SET_BUILT = $(if $(SET),build/set,build/host/sample)
 
 set: demo-build
 	@if [ -n "$(SET)" ]; then \
-		build/host/bin/makeset --host-kit build/host/bin "$(SET)/SET.TXT" build/set; \
+		build/host/bin/makeset $(MAKESET_FLAGS) --host-kit build/host/bin "$(SET)/SET.TXT" \
+			build/set; \
 	fi
 
 # A scratch PC: C: holds an AUTOEXEC.BAT, the floppy drive A: the set's disks, disk 1 in the
