@@ -86,6 +86,7 @@ struct Encoder {
 	u32 packed;
 	u32 bits; /* bits not yet written, the first in bit 31 */
 	u8 count;
+	u8 bare_match; /* the last code written was a match whose position took no bits */
 	u16 out_used;
 	u8 out_buf[1024];
 };
