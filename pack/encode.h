@@ -64,8 +64,9 @@ enum {
 enum { PLANE_SEGS = 1, CHUNK = 32768L, FIRST_CACHE_BLOCK = 0 };
 enum { BEST_PARAGRAPHS = CODES_AT + 4 * 32768L / 16 };
 #else
-enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
-enum { BEST_PARAGRAPHS = DEFAULT_PARAGRAPHS };
+/* The match tree's second links take two blocks after the planes. */
+enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, TREE_BLOCK = 4 * PLANE_SEGS };
+enum { FIRST_CACHE_BLOCK = TREE_BLOCK + 2, BEST_PARAGRAPHS = DEFAULT_PARAGRAPHS };
 #endif
 
 struct Encoder {
@@ -74,6 +75,7 @@ struct Encoder {
 	PackWriter *out;
 	FarBlock window;
 	Far16 head, links;
+	Far16 right;  /* the match tree's links to larger strings (links: the smaller) */
 	u32 pos;      /* the next byte to code */
 	u32 filled;   /* bytes read into the window */
 	u32 hashed;   /* positions below this are in the hash chains */
@@ -105,6 +107,14 @@ inline u8 window_byte(u32 p)
 	return far_get(enc.window, (u16)p);
 }
 
+/* The hash of the three bytes at p: of its chain, or of its tree. */
+inline u16 hash_at(u32 p)
+{
+	u16 h = (u16)(window_byte(p) << 10 ^ window_byte(p + 1) << 5 ^ window_byte(p + 2));
+
+	return (u16)(h & (HASH_SIZE - 1));
+}
+
 /* The farthest a match at p may reach back: the method's, the file's start, the ring's. */
 inline u32 reach_back(u32 p)
 {
@@ -129,6 +139,17 @@ u16 longest_match(u32 p, u16 chain, u16 nice, u16 *dist);
  * distances rising. Fills len[] and dist[] (at most max of them); the count.
  */
 u8 all_matches(u32 p, u16 chain, u16 *len, u16 *dist, u8 max);
+
+#if !PLATFORM_DOS
+/*
+ * The best level's finder on the host: each hash's positions in a binary
+ * tree ordered by the strings that follow them, the newest at the root.
+ * Puts p into its tree and gives what all_matches gives, each length's
+ * nearest match, without walking more than cut nodes. Every position is to
+ * go in, in order, with max_count 0 where its matches are not wanted.
+ */
+u8 tree_matches(u32 p, u16 cut, u16 *len, u16 *dist, u8 max_count);
+#endif
 
 /* Bits out, the first in the highest bit, through the near buffer to the writer. */
 void put_bits(u8 n, u16 v);
