@@ -21,12 +21,14 @@ enum { HASH_BITS = 15, HASH_SIZE = 1u << HASH_BITS };
 /*
  * Tables of 16-bit entries indexed by 16 bits live in far blocks as two
  * planes, the low bytes and the high bytes, so that each plane is indexed
- * by the entry's own number.
+ * by the entry's own number. On the host the two planes are one array of
+ * 16-bit entries over both, so that a hash link is one load.
  */
 struct Far16 {
 	FarBlock lo, hi;
 };
 
+#if PLATFORM_DOS
 inline u16 far16_get(Far16 t, u16 i)
 {
 	return (u16)(far_get(t.lo, i) | far_get(t.hi, i) << 8);
@@ -37,6 +39,20 @@ inline void far16_put(Far16 t, u16 i, u16 v)
 	far_put(t.lo, i, (u8)v);
 	far_put(t.hi, i, (u8)(v >> 8));
 }
+#else
+inline u16 far16_get(Far16 t, u16 i)
+{
+	u16 v;
+
+	__builtin_memcpy(&v, t.lo + 2u * i, 2);
+	return v;
+}
+
+inline void far16_put(Far16 t, u16 i, u16 v)
+{
+	__builtin_memcpy(t.lo + 2u * i, &v, 2);
+}
+#endif
 
 /*
  * The work block's layout, in paragraphs: the window, the hash heads, the
@@ -64,9 +80,9 @@ enum {
 enum { PLANE_SEGS = 1, CHUNK = 32768L, FIRST_CACHE_BLOCK = 0 };
 enum { BEST_PARAGRAPHS = CODES_AT + 4 * 32768L / 16 };
 #else
-/* The match tree's second links take two blocks after the planes. */
-enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, TREE_BLOCK = 4 * PLANE_SEGS };
-enum { FIRST_CACHE_BLOCK = TREE_BLOCK + 2, BEST_PARAGRAPHS = DEFAULT_PARAGRAPHS };
+/* The match tree's links to larger strings follow the default level's part of the work block. */
+enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
+enum { TREE_AT = DEFAULT_PARAGRAPHS, BEST_PARAGRAPHS = TREE_AT + 2 * 4096 };
 #endif
 
 struct Encoder {

@@ -44,7 +44,7 @@ struct PackWriter {
 #if PLATFORM_DOS
 enum { PACK_CACHE_BLOCKS = 8 };
 #else
-enum { PACK_CACHE_BLOCKS = 66 };
+enum { PACK_CACHE_BLOCKS = 64 };
 #endif
 
 struct PackWork {

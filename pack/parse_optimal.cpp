@@ -576,8 +576,8 @@ void parse_optimal(void)
 			planes[k]->seg[s] = enc.work->cache[k * PLANE_SEGS + s];
 #endif
 #if !PLATFORM_DOS
-	enc.right.lo = enc.work->cache[TREE_BLOCK];
-	enc.right.hi = enc.work->cache[TREE_BLOCK + 1];
+	enc.right.lo = far_advance(enc.work->base, TREE_AT);
+	enc.right.hi = far_advance(enc.work->base, TREE_AT + 4096);
 #endif
 	ch.cache_size = (u32)(enc.work->cache_blocks - FIRST_CACHE_BLOCK) << 16;
 	while (!enc.error) {
