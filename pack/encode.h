@@ -94,7 +94,7 @@ struct Encoder {
 	Far16 right;  /* the match tree's links to larger strings (links: the smaller) */
 	u32 pos;      /* the next byte to code */
 	u32 filled;   /* bytes read into the window */
-	u32 hashed;   /* positions below this are in the hash chains */
+	u32 hashed;   /* positions below this are in the hash chains (or trees) */
 	u32 max_dist; /* the method's farthest match */
 	u16 crc;
 	u8 at_end;   /* the reader has given its last byte */
