@@ -208,10 +208,11 @@ web-demo: floppies node-deps node-packages
 bench-lha: build dos
 	build/host/bin/lha_bench
 
-# The packer's sizes and times at both levels against jlha, zopfli and gzip -9, on 4 MB of
-# man pages and 4 MB of shared libraries; then LHAPACK.EXE's size and speed in DOSBox.
+# The packer's sizes and times at both levels against jlha, zopfli and gzip -9, on 4 MB each of
+# man pages, shared libraries and C headers (PACK_BENCH=--reversed measures the packer first);
+# then LHAPACK.EXE's size and speed in DOSBox.
 bench-pack: build dos
-	build/host/bin/pack_bench
+	build/host/bin/pack_bench $(PACK_BENCH)
 	build/host/bin/lhapack_bench
 	build/host/bin/makeset_bench
 

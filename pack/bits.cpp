@@ -38,9 +38,17 @@ void put_bits(u8 n, u16 v)
 	}
 }
 
+/*
+ * When the data ends on a byte's last bit right after a match whose
+ * position took no bits (a block of one position code, distance 1 or 2),
+ * jlha writes the file short by that match and reports success. A byte
+ * more, which every decoder leaves unread, makes it write the match.
+ */
 void bits_flush(void)
 {
 	if (enc.count)
 		put_bits((u8)(8 - enc.count), 0);
+	else if (enc.bare_match)
+		put_bits(8, 0);
 	out_flush();
 }

@@ -265,6 +265,7 @@ void write_block(const BlockStats *s, NextCode next, void *source)
 		next(source, &c, &d);
 		if (k.c_used >= 2)
 			put_bits(k.c_len[c], k.c_code[c]);
+		enc.bare_match = 0;
 		if (c >= 256) {
 			u8 p = position_symbol(d);
 
@@ -272,6 +273,7 @@ void write_block(const BlockStats *s, NextCode next, void *source)
 				put_bits(k.p_len[p], k.p_code[p]);
 			if (p > 1)
 				put_bits((u8)(p - 1), d);
+			enc.bare_match = k.p_used < 2 && p <= 1;
 		}
 	}
 }

@@ -17,12 +17,14 @@ enum { HASH_BITS = 15, HASH_SIZE = 1u << HASH_BITS };
 /*
  * Tables of 16-bit entries indexed by 16 bits live in far blocks as two
  * planes, the low bytes and the high bytes, so that each plane is indexed
- * by the entry's own number.
+ * by the entry's own number. On the host the two planes are one array of
+ * 16-bit entries over both, so that a hash link is one load.
  */
 struct Far16 {
 	FarBlock lo, hi;
 };
 
+#if PLATFORM_DOS
 inline u16 far16_get(Far16 t, u16 i)
 {
 	return (u16)(far_get(t.lo, i) | far_get(t.hi, i) << 8);
@@ -33,6 +35,20 @@ inline void far16_put(Far16 t, u16 i, u16 v)
 	far_put(t.lo, i, (u8)v);
 	far_put(t.hi, i, (u8)(v >> 8));
 }
+#else
+inline u16 far16_get(Far16 t, u16 i)
+{
+	u16 v;
+
+	__builtin_memcpy(&v, t.lo + 2u * i, 2);
+	return v;
+}
+
+inline void far16_put(Far16 t, u16 i, u16 v)
+{
+	__builtin_memcpy(t.lo + 2u * i, &v, 2);
+}
+#endif
 
 /*
  * The work block's layout, in paragraphs: the window, the hash heads, the
@@ -60,8 +76,9 @@ enum {
 enum { PLANE_SEGS = 1, CHUNK = 32768L, FIRST_CACHE_BLOCK = 0 };
 enum { BEST_PARAGRAPHS = CODES_AT + 4 * 32768L / 16 };
 #else
+/* The match tree's links to larger strings follow the default level's part of the work block. */
 enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
-enum { BEST_PARAGRAPHS = DEFAULT_PARAGRAPHS };
+enum { TREE_AT = DEFAULT_PARAGRAPHS, BEST_PARAGRAPHS = TREE_AT + 2 * 4096 };
 #endif
 
 struct Encoder {
@@ -70,9 +87,10 @@ struct Encoder {
 	PackWriter *out;
 	FarBlock window;
 	Far16 head, links;
+	Far16 right;  /* the match tree's links to larger strings (links: the smaller) */
 	u32 pos;      /* the next byte to code */
 	u32 filled;   /* bytes read into the window */
-	u32 hashed;   /* positions below this are in the hash chains */
+	u32 hashed;   /* positions below this are in the hash chains (or trees) */
 	u32 max_dist; /* the method's farthest match */
 	u16 crc;
 	u8 at_end;   /* the reader has given its last byte */
@@ -82,6 +100,7 @@ struct Encoder {
 	u32 packed;
 	u32 bits; /* bits not yet written, the first in bit 31 */
 	u8 count;
+	u8 bare_match; /* the last code written was a match whose position took no bits */
 	u16 out_used;
 	u8 out_buf[1024];
 };
@@ -98,6 +117,14 @@ void hash_insert_upto(u32 end);
 inline u8 window_byte(u32 p)
 {
 	return far_get(enc.window, (u16)p);
+}
+
+/* The hash of the three bytes at p: of its chain, or of its tree. */
+inline u16 hash_at(u32 p)
+{
+	u16 h = (u16)(window_byte(p) << 10 ^ window_byte(p + 1) << 5 ^ window_byte(p + 2));
+
+	return (u16)(h & (HASH_SIZE - 1));
 }
 
 /* The farthest a match at p may reach back: the method's, the file's start, the ring's. */
@@ -124,6 +151,17 @@ u16 longest_match(u32 p, u16 chain, u16 nice, u16 *dist);
  * distances rising. Fills len[] and dist[] (at most max of them); the count.
  */
 u8 all_matches(u32 p, u16 chain, u16 *len, u16 *dist, u8 max);
+
+#if !PLATFORM_DOS
+/*
+ * The best level's finder on the host: each hash's positions in a binary
+ * tree ordered by the strings that follow them, the newest at the root.
+ * Puts p into its tree and gives what all_matches gives, each length's
+ * nearest match, without walking more than cut nodes. Every position is to
+ * go in, in order, with max_count 0 where its matches are not wanted.
+ */
+u8 tree_matches(u32 p, u16 cut, u16 *len, u16 *dist, u8 max_count);
+#endif
 
 /* Bits out, the first in the highest bit, through the near buffer to the writer. */
 void put_bits(u8 n, u16 v);

@@ -1,4 +1,4 @@
-/* Matches at a position along its hash chain: the longest one, or every longer-than-nearer one. */
+/* Matches at a position along its hash chain or in its hash's tree: the longest one, or every longer-than-nearer one. */
 #include "encode.h"
 
 /*
@@ -119,3 +119,97 @@ u8 all_matches(u32 p, u16 chain, u16 *len, u16 *dist, u8 max_count)
 	}
 	return count;
 }
+
+#if !PLATFORM_DOS
+/*
+ * A node's place for the next link: its link to smaller or to larger
+ * strings. A link that leads nowhere holds its own node, so that the
+ * distance stops growing there.
+ */
+struct Slot {
+	u16 node;
+	u8 larger;
+};
+
+static inline void slot_put(Slot s, u16 to)
+{
+	far16_put(s.larger ? enc.right : enc.links, s.node, to);
+}
+
+u8 tree_matches(u32 p, u16 cut, u16 *len, u16 *dist, u8 max_count)
+{
+	FarBlock w = enc.window;
+	u16 max = most_at(p), here = (u16)p, at, h, same_small = 0, same_large = 0;
+	u16 best = MIN_MATCH - 1;
+	u32 last = 0, reach, d;
+	Slot small = {here, 0}, large = {here, 1};
+	u8 count = 0;
+
+	if (max < MIN_MATCH)
+		return 0;
+	h = hash_at(p);
+	at = far16_get(enc.head, h);
+	far16_put(enc.head, h, here);
+	enc.hashed = p + 1;
+	reach = reach_back(p);
+	/* A head left from before (or never set) is another hash's position: no tree. */
+	if (hash_at(at) != h)
+		cut = 0;
+	/*
+	 * Down from the root, the nodes older at each step: those smaller than
+	 * p's string go on p's left, the larger on its right. A node between
+	 * two bounds shares with p at least what the nearer of them shares.
+	 */
+	for (;;) {
+		u16 n;
+
+		d = (u32)(u16)(here - at - 1) + 1;
+		if (!cut-- || d <= last || d > reach) {
+			slot_put(small, small.node);
+			slot_put(large, large.node);
+			break;
+		}
+		last = d;
+		/* Near the file's end strings are cut shorter than the tree's order: every byte is compared. */
+		n = max < MAX_MATCH ? 0 : same_small < same_large ? same_small : same_large;
+		while (n < max && far_get(w, (u16)(at + n)) == far_get(w, (u16)(here + n)))
+			n++;
+		if (n > best) {
+			best = n;
+			if (max_count) {
+				if (count == max_count)
+					count--;
+				len[count] = n;
+				dist[count++] = (u16)(d - 1);
+			}
+		}
+		if (n >= max) {
+			/*
+			 * As far as a match reaches the two are one: p takes the old
+			 * node's place, but not its links that lead nowhere or beyond
+			 * p's reach (a link spans less than the ring, or reads wrong).
+			 */
+			u16 l = far16_get(enc.links, at), r = far16_get(enc.right, at);
+			u32 dl = (u32)(u16)(here - l - 1) + 1, dr = (u32)(u16)(here - r - 1) + 1;
+
+			slot_put(small, dl > d && dl <= reach ? l : small.node);
+			slot_put(large, dr > d && dr <= reach ? r : large.node);
+			break;
+		}
+		if (far_get(w, (u16)(at + n)) < far_get(w, (u16)(here + n))) {
+			slot_put(small, at);
+			small.node = at;
+			small.larger = 1;
+			same_small = n;
+			at = far16_get(enc.right, at);
+		} else {
+			slot_put(large, at);
+			large.node = at;
+			large.larger = 0;
+			same_large = n;
+			at = far16_get(enc.links, at);
+		}
+	}
+	return count;
+}
+#endif

@@ -74,6 +74,7 @@ int pack_data(PackWork *work, u8 method, PackReader *in, PackWriter *out, u32 li
 	enc.error = 0;
 	enc.bits = 0;
 	enc.count = 0;
+	enc.bare_match = 0;
 	enc.out_used = 0;
 	window_start();
 	if (work->level == PACK_BEST)

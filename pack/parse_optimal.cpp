@@ -12,7 +12,7 @@ enum {
 #if PLATFORM_DOS
 	CHAIN = 1024, /* hash links followed at each position */
 #else
-	CHAIN = 8192,
+	TREE_CUT = 1024, /* tree nodes visited at each position */
 #endif
 	MAX_PAIRS = 32,		/* matches kept at a position, the longest last */
 	LONG_MATCH = MAX_MATCH, /* the positions such a match covers are not searched */
@@ -101,12 +101,18 @@ static void gather(void)
 		if (enc.pos >= enc.filled)
 			break;
 		plane_put(ch.bytes, n, window_byte(enc.pos));
+#if PLATFORM_DOS
 		if (skip) {
 			skip--;
 			hash_insert_upto(enc.pos + 1);
 		} else {
 			count = all_matches(enc.pos, CHAIN, len, dist, MAX_PAIRS);
 		}
+#else
+		count = tree_matches(enc.pos, TREE_CUT, len, dist, skip ? 0 : MAX_PAIRS);
+		if (skip)
+			skip--;
+#endif
 		cache_put(at++, count);
 		for (i = 0; i < count; i++) {
 			cache_put(at++, (u8)(len[i] - MIN_MATCH));
@@ -568,6 +574,10 @@ void parse_optimal(void)
 							(u16)(CODES_AT + k * (CHUNK / 16)));
 #else
 			planes[k]->seg[s] = enc.work->cache[k * PLANE_SEGS + s];
+#endif
+#if !PLATFORM_DOS
+	enc.right.lo = far_advance(enc.work->base, TREE_AT);
+	enc.right.hi = far_advance(enc.work->base, TREE_AT + 4096);
 #endif
 	ch.cache_size = (u32)(enc.work->cache_blocks - FIRST_CACHE_BLOCK) << 16;
 	while (!enc.error) {

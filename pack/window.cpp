@@ -3,8 +3,6 @@
 
 Encoder enc;
 
-static inline u16 hash_at(u32 p);
-
 void window_start(void)
 {
 	FarBlock base = enc.work->base;
@@ -61,13 +59,6 @@ void window_fill(void)
 		if (got < want)
 			enc.at_end = 1;
 	}
-}
-
-static inline u16 hash_at(u32 p)
-{
-	u16 h = (u16)(window_byte(p) << 10 ^ window_byte(p + 1) << 5 ^ window_byte(p + 2));
-
-	return (u16)(h & (HASH_SIZE - 1));
 }
 
 void hash_insert(u32 p)

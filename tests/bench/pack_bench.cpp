@@ -1,4 +1,4 @@
-// The packer's sizes and times at both levels against jlha, zopfli and gzip -9 on 4 MB of text and of binary; prints figures, passes nothing.
+// The packer's sizes and times at both levels against jlha, zopfli and gzip -9 on 4 MB of text, of binary and of C headers; prints figures, passes nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -86,6 +86,23 @@ std::string shared_libraries()
 	return bin;
 }
 
+// The C headers of /usr/include, in the order of their paths.
+std::string c_headers()
+{
+	std::string text;
+
+	for (const std::string &f : sorted_files(
+		     "/usr/include", [](const fs::path &p) { return p.extension() == ".h"; })) {
+		std::ifstream in(f, std::ios::binary);
+
+		text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		if (text.size() >= CORPUS_SIZE)
+			break;
+	}
+	text.resize(std::min(text.size(), CORPUS_SIZE));
+	return text;
+}
+
 struct Figure {
 	unsigned long size = 0;
 	double seconds = 0;
@@ -155,23 +172,35 @@ Figure tool(const std::string &dir, const std::string &command)
 
 const char *verdict(bool met)
 {
-	return met ? "met" : "NOT MET";
+	return met ? "met" : "OVER";
 }
+
+/*
+ * The order of the measures: the other tools' first, or with --reversed ours first, so that
+ * two runs in a row show what a machine's warming or another job's end does to either side.
+ */
+bool reversed;
 
 void corpus(const char *name, const std::string &data, const std::string &dir)
 {
+	Figure gz, zop;
+
 	std::printf("\n%s: %zu bytes\n", name, data.size());
 	std::ofstream(dir + "/data.bin", std::ios::binary) << data;
-	Figure gz = tool(dir, "gzip -9 -c data.bin");
-	Figure zop = tool(dir, "zopfli --deflate -c data.bin");
-
-	std::printf("  gzip -9          %9lu bytes %6.2f s\n", gz.size, gz.seconds);
-	std::printf("  zopfli (deflate) %9lu bytes %6.2f s\n", zop.size, zop.seconds);
+	if (!reversed) {
+		gz = tool(dir, "gzip -9 -c data.bin");
+		zop = tool(dir, "zopfli --i15 --deflate -c data.bin");
+	}
 	for (u8 m : {PACK_LH5, PACK_LH6, PACK_LH7}) {
-		Figure j = jlha(dir, data, m);
+		Figure j, d, b;
 		bool rt_default, rt_best;
-		Figure d = ours(data, m, PACK_DEFAULT, &rt_default);
-		Figure b = ours(data, m, PACK_BEST, &rt_best);
+
+		if (!reversed)
+			j = jlha(dir, data, m);
+		d = ours(data, m, PACK_DEFAULT, &rt_default);
+		b = ours(data, m, PACK_BEST, &rt_best);
+		if (reversed)
+			j = jlha(dir, data, m);
 		double net = std::max(0.001, j.seconds - j.start_up);
 		double dsize = j.size ? (double)d.size / j.size : 0, dtime = d.seconds / j.seconds;
 		double bsize = j.size ? (double)b.size / j.size : 0;
@@ -190,24 +219,44 @@ void corpus(const char *name, const std::string &data, const std::string &dir)
 			    method_name(m).c_str(), b.size, b.seconds, bsize,
 			    verdict(bsize <= 0.95), verdict(b.seconds < 60),
 			    rt_best ? "" : "; LHASA DOES NOT GIVE IT BACK");
-		if (m == PACK_LH7)
-			std::printf("  -lh7- best against zopfli: %.3f (goal <= 1): %s\n",
-				    zop.size ? (double)b.size / zop.size : 0,
-				    verdict(b.size <= zop.size));
+		if (m != PACK_LH7)
+			continue;
+		if (reversed) {
+			zop = tool(dir, "zopfli --i15 --deflate -c data.bin");
+			gz = tool(dir, "gzip -9 -c data.bin");
+		}
+		std::printf("  gzip -9          %9lu bytes %6.2f s\n", gz.size, gz.seconds);
+		std::printf("  zopfli --i15     %9lu bytes %6.2f s (deflate)\n", zop.size,
+			    zop.seconds);
+		std::printf("  -lh7- best against zopfli: size %.3f (goal <= 1): %s;"
+			    " time %.2f (goal <= 1): %s\n",
+			    zop.size ? (double)b.size / zop.size : 0, verdict(b.size <= zop.size),
+			    zop.seconds > 0 ? b.seconds / zop.seconds : 0,
+			    verdict(b.seconds <= zop.seconds));
 	}
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
 	std::string dir = std::string(SCRATCH_ROOT) + "/pack_bench";
+	const std::pair<const char *, std::string (*)()> corpora[] = {
+		{"man-page text", man_text},
+		{"shared libraries", shared_libraries},
+		{"C headers", c_headers},
+	};
 
+	reversed = argc > 1 && std::string(argv[1]) == "--reversed";
 	fs::remove_all(dir);
 	fs::create_directories(dir);
-	std::printf(
-		"The packer against jlha, zopfli and gzip -9 (times: wall clock, this machine)\n");
-	corpus("man-page text", man_text(), dir);
-	corpus("shared libraries", shared_libraries(), dir);
+	std::printf("The packer against jlha, zopfli and gzip -9 (times: wall clock, this machine;"
+		    " %s first)\n",
+		    reversed ? "ours" : "theirs");
+	for (size_t i = 0; i < 3; i++) {
+		const auto &c = corpora[reversed ? 2 - i : i];
+
+		corpus(c.first, c.second(), dir);
+	}
 	return 0;
 }

@@ -91,6 +91,8 @@ void make_inputs(const std::string &folder)
 		{"WIN64K.BIN", binary_like(65536)},
 		{"RUNS.BIN", long_runs()},
 		{"BYTES.BIN", every_byte()},
+		// Its best effort ends on a byte's last bit after a run in a block of one position code.
+		{"MESH19.DAT", read_file(SOURCE_DIR "/tests/data/pack/MESH19.DAT")},
 		{"TREE/SUB/DEEP/LEAF.TXT", words_text(3000, 5)},
 		{"TREE/SUB/NOTE.TXT", words_text(500, 6)},
 	};
@@ -228,7 +230,7 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 	// time, as the DOS words read as UTC.
 	time_t stamp = k.level < 2 ? mktime(&tm) : timegm(&tm);
 
-	ASSERT_EQ(entries.size(), 17u);
+	ASSERT_EQ(entries.size(), 18u);
 	for (const LhasaEntry &e : entries) {
 		std::string kind = e.path.back() == '/' ? "dir" : "file";
 
@@ -252,12 +254,13 @@ TEST_P(Pack, HeadersHoldLevelMethodNamesAndDates)
 	std::vector<std::string> paths;
 	for (const LhasaEntry &e : entries)
 		paths.push_back(e.path);
-	EXPECT_EQ(paths, (std::vector<std::string>{
-				 "in/", "in/binary.bin", "in/bytes.bin", "in/empty.txt",
-				 "in/noise.bin", "in/one.bin", "in/runs.bin", "in/text.txt",
-				 "in/tree/", "in/tree/empty/", "in/tree/sub/", "in/tree/sub/deep/",
-				 "in/tree/sub/deep/leaf.txt", "in/tree/sub/note.txt",
-				 "in/win32k.txt", "in/win64k.bin", "in/win8k.txt"}));
+	EXPECT_EQ(paths,
+		  (std::vector<std::string>{"in/", "in/binary.bin", "in/bytes.bin", "in/empty.txt",
+					    "in/mesh19.dat", "in/noise.bin", "in/one.bin",
+					    "in/runs.bin", "in/text.txt", "in/tree/",
+					    "in/tree/empty/", "in/tree/sub/", "in/tree/sub/deep/",
+					    "in/tree/sub/deep/leaf.txt", "in/tree/sub/note.txt",
+					    "in/win32k.txt", "in/win64k.bin", "in/win8k.txt"}));
 	// The kit's own decoder takes the DOS date and time back from every level.
 	for (const DecodedEntry &d : decode_archive(read_file(c + "/" + k.name + ".LZH")).entries) {
 		EXPECT_EQ(d.header.dos_date, DOS_DATE) << d.header.path;

@@ -39,6 +39,24 @@ std::string every_byte_value(size_t repeats)
 	return s;
 }
 
+// Text of count paragraphs drawn again and again: long repeats at every distance, so that the
+// best level's matches of the longest length reach past the window's wrap.
+std::string repeated_paragraphs(unsigned count, size_t size)
+{
+	std::vector<std::string> paragraphs;
+	std::string s;
+	unsigned x = 777;
+
+	for (unsigned i = 0; i < count; i++)
+		paragraphs.push_back(words_text(400, 100 + i).substr(0, 400) + "\n");
+	while (s.size() < size) {
+		x = x * 1103515245 + 12345;
+		s += paragraphs[(x >> 16) % count];
+	}
+	s.resize(size);
+	return s;
+}
+
 struct Input {
 	const char *name;
 	std::string bytes;
@@ -61,6 +79,7 @@ const std::vector<Input> &inputs()
 		{"RunsAndNoise", std::string(70000, '\0') + random_bytes(3000, 7) +
 					 std::string(66000, '\xff') + "tail"},
 		{"EveryByteValue", every_byte_value(64)},
+		{"RepeatedParagraphs", repeated_paragraphs(100, 400000)},
 		{"TextThenItsCopyFarBack",
 		 [] {
 			 std::string t = words_text(20000, 8).substr(0, 20000);
