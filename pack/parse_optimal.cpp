@@ -1,12 +1,12 @@
-/* The best level: the cheapest parse of each block over its own codes' prices, blocks split by cost. */
+/* The best level parses each block at its least cost over its own codes' prices, and splits blocks by cost. */
 #include "encode.h"
 
 /*
- * A chunk of the input at a time: every match at each position found once
- * and kept in the cache; the chunk parsed as a whole over the prices of
- * its own codes, split where two blocks cost less than one, then each
- * block parsed again over the prices of its own codes, the cheapest of the
- * rounds kept.
+ * The level works on a chunk of the input at a time. It finds every match
+ * at each position once and keeps them in the cache. It parses the chunk
+ * as a whole over the prices of its own codes, splits it where two blocks
+ * cost less than one, then parses each block again over the prices of its
+ * own codes and keeps the cheapest of the rounds.
  */
 enum {
 #if PLATFORM_DOS
@@ -87,7 +87,7 @@ static inline u8 cache_get(u32 at)
 	return far_get(enc.work->cache[FIRST_CACHE_BLOCK + (at >> 16)], (u16)at);
 }
 
-/* Every match at each position of the chunk into the cache, from enc.pos on. */
+/* The cache receives every match at each position of the chunk, from enc.pos on. */
 static void gather(void)
 {
 	u16 len[MAX_PAIRS], dist[MAX_PAIRS];
@@ -128,7 +128,10 @@ static void gather(void)
 	ch.known = ch.known_at = 0;
 }
 
-/* Where position a's record begins: counted on from the last one looked for, blocks coming in order. */
+/*
+ * Returns where position a's record begins. The count goes on from the last
+ * record looked for, because blocks ask for their positions in order.
+ */
 static u32 record_of(u32 a)
 {
 	u32 at = 0, i = 0;
@@ -144,10 +147,10 @@ static u32 record_of(u32 a)
 	return at;
 }
 
-/* Prices are in sixteenths of a bit: a symbol's share of its code, not its code's whole bits. */
+/* Prices are in sixteenths of a bit, so that a price can be a symbol's share of its code, not whole bits. */
 enum { SIXTEENTHS = 16 };
 
-/* log2(x) in sixteenths, x > 0: the bit length, then four bits of fraction by squaring. */
+/* Returns log2(x) in sixteenths for x > 0: the bit length gives the whole part, squaring the fraction. */
 static u16 log2_16(u32 x)
 {
 	u16 e = 0, frac = 0, k;
@@ -155,7 +158,7 @@ static u16 log2_16(u32 x)
 
 	while (x >> (e + 1))
 		e++;
-	/* x as 1.m with 15 bits of fraction. */
+	/* The loop holds x as 1.m with 15 bits of fraction. */
 	m = e >= 15 ? x >> (e - 15) : x << (15 - e);
 	for (k = 0; k < 4; k++) {
 		m = (m * m) >> 15;
@@ -168,7 +171,11 @@ static u16 log2_16(u32 x)
 	return (u16)(e * SIXTEENTHS + frac);
 }
 
-/* Each symbol's price from a parse's counts; one the parse did not use as if used half a time. */
+/*
+ * Prices each symbol by how often the parse used it. A symbol the parse did
+ * not use is priced as if it had been used half a time, so that it stays
+ * dearer than any used one but not out of reach.
+ */
 static void price_code(const u32 *freq, u16 n, u16 *price)
 {
 	u32 sum = 0;
@@ -184,7 +191,7 @@ static void price_code(const u32 *freq, u16 n, u16 *price)
 	}
 }
 
-/* Each symbol's price by the code's own lengths; one it leaves out dearer than its longest. */
+/* Prices each symbol by the length of its code; a symbol the code leaves out costs more than its longest. */
 static void price_lengths(const u32 *freq, u16 n, u16 *price)
 {
 	u8 len[NC], most = 1;
@@ -208,7 +215,7 @@ static void set_prices(const BlockStats *s, u8 lengths)
 		p_price[i] = (u16)(p_price[i] + (i - 1) * SIXTEENTHS);
 }
 
-/* Before any counts: literals of 8 bits, matches dearer the longer and the farther. */
+/* Before any counts exist, a literal costs 8 bits and a match costs more the longer and farther it is. */
 static void first_prices(void)
 {
 	u16 i;
@@ -221,7 +228,7 @@ static void first_prices(void)
 		p_price[i] = (u16)((4 + (i > 1 ? i - 1 : 0)) * SIXTEENTHS);
 }
 
-/* The cheapest path from position a to b over the prices: each node's step out, in the planes. */
+/* Finds the cheapest path from position a to b over the prices and leaves each node's step in the planes. */
 static void cheapest(u32 a, u32 b)
 {
 	u32 at = record_of(a), n = b - a, i;
@@ -260,7 +267,7 @@ static void cheapest(u32 a, u32 b)
 			}
 		}
 	}
-	/* Each node on the path back from b takes the step that leaves it. */
+	/* The walk back from b gives each node on the path the step that leaves it. */
 	u8 out_step = 0, have = 0;
 	u16 out_dist = 0;
 
@@ -281,7 +288,7 @@ static void cheapest(u32 a, u32 b)
 	dist_put(a, out_dist);
 }
 
-/* The codes of the path from a node on. */
+/* Gives the codes of the path from a node on. */
 struct PathCursor {
 	u32 at;
 };
@@ -325,7 +332,7 @@ static void keep_prices(u16 *c, u16 *p, const u16 *from_c, const u16 *from_p)
 		p[i] = from_p[i];
 }
 
-/* The range parsed over the prices of its own codes, in rounds; the cheapest left in the planes. */
+/* Parses the range in rounds over the prices of its own codes and leaves the cheapest parse in the planes. */
 static void parse_range(u32 a, u32 b, BlockStats *s, u8 rounds)
 {
 	u32 best = INFINITE;
@@ -362,7 +369,7 @@ static void stats_subtract(BlockStats *out, const BlockStats *a, const BlockStat
 	out->codes = a->codes - b->codes;
 }
 
-/* The bits of the path from a to b as one block. */
+/* Counts the bits of the path from a to b coded as one block. */
 static u32 range_bits(u32 a, u32 b)
 {
 	count_path(a, b, &total);
@@ -370,16 +377,17 @@ static u32 range_bits(u32 a, u32 b)
 }
 
 /*
- * The boundary on the path between a and b that makes the two blocks
- * cheapest, tried at SPLIT_TRIES evenly spaced nodes, each side at most
- * MOST_CODES codes: 0 unless the two come to less than beat bits.
+ * Finds the boundary on the path between a and b that makes the two blocks
+ * cheapest. It tries SPLIT_TRIES evenly spaced nodes, each side holding at
+ * most MOST_CODES codes, and returns 0 unless the two come to less than
+ * beat bits.
  */
 static u32 best_split(u32 a, u32 b, u32 beat)
 {
 	PathCursor p = {a};
 	u32 best = INFINITE, found = 0, step = (b - a) / (SPLIT_TRIES + 1), next;
 
-	/* No closer than a short block apart: finer costs time and gains nothing. */
+	/* The nodes lie at least a short block apart, since finer steps cost time and gain nothing. */
 	if (step < MIN_BLOCK)
 		step = MIN_BLOCK;
 	if (b - a < 2 * MIN_BLOCK)
@@ -411,7 +419,7 @@ static u32 best_split(u32 a, u32 b, u32 beat)
 	return best + SPLIT_GAIN < beat ? found : 0;
 }
 
-/* Block i in two at s. */
+/* Cuts block i in two at s. */
 static void insert_bound(u8 i, u32 s)
 {
 	u8 j;
@@ -426,12 +434,12 @@ static void insert_bound(u8 i, u32 s)
 }
 
 /*
- * The chunk's blocks by a dynamic programme over candidate boundaries, the
- * path's nodes about every n / SPLIT_NODES positions: the cheapest run of
- * blocks, each at most MOST_CODES codes, that ends at each candidate. Then
- * each boundary moved to a cheaper node between its neighbours where there
- * is one, and the blocks that pay as two cut once more, while the table has
- * room.
+ * Chooses the chunk's blocks by a dynamic programme over candidate
+ * boundaries, which are the path's nodes about every n / SPLIT_NODES
+ * positions: it finds the cheapest run of blocks, each of at most MOST_CODES
+ * codes, that ends at each candidate. It then moves each boundary to a
+ * cheaper node between its neighbours where there is one, and cuts once more
+ * the blocks that cost less as two, while the table has room.
  */
 static u32 candidate[SPLIT_NODES + 1];
 static u32 run_bits[SPLIT_NODES + 1];
@@ -440,7 +448,7 @@ static u8 run_from[SPLIT_NODES + 1];
 static void split_chunk(void)
 {
 	PathCursor p = {0};
-	/* Candidates no closer than a block's least: a small chunk has few to weigh. */
+	/* Candidates lie no closer than a block's least length, so a small chunk has few to weigh. */
 	u32 step = ch.n / SPLIT_NODES + 1, next;
 	u16 k = 0, i, j;
 	u8 m;
@@ -517,8 +525,8 @@ static void split_chunk(void)
 }
 
 /*
- * The path from a to b as blocks: one, unless its parse came to more codes
- * than a block counts; then as many as that takes.
+ * Codes the path from a to b as one block, or, when its parse came to more
+ * codes than a block can count, as many blocks as that takes.
  */
 static void write_path(u32 a, u32 b)
 {
@@ -550,7 +558,7 @@ static void code_chunk(void)
 	split_chunk();
 	for (i = 0; i < nb && !enc.error; i++) {
 		u32 a = bounds[i], b = bounds[i + 1];
-		/* From b on the parse stays the chunk's until its block's turn: b's step kept. */
+		/* The parse from b on stays the chunk's until b's block comes, so b's step is kept. */
 		u8 b_step = plane_get(ch.steps, b);
 		u16 b_dist = dist_get(b);
 
