@@ -1,4 +1,4 @@
-/* The best level parses each block at its least cost over its own codes' prices, and splits blocks by cost. */
+/* The best level parses each block at least cost over its own codes' prices, split by cost. */
 #include "encode.h"
 
 /*
@@ -147,10 +147,10 @@ static u32 record_of(u32 a)
 	return at;
 }
 
-/* Prices are in sixteenths of a bit, so that a price can be a symbol's share of its code, not whole bits. */
+/* Prices are in sixteenths of a bit, so that a symbol pays its share of its code's bits. */
 enum { SIXTEENTHS = 16 };
 
-/* Returns log2(x) in sixteenths for x > 0: the bit length gives the whole part, squaring the fraction. */
+/* Returns log2(x) in sixteenths, x > 0: the bit length, then four bits of fraction by squaring. */
 static u16 log2_16(u32 x)
 {
 	u16 e = 0, frac = 0, k;
@@ -191,7 +191,7 @@ static void price_code(const u32 *freq, u16 n, u16 *price)
 	}
 }
 
-/* Prices each symbol by the length of its code; a symbol the code leaves out costs more than its longest. */
+/* Prices each symbol by its code's length; a symbol the code leaves out costs more than its longest. */
 static void price_lengths(const u32 *freq, u16 n, u16 *price)
 {
 	u8 len[NC], most = 1;
@@ -215,7 +215,7 @@ static void set_prices(const BlockStats *s, u8 lengths)
 		p_price[i] = (u16)(p_price[i] + (i - 1) * SIXTEENTHS);
 }
 
-/* Before any counts exist, a literal costs 8 bits and a match costs more the longer and farther it is. */
+/* Before any counts, a literal costs 8 bits and a match more the longer and farther it is. */
 static void first_prices(void)
 {
 	u16 i;
@@ -228,7 +228,7 @@ static void first_prices(void)
 		p_price[i] = (u16)((4 + (i > 1 ? i - 1 : 0)) * SIXTEENTHS);
 }
 
-/* Finds the cheapest path from position a to b over the prices and leaves each node's step in the planes. */
+/* Finds the cheapest path from a to b over the prices, leaving each node's step in the planes. */
 static void cheapest(u32 a, u32 b)
 {
 	u32 at = record_of(a), n = b - a, i;
@@ -332,7 +332,7 @@ static void keep_prices(u16 *c, u16 *p, const u16 *from_c, const u16 *from_p)
 		p[i] = from_p[i];
 }
 
-/* Parses the range in rounds over the prices of its own codes and leaves the cheapest parse in the planes. */
+/* Parses the range in rounds over its own codes' prices, leaving the cheapest in the planes. */
 static void parse_range(u32 a, u32 b, BlockStats *s, u8 rounds)
 {
 	u32 best = INFINITE;
