@@ -191,7 +191,7 @@ static void price_code(const u32 *freq, u16 n, u16 *price)
 	}
 }
 
-/* Prices each symbol by its code's length; a symbol the code leaves out costs more than its longest. */
+/* Prices each symbol by its code's length; one the code leaves out costs more than its longest. */
 static void price_lengths(const u32 *freq, u16 n, u16 *price)
 {
 	u8 len[NC], most = 1;
