@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "lha_support.h"
 #include "pack_support.h"
 
@@ -20,22 +21,6 @@ const size_t CORPUS_SIZE = 4u << 20;
 double seconds_since(Clock::time_point t)
 {
 	return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// A command's standard output.
-std::string output_of(const std::string &command)
-{
-	std::string out;
-	char buf[65536];
-	FILE *p = popen(command.c_str(), "r");
-	size_t n;
-
-	if (!p)
-		return out;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		out.append(buf, n);
-	pclose(p);
-	return out;
 }
 
 std::vector<std::string> sorted_files(const std::string &dir, bool (*wanted)(const fs::path &))
