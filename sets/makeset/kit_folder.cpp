@@ -1,15 +1,11 @@
 /* Where makeset finds the kit's DOS programs when no --kit names them: beside itself. */
 #include "kit_folder.h"
-
-namespace fs = std::filesystem;
+#include "makeset.h"
 
 fs::path default_kit_folder()
 {
-	/*
-	 * The program's own file, wherever it is run from: the kit is found from where makeset
-	 * lies, not from the working directory.
-	 */
-	fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+	/* The kit is found from where makeset lies, not from the working directory. */
+	fs::path bin = program_dir();
 	/*
 	 * Installed, makeset lies in PREFIX/bin and the DOS programs in the kit's data folder
 	 * (KIT_DOS_FROM_BIN, from bin/); in the build tree they lie in the dos preset's folder.
