@@ -35,7 +35,7 @@ int dos_make_dir(const char *path)
 	return files_make_dir(r);
 }
 
-static int open_file(const char *path, bool create, int *handle)
+static int open_file(const char *path, bool create, u8 attributes, int *handle)
 {
 	Resolved r;
 	long long freed;
@@ -45,25 +45,25 @@ static int open_file(const char *path, bool create, int *handle)
 		return err;
 	if (create && (err = changeable(0, r)))
 		return err;
-	err = files_open(r, create, handle, &freed);
+	err = files_open(r, create, attributes, handle, &freed);
 	fault_freed(freed);
 	return err;
 }
 
 int dos_create(const char *path, int *handle)
 {
-	return open_file(path, true, handle);
+	return open_file(path, true, 0, handle);
 }
 
-/* A host file has no attributes to be made with: files_set_attributes gives what it keeps. */
-int dos_create_as(const char *path, u8, int *handle)
+/* A new file is made read-only from the start, as a FAT disk keeps it from its creation. */
+int dos_create_as(const char *path, u8 attributes, int *handle)
 {
-	return open_file(path, true, handle);
+	return open_file(path, true, attributes, handle);
 }
 
 int dos_open(const char *path, int *handle)
 {
-	return open_file(path, false, handle);
+	return open_file(path, false, 0, handle);
 }
 
 int dos_delete(const char *path)

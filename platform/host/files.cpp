@@ -174,7 +174,7 @@ int files_find_file(const char *path, bool create, Resolved *r)
 	return 0;
 }
 
-int files_open(const Resolved &r, bool create, int *handle, long long *freed)
+int files_open(const Resolved &r, bool create, u8 attributes, int *handle, long long *freed)
 {
 	int err = 0, fd;
 
@@ -201,8 +201,14 @@ int files_open(const Resolved &r, bool create, int *handle, long long *freed)
 	} else {
 		if ((err = clear_link(r)))
 			return err;
+		/*
+		 * A read-only file is made without write permission: its descriptor
+		 * still writes, and a program under the walls, which may not change
+		 * a mode, gets the file as DOS would make it.
+		 */
 		fd = openat(r.dir, new_entry(r),
-			    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+			    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+			    attributes & ATTR_READ_ONLY ? 0444 : 0666);
 		if (fd < 0)
 			err = dos_error_from_errno(errno);
 		else
@@ -381,6 +387,7 @@ int files_find_existing(const char *path, Resolved *r)
 int files_set_attributes(const Resolved &r, u8 attributes)
 {
 	struct stat st;
+	mode_t mode = 0;
 	int err = 0, fd;
 
 	if (r.is_dir)
@@ -392,8 +399,11 @@ int files_set_attributes(const Resolved &r, u8 attributes)
 		err = dos_error_from_errno(errno);
 	else if (st.st_nlink > 1)
 		err = ERROR_ACCESS_DENIED;
-	else if (fchmod(fd,
-			attributes & ATTR_READ_ONLY ? st.st_mode & 07555 : st.st_mode | S_IWUSR))
+	else
+		mode = attributes & ATTR_READ_ONLY ? st.st_mode & 07555
+						   : (st.st_mode & 07777) | S_IWUSR;
+	/* A mode that is already right is left alone, since the walls refuse a change of mode. */
+	if (!err && mode != (st.st_mode & 07777) && fchmod(fd, mode))
 		err = dos_error_from_errno(errno);
 	close(fd);
 	return err;

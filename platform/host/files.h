@@ -19,7 +19,7 @@ int files_make_dir(const Resolved &r);
 /* A file to be opened for reading, or created (emptied when it exists). */
 int files_find_file(const char *path, bool create, Resolved *r);
 /* *freed: what an emptied file held, given back to the disk. */
-int files_open(const Resolved &r, bool create, int *handle, long long *freed);
+int files_open(const Resolved &r, bool create, u8 attributes, int *handle, long long *freed);
 
 /* A file to be deleted; *freed: the room the disk gets back. */
 int files_find_deletable(const char *path, Resolved *r);

@@ -215,6 +215,33 @@ TEST_F(Walls, AProgramRunIsConfinedToTheDrives)
 	expect_outside_untouched();
 }
 
+// The walls refuse every change of a file's mode, yet LHA run under them gives an entry stored
+// read-only back read-only, and the archive counts as unpacked.
+TEST_F(Walls, AReadOnlyEntryIsUnpackedReadOnlyUnderTheWalls)
+{
+	std::string src = root + "/SRC";
+	u16 status = 0xffff;
+
+	write_file(src + "/RO/RO.TXT", "kept read-only\r\n");
+	write_file(src + "/RO/PLAIN.TXT", "plain\r\n");
+	fs::permissions(src + "/RO/RO.TXT",
+			fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+			fs::perm_options::remove);
+	output_of("cd " + src + " && DOS_DRIVE_C=" + src + " " + LHAPACK_BIN +
+		  " /M5 RO.LZH RO >/dev/null");
+	fs::copy_file(src + "/RO.LZH", drive('C') + "/RO.LZH");
+	fs::copy_file(LHA_BIN, drive('C') + "/LHA.EXE");
+
+	ASSERT_EQ(dos_exec("LHA.EXE", "X C:\\RO.LZH C:\\OUT", &status), 0);
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(read_file(drive('C') + "/OUT/RO/RO.TXT"), "kept read-only\r\n");
+	EXPECT_EQ(fs::status(drive('C') + "/OUT/RO/RO.TXT").permissions() & fs::perms::owner_write,
+		  fs::perms::none);
+	EXPECT_NE(fs::status(drive('C') + "/OUT/RO/PLAIN.TXT").permissions() &
+			  fs::perms::owner_write,
+		  fs::perms::none);
+}
+
 // A kernel without Landlock, with an older one or without seccomp, is told once, and the child
 // runs with what there is: here a script that copies a host file onto the drive and makes a
 // pair of sockets.
