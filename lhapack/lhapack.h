@@ -16,7 +16,7 @@ static_assert((int)PATH_SIZE >= (int)LHA_PATH_SIZE, "a stored path fits a DOS pa
 enum { WRITE_FAILED = 1, STORE_IT = 2 };
 
 /* The I/O buffer holds the packed data on its way to the archive, and the stored files' copies. */
-enum { BUFFER_SIZE = 16384, BUFFER_PARAGRAPHS = BUFFER_SIZE / 16 };
+enum { BUFFER_SIZE = 4096, BUFFER_PARAGRAPHS = BUFFER_SIZE / 16 };
 /*
  * The name store holds the entries of the directories being walked, each
  * directory's sorted by name: a record of one paragraph keeps the 8.3 name
@@ -30,9 +30,9 @@ enum {
 	NAME_ATTRIBUTE = 11,
 	NAME_SIZE = 12, /* 4 bytes; a directory's time, then its date */
 	NAME_RECORD = 16,
-	NAME_BLOCK_SHIFT = 10, /* records, and paragraphs, of a block */
+	NAME_BLOCK_SHIFT = 9, /* records, and paragraphs, of a block */
 	NAME_BLOCK_RECORDS = 1 << NAME_BLOCK_SHIFT,
-	NAME_BLOCKS = 256,
+	NAME_BLOCKS = 512,
 };
 static_assert((int)NAME_RECORD == 16, "a record is a paragraph");
 /* What the walk asks DOS to find: every entry but a volume's label. */

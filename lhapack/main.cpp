@@ -65,8 +65,9 @@ int program_main(void)
 	if (job.method) {
 		u8 level = job.best ? PACK_BEST : PACK_DEFAULT;
 
-		if (pack_work_alloc(&job.work, level))
-			return no_memory("the method", pack_work_paragraphs(level), largest_free());
+		if (pack_work_alloc(&job.work, level, job.method, 0xffff))
+			return no_memory("the method", pack_work_paragraphs(level, job.method),
+					 largest_free());
 		job.have_work = 1;
 	}
 	job.archive.writer.write = archive_write;

@@ -6,9 +6,10 @@
 #include "../lzh/lzh.h"
 
 /*
- * The input is read into a 64 KB ring in steps of READ_SIZE, never more than
- * a step beyond what a match at the coding position may read, so that a
- * match may reach back almost the whole ring.
+ * The input is read into a ring in steps of READ_SIZE, never more than a
+ * step beyond what a match at the coding position may read, so that a
+ * match may reach back almost the whole ring. -lh5-'s ring is 16 KB, the
+ * others' 64 KB: each holds its window and the bytes read ahead.
  */
 enum { READ_SIZE = 1024, LOOKAHEAD = MAX_MATCH + 1 };
 
@@ -51,34 +52,33 @@ inline void far16_put(Far16 t, u16 i, u16 v)
 #endif
 
 /*
- * The work block's layout, in paragraphs: the window, the hash heads, the
- * links, and the default level's codes of a block (BLOCK_CODES of them, in
- * four planes: the code's low and high byte, the distance's); the best
- * level has, after the links, each position's byte and chosen step.
+ * The work block holds, in this order: the ring, the links (one for each
+ * position a match may reach back to), the default level's codes of a
+ * block or the best level's chunk, and the hash heads. The heads take
+ * what is left of the block, as a power of two: with fewer heads than
+ * hashes a chain holds several hashes and the search passes over the
+ * others' positions without counting them, so that the archive is the same
+ * whatever the heads' number and only the search's time differs.
  */
 enum {
-	WINDOW_AT = 0,
-	HEAD_AT = 4096,				 /* two planes of HASH_SIZE */
-	LINKS_AT = HEAD_AT + 2 * HASH_SIZE / 16, /* two planes of 64 KB */
-	CODES_AT = LINKS_AT + 2 * 4096,
-	DEFAULT_PARAGRAPHS = CODES_AT + 4096,
 	BLOCK_CODES = 16384,
+	/* A code's low byte, its distance's two, and a bit for whether it is a match. */
+	CODES_PARAGRAPHS = (3 * BLOCK_CODES + BLOCK_CODES / 8) / 16,
+	FEWEST_HEADS_BITS = 11,
 };
 
 /*
  * The best level's chunk: each position's byte, the step chosen to reach
  * it (its length less one, 0 for a literal) and the step's distance less
  * one (two planes), in four planes of PLANE_SEGS 64 KB blocks each. On DOS
- * each plane is 32 KB of the work block after the links; on the host the
+ * the four planes follow the links in the work block, of the most positions
+ * that leave room for the heads and one block of matches; on the host the
  * planes take the first of the work's far blocks, the match cache the rest.
  */
 #if PLATFORM_DOS
-enum { PLANE_SEGS = 1, CHUNK = 32768L, FIRST_CACHE_BLOCK = 0 };
-enum { BEST_PARAGRAPHS = CODES_AT + 4 * 32768L / 16 };
+enum { PLANE_SEGS = 1, LARGEST_CHUNK = 32768L, SMALLEST_CHUNK = 8192, FIRST_CACHE_BLOCK = 0 };
 #else
-/* The match tree's links to larger strings follow the default level's part of the work block. */
-enum { PLANE_SEGS = 4, CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
-enum { TREE_AT = DEFAULT_PARAGRAPHS, BEST_PARAGRAPHS = TREE_AT + 2 * 4096 };
+enum { PLANE_SEGS = 4, LARGEST_CHUNK = PLANE_SEGS * 65536L, FIRST_CACHE_BLOCK = 4 * PLANE_SEGS };
 #endif
 
 struct Encoder {
@@ -86,12 +86,18 @@ struct Encoder {
 	PackReader *in;
 	PackWriter *out;
 	FarBlock window;
+	FarBlock part; /* the block's codes, or the best level's chunk */
 	Far16 head, links;
-	Far16 right;  /* the match tree's links to larger strings (links: the smaller) */
-	u32 pos;      /* the next byte to code */
-	u32 filled;   /* bytes read into the window */
-	u32 hashed;   /* positions below this are in the hash chains (or trees) */
-	u32 max_dist; /* the method's farthest match */
+	Far16 right;	 /* the match tree's links to larger strings (links: the smaller) */
+	u16 ring_mask;	 /* the ring's size less one */
+	u16 link_mask;	 /* the links' number less one */
+	u16 head_mask;	 /* the heads' number less one */
+	u8 shared_heads; /* fewer heads than hashes: chains pass over other hashes */
+	u32 chunk;	 /* the best level's positions at a time */
+	u32 pos;	 /* the next byte to code */
+	u32 filled;	 /* bytes read into the window */
+	u32 hashed;	 /* positions below this are in the hash chains (or trees) */
+	u32 max_dist;	 /* the method's farthest match */
 	u16 crc;
 	u8 at_end;   /* the reader has given its last byte */
 	u8 np, pbit; /* position codes and the bits that count them */
@@ -116,7 +122,7 @@ void hash_insert_upto(u32 end);
 
 inline u8 window_byte(u32 p)
 {
-	return far_get(enc.window, (u16)p);
+	return far_get(enc.window, (u16)p & enc.ring_mask);
 }
 
 /* The hash of the three bytes at p: of its chain, or of its tree. */
@@ -127,6 +133,18 @@ inline u16 hash_at(u32 p)
 	return (u16)(h & (HASH_SIZE - 1));
 }
 
+/* The head of a hash's chain. */
+inline u16 head_of(u16 hash)
+{
+	return (u16)(hash & enc.head_mask);
+}
+
+/* The link of a position (in the ring, as heads and links hold it) to the one before it. */
+inline u16 link_of(u16 at)
+{
+	return (u16)(at & enc.link_mask);
+}
+
 /* The farthest a match at p may reach back: the method's, the file's start, the ring's. */
 inline u32 reach_back(u32 p)
 {
@@ -134,8 +152,8 @@ inline u32 reach_back(u32 p)
 
 	if (r > p)
 		r = p;
-	if (r > 0x10000 - (enc.filled - p))
-		r = 0x10000 - (enc.filled - p);
+	if (r > enc.ring_mask + 1u - (enc.filled - p))
+		r = enc.ring_mask + 1u - (enc.filled - p);
 	return r;
 }
 

@@ -4,10 +4,14 @@
 /*
  * The chain of p's hash, p itself put in first. A link further on is stale
  * once its distance stops growing or passes how far p may reach back.
+ * Positions are held as their low 16 bits, so that distances come out the
+ * same whatever the ring's size; a chain that holds other hashes as well
+ * passes over them.
  */
 struct Chain {
-	u16 here; /* p in the ring */
-	u16 at;	  /* the candidate in the ring */
+	u16 here; /* p's low 16 bits */
+	u16 at;	  /* the candidate's */
+	u16 hash; /* p's, where the heads are shared */
 	u32 last; /* the distance of the last candidate */
 	u32 reach;
 };
@@ -17,34 +21,43 @@ static inline void chain_start(Chain *c, u32 p)
 	c->here = (u16)p;
 	if (enc.hashed <= p)
 		hash_insert_upto(p + 1);
-	c->at = far16_get(enc.links, c->here);
+	c->at = far16_get(enc.links, link_of(c->here));
+	c->hash = hash_at(p);
 	c->last = 0;
 	c->reach = reach_back(p);
 }
 
-/* The candidate's distance, or 0 at the chain's end. */
-static inline u32 chain_next(Chain *c)
-{
-	u32 d = (u32)(u16)(c->here - c->at - 1) + 1;
-
-	if (d <= c->last || d > c->reach)
-		return 0;
-	c->last = d;
-	return d;
-}
-
 static inline void chain_follow(Chain *c)
 {
-	c->at = far16_get(enc.links, c->at);
+	c->at = far16_get(enc.links, link_of(c->at));
+}
+
+/*
+ * The next candidate's distance, or 0 at the chain's end. A link followed
+ * from a candidate a whole window back may be the newest one's: its
+ * distance does not grow, and the chain ends there as it should.
+ */
+static inline u32 chain_next(Chain *c)
+{
+	for (;;) {
+		u32 d = (u32)(u16)(c->here - c->at - 1) + 1;
+
+		if (d <= c->last || d > c->reach)
+			return 0;
+		c->last = d;
+		if (!enc.shared_heads || hash_at(c->here - d) == c->hash)
+			return d;
+		chain_follow(c);
+	}
 }
 
 /* How many bytes from p and from back bytes before it agree, up to max. */
 static inline u16 agree(u32 p, u32 back, u16 max)
 {
 	FarBlock w = enc.window;
-	u16 a = (u16)p, b = (u16)(p - back), n = 0;
+	u16 a = (u16)p, b = (u16)(p - back), n = 0, m = enc.ring_mask;
 
-	while (n < max && far_get(w, (u16)(a + n)) == far_get(w, (u16)(b + n)))
+	while (n < max && far_get(w, (u16)(a + n) & m) == far_get(w, (u16)(b + n) & m))
 		n++;
 	return n;
 }
@@ -69,11 +82,10 @@ u16 longest_match(u32 p, u16 chain, u16 nice, u16 *dist)
 		nice = max;
 	chain_start(&c, p);
 	while (chain-- && (d = chain_next(&c))) {
-		FarBlock w = enc.window;
 		u16 b = (u16)(p - d);
 
 		/* The byte that would make it longer first: most candidates fail there. */
-		if (far_get(w, (u16)(c.here + best)) == far_get(w, (u16)(b + best))) {
+		if (window_byte(c.here + best) == window_byte((u16)(b + best))) {
 			u16 n = agree(p, d, max);
 
 			if (n > best) {
@@ -99,10 +111,9 @@ u8 all_matches(u32 p, u16 chain, u16 *len, u16 *dist, u8 max_count)
 		return 0;
 	chain_start(&c, p);
 	while (chain-- && (d = chain_next(&c))) {
-		FarBlock w = enc.window;
 		u16 b = (u16)(p - d);
 
-		if (far_get(w, (u16)(c.here + best)) == far_get(w, (u16)(b + best))) {
+		if (window_byte(c.here + best) == window_byte((u16)(b + best))) {
 			u16 n = agree(p, d, max);
 
 			if (n > best) {
@@ -136,6 +147,7 @@ static inline void slot_put(Slot s, u16 to)
 	far16_put(s.larger ? enc.right : enc.links, s.node, to);
 }
 
+/* The tree keeps the whole 64 KB ring, its links and a head for each hash. */
 u8 tree_matches(u32 p, u16 cut, u16 *len, u16 *dist, u8 max_count)
 {
 	FarBlock w = enc.window;

@@ -49,22 +49,30 @@ enum { PACK_CACHE_BLOCKS = 64 };
 
 struct PackWork {
 	FarBlock base;			   /* window, hash heads and links, the block's codes */
+	u16 paragraphs;			   /* the base's */
 	FarBlock cache[PACK_CACHE_BLOCKS]; /* the best level's parse and matches, 64 KB each */
 	u8 cache_blocks;
 	u8 level;
+	u32 chunk;	 /* the best level's positions at a time */
 	u32 last_hashed; /* positions of the last file in the hash heads */
 	u8 heads_known;	 /* the heads hold only the last file's */
+	u8 last_method;
 };
 
 /*
- * Takes the memory for level from DOS (far_alloc): PACK_OK or PACK_NO_MEMORY.
+ * Takes the memory for level and for the methods up to method from DOS
+ * (far_alloc): PACK_OK or PACK_NO_MEMORY. It takes its least and more, up
+ * to most paragraphs of the first block, where more makes the search
+ * faster: at the default level the archives are the same whatever it took.
  * The best level takes what it finds beyond its least and packs the same
  * format with it, in smaller steps where it found less.
  */
-int pack_work_alloc(PackWork *work, u8 level);
+int pack_work_alloc(PackWork *work, u8 level, u8 method, u16 most);
 void pack_work_free(PackWork *work);
-/* The least memory the level packs with, in paragraphs, for a message that says so. */
-u32 pack_work_paragraphs(u8 level);
+/* The least memory the level packs method with, in paragraphs, for a message that says so. */
+u32 pack_work_paragraphs(u8 level, u8 method);
+/* The most the default level takes for method where DOS has more, in paragraphs. */
+u32 pack_work_most_paragraphs(u8 method);
 
 struct PackResult {
 	u32 original; /* bytes read */

@@ -18,8 +18,13 @@ enum { SHORT_TOO_FAR = 4096 };
  */
 enum { QUARTER = BLOCK_CODES / 4, RING_MASK = BLOCK_CODES - 1 };
 
+/*
+ * A code is kept as its low byte (a literal, or a match's length less
+ * MIN_MATCH), a bit that tells a match, and a match's distance in two
+ * planes.
+ */
 struct CodeBuffer {
-	Far16 c, d;
+	FarBlock low, match, d_lo, d_hi;
 	u16 head; /* the first code waiting: a quarter's first */
 	u16 read;
 	u32 count;
@@ -32,10 +37,15 @@ static BlockStats &prefix = shared_stats[4], &rest = shared_stats[5];
 static void next_buffered(void *source, u16 *c, u16 *d)
 {
 	CodeBuffer *b = (CodeBuffer *)source;
+	u16 i = b->read;
 
-	*c = far16_get(b->c, b->read);
-	*d = far16_get(b->d, b->read);
-	b->read = (u16)((b->read + 1) & RING_MASK);
+	*c = far_get(b->low, i);
+	*d = 0;
+	if (far_get(b->match, i / 8) >> (i & 7) & 1) {
+		*c = (u16)(*c + 256);
+		*d = (u16)(far_get(b->d_lo, i) | far_get(b->d_hi, i) << 8);
+	}
+	b->read = (u16)((i + 1) & RING_MASK);
 }
 
 static void stats_sum(BlockStats *out, u16 from, u16 to)
@@ -88,10 +98,16 @@ static void end_block(void)
 static void put_code(u16 c, u16 d)
 {
 	u16 at = (u16)((buf.head + buf.count) & RING_MASK);
+	u8 bits = far_get(buf.match, at / 8), bit = (u8)(1u << (at & 7));
 
-	far16_put(buf.c, at, c);
-	if (c >= 256)
-		far16_put(buf.d, at, d);
+	far_put(buf.low, at, (u8)c);
+	if (c >= 256) {
+		far_put(buf.match, at / 8, (u8)(bits | bit));
+		far_put(buf.d_lo, at, (u8)d);
+		far_put(buf.d_hi, at, (u8)(d >> 8));
+	} else {
+		far_put(buf.match, at / 8, (u8)(bits & ~bit));
+	}
 	stats_add(&quarter[at / QUARTER], c, d);
 	if (++buf.count == BLOCK_CODES)
 		end_block();
@@ -117,14 +133,13 @@ static int keep_earlier(u16 len, u16 dist, u8 literal, u16 later_len, u16 later_
 
 void parse_lazy(void)
 {
-	FarBlock codes = far_advance(enc.work->base, CODES_AT);
 	u16 prev_len = 0, prev_dist = 0;
 	u8 have_prev = 0;
 
-	buf.c.lo = codes;
-	buf.c.hi = far_advance(codes, BLOCK_CODES / 16);
-	buf.d.lo = far_advance(codes, 2 * BLOCK_CODES / 16);
-	buf.d.hi = far_advance(codes, 3 * BLOCK_CODES / 16);
+	buf.low = enc.part;
+	buf.d_lo = far_advance(enc.part, BLOCK_CODES / 16);
+	buf.d_hi = far_advance(enc.part, 2 * BLOCK_CODES / 16);
+	buf.match = far_advance(enc.part, 3 * BLOCK_CODES / 16);
 	for (u8 q = 0; q < 4; q++)
 		stats_clear(&quarter[q]);
 	buf.head = 0;

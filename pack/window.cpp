@@ -1,38 +1,31 @@
-/* The input window: the file read into a 64 KB ring as the coder needs it, its CRC, its hash chains. */
+/* The input window: the file read into a ring as the coder needs it, its CRC, its hash chains. */
 #include "encode.h"
 
 Encoder enc;
 
 void window_start(void)
 {
-	FarBlock base = enc.work->base;
-
-	enc.window = far_advance(base, WINDOW_AT);
-	enc.head.lo = far_advance(base, HEAD_AT);
-	enc.head.hi = far_advance(base, HEAD_AT + HASH_SIZE / 16);
-	enc.links.lo = far_advance(base, LINKS_AT);
-	enc.links.hi = far_advance(base, LINKS_AT + 4096);
 	enc.at_end = 0;
 	enc.crc = 0;
 	/*
 	 * Heads from an earlier file would only cost a look (matches are checked
 	 * byte by byte), but a file packs the same whatever came before it. A
 	 * short file's heads are found again from its bytes, still in the ring;
-	 * otherwise (or in memory not yet used) the two planes, one 64 KB, are
-	 * cleared sixteen bytes a round.
+	 * otherwise (or in memory not yet used) the two planes, which lie one
+	 * after the other, are cleared sixteen bytes a round.
 	 */
 	if (enc.work->heads_known) {
 		u32 p;
 
 		for (p = 0; p < enc.work->last_hashed; p++)
-			far16_put(enc.head, hash_at(p), 0);
+			far16_put(enc.head, head_of(hash_at(p)), 0);
 	} else {
-		u16 i = 0;
+		u16 i = 0, end = (u16)(2u * (enc.head_mask + 1u));
 
 		do {
 			for (u8 k = 0; k < 16; k++)
 				far_put(enc.head.lo, i++, 0);
-		} while (i);
+		} while (i != end);
 	}
 	enc.work->heads_known = 0;
 	enc.pos = enc.filled = enc.hashed = 0;
@@ -41,14 +34,14 @@ void window_start(void)
 void window_end(void)
 {
 	/* Its bytes are all still in the ring: none has been read over. */
-	enc.work->heads_known = enc.filled <= 0x10000;
+	enc.work->heads_known = enc.filled <= enc.ring_mask + 1u;
 	enc.work->last_hashed = enc.hashed;
 }
 
 void window_fill(void)
 {
 	while (!enc.at_end && enc.filled - enc.pos < LOOKAHEAD + MIN_MATCH) {
-		u16 at = (u16)enc.filled;
+		u16 at = (u16)enc.filled & enc.ring_mask;
 		u16 want = (u16)(READ_SIZE - (at & (READ_SIZE - 1)));
 		u16 got = enc.in->read(enc.in, enc.window, at, want);
 
@@ -63,9 +56,9 @@ void window_fill(void)
 
 void hash_insert(u32 p)
 {
-	u16 h = hash_at(p);
+	u16 h = head_of(hash_at(p));
 
-	far16_put(enc.links, (u16)p, far16_get(enc.head, h));
+	far16_put(enc.links, link_of((u16)p), far16_get(enc.head, h));
 	far16_put(enc.head, h, (u16)p);
 	enc.hashed = p + 1;
 }

@@ -11,6 +11,7 @@
 #include "dosbox.h"
 #include "keys.h"
 #include "program_budgets.h"
+#include "../../pack/pack.h"
 
 namespace fs = std::filesystem;
 
@@ -144,12 +145,16 @@ DosboxDrives job_drives()
 	return dos;
 }
 
-// The entries LHAPACK.EXE's name store holds at once with all of DOS's free memory beside the
-// least /M5 needs (a block of 1,024 entries a 16 KB), and that figure tried: a folder of a few
-// entries less packs, one of a few more is refused.
+// The entries LHAPACK.EXE's name store holds at once with all of DOS's free memory beside what
+// /M5 takes where it has room (its least, and more hash heads), in blocks of 512 entries an
+// 8 KB, and that figure tried: a folder of a few entries less packs, one of a few more is
+// refused.
 static void print_packer_entries(long free_bytes, int least_m5_kb)
 {
-	long entries = 1024 * (1 + (free_bytes / 1024 - least_m5_kb) / 16);
+	long more_kb = (long)(pack_work_most_paragraphs(PACK_LH5) -
+			      pack_work_paragraphs(PACK_DEFAULT, PACK_LH5)) /
+		       64;
+	long entries = 512 * (1 + (free_bytes / 1024 - least_m5_kb - more_kb) / 8);
 	DosboxDrives many = dosbox_drives(scratch_dir("bench/lhapack_entries"), "C");
 	const long near[] = {entries - 64, entries + 64};
 	char name[24];

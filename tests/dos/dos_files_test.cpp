@@ -311,10 +311,10 @@ TEST(DosFiles, TooLittleMemoryIsToldWithWhatIsNeededAndWhatDosHas)
 		const char *name, *kb, *command;
 		int status;
 	} rows[] = {
-		{"LHAPACK", "200", "P:\\LHAPACK.EXE /M5 C:\\T.LZH IN", 4},
-		{"PACKBEST", "400", "P:\\LHAPACK.EXE /M7 /B C:\\T.LZH IN", 4},
-		// Room for the program, its buffer and one block of 1,024 names, not for two.
-		{"NAMES", "100", "P:\\LHAPACK.EXE /M0 C:\\T.LZH MANY", 4},
+		{"LHAPACK", "150", "P:\\LHAPACK.EXE /M5 C:\\T.LZH IN", 4},
+		{"PACKBEST", "340", "P:\\LHAPACK.EXE /M7 /B C:\\T.LZH IN", 4},
+		// Room for the program, its buffer and one block of 512 names, not for two.
+		{"NAMES", "78", "P:\\LHAPACK.EXE /M0 C:\\T.LZH MANY", 4},
 		{"LHA", "64", "P:\\LHA.EXE X C:\\A.LZH C:\\OUT", 3},
 		{"CHECKSET", "64", "P:\\CHECKSET.EXE C:\\IN", 3},
 	};

@@ -1,4 +1,5 @@
 // Fuzzes the packer's core: any bytes packed by any method at either level, unpacked by liblhasa in-process, give the bytes back.
+// At the default level the least work, whose heads many hashes share, packs the same bytes as the most.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	data++;
 	size--;
 	if (!taken[level]) {
-		if (pack_work_alloc(&work[level], level) != PACK_OK)
+		if (pack_work_alloc(&work[level], level, PACK_LH7, 0xffff) != PACK_OK)
 			abort();
 		taken[level] = true;
 	}
@@ -123,6 +124,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (result != PACK_OK || r.original != size || r.packed != out.bytes.size() ||
 	    r.crc != crc_of(data, size) || (limited && size && r.packed >= size))
 		abort();
+	if (level == PACK_DEFAULT) {
+		static PackWork least[3];
+		static bool least_taken[3];
+		PackWork *w = &least[method - PACK_LH5];
+
+		if (!least_taken[method - PACK_LH5]) {
+			u16 paragraphs = (u16)pack_work_paragraphs(PACK_DEFAULT, method);
+
+			if (pack_work_alloc(w, PACK_DEFAULT, method, paragraphs) != PACK_OK)
+				abort();
+			least_taken[method - PACK_LH5] = true;
+		}
+		Input again = {{read_input}, data, size, 0};
+		Output small = {{write_output}, ""};
+		PackResult rs;
+
+		if (pack_data(w, method, &again.reader, &small.writer, 0, &rs) != PACK_OK ||
+		    small.bytes != out.bytes)
+			abort();
+	}
 
 	std::string a = archive(std::string("-lh") + (char)('0' + method) + "-", out.bytes, r);
 	static const LHAInputStreamType type = {lhasa_read, nullptr, nullptr};

@@ -373,6 +373,53 @@ TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
 	}
 }
 
+// LHAPACK.EXE with no more free memory than its goals (LOWMEM.COM holds the rest): each
+// method at the default effort makes the host build's bytes, the best effort an archive that
+// lhasa unpacks, in smaller chunks.
+TEST(LhapackInDosbox, WithTheLeastMemoryTheDosBuildMakesTheSameBytes)
+{
+	std::string missing = dosbox_missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	std::string dir = scratch_for_current_test(), c = dir + "/host";
+	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
+	const struct {
+		const char *name, *kb;
+		PackCase like;
+	} rows[] = {
+		{"M5", "200", {"A52D", 5, 2, false}},
+		{"M6", "256", {"A61D", 6, 1, false}},
+		{"M7", "320", {"A70D", 7, 0, false}},
+		{"M7B", "448", {"A72B", 7, 2, true}},
+	};
+	std::vector<std::pair<std::string, std::string>> commands;
+
+	make_inputs(c);
+	make_inputs(dos.drive('C'));
+	dos.tools = {"LOWMEM.COM"};
+	for (const auto &r : rows) {
+		ASSERT_EQ(pack_on_host(c, r.like.switches() + " " + r.name + ".LZH IN").status, 0);
+		commands.push_back({r.name, std::string("P:\\LOWMEM.COM ") + r.kb +
+						    " P:\\LHAPACK.EXE " + r.like.switches() + " " +
+						    r.name + ".LZH IN"});
+	}
+	run_batch_in_dosbox(dos, dir, "LHAPACK.EXE", commands, 600);
+	if (HasFatalFailure())
+		return;
+	for (const auto &r : rows) {
+		std::string got = dos.drive('C') + "/" + r.name + ".LZH";
+
+		ASSERT_TRUE(path_exists(got)) << r.name << " with " << r.kb << " KB";
+		if (r.like.best) {
+			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + r.name), 0) << r.name;
+			expect_inputs(dir + "/lhasa/" + r.name, c, "lhasa on LHAPACK.EXE /B");
+			continue;
+		}
+		EXPECT_TRUE(read_file(got) == read_file(c + "/" + r.name + ".LZH"))
+			<< r.name << " with " << r.kb << " KB: the DOS build's archive differs";
+	}
+}
+
 // Failures: a clear message, the exit code the usage names, and no archive left behind.
 struct FailCase {
 	const char *name;

@@ -44,19 +44,18 @@ PackWork *pack_work(u8 level)
 	static bool taken[2];
 
 	if (!taken[level]) {
-		if (pack_work_alloc(&work[level], level) != PACK_OK)
+		if (pack_work_alloc(&work[level], level, PACK_LH7, 0xffff) != PACK_OK)
 			return nullptr;
 		taken[level] = true;
 	}
 	return &work[level];
 }
 
-Packed pack_string(const std::string &input, u8 method, u8 level, u32 limit)
+Packed pack_with(PackWork *work, const std::string &input, u8 method, u32 limit)
 {
 	Packed p;
 	StringReader in = {{read_string}, &input, 0};
 	StringWriter out = {{write_string}, &p.data};
-	PackWork *work = pack_work(level);
 
 	if (!work) {
 		p.result = PACK_NO_MEMORY;
@@ -64,6 +63,11 @@ Packed pack_string(const std::string &input, u8 method, u8 level, u32 limit)
 	}
 	p.result = pack_data(work, method, &in.reader, &out.writer, limit, &p.r);
 	return p;
+}
+
+Packed pack_string(const std::string &input, u8 method, u8 level, u32 limit)
+{
+	return pack_with(pack_work(level), input, method, limit);
 }
 
 std::string method_name(u8 method)

@@ -17,6 +17,8 @@ PackWork *pack_work(u8 level);
 
 // input packed by method (PACK_LH5 ...) at level; limit as pack_data takes it.
 Packed pack_string(const std::string &input, u8 method, u8 level, u32 limit = 0);
+// The same with a work of the caller's.
+Packed pack_with(PackWork *work, const std::string &input, u8 method, u32 limit = 0);
 
 // "-lh5-" for PACK_LH5 ...
 std::string method_name(u8 method);

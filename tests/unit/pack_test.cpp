@@ -189,3 +189,35 @@ TEST(PackHistory, AFilePacksTheSameAfterOtherFiles)
 }
 
 } // namespace
+
+namespace {
+
+// The least memory a method packs with at the default level gives the same bytes as the most:
+// its heads are shared by many hashes, its ring and links no larger than the window needs.
+// Each input follows the others in the same work, as the files of an archive do.
+TEST(PackMemory, TheLeastWorkPacksWhatTheMostDoes)
+{
+	for (u8 m : {PACK_LH5, PACK_LH6, PACK_LH7}) {
+		PackWork least;
+		u32 paragraphs = pack_work_paragraphs(PACK_DEFAULT, m);
+
+		ASSERT_EQ(pack_work_alloc(&least, PACK_DEFAULT, m, (u16)paragraphs), PACK_OK);
+		EXPECT_EQ(least.paragraphs, paragraphs);
+		for (const Input &in : inputs()) {
+			Packed small = pack_with(&least, in.bytes, m);
+			Packed full = pack_string(in.bytes, m, PACK_DEFAULT);
+
+			ASSERT_EQ(small.result, PACK_OK);
+			EXPECT_TRUE(small.data == full.data)
+				<< in.name << " at " << method_name(m) << ": " << small.data.size()
+				<< " bytes against " << full.data.size();
+		}
+		// A larger method than the work was taken for is refused, not packed wrongly.
+		if (m < PACK_LH7)
+			EXPECT_EQ(pack_with(&least, "abcabcabc", (u8)(m + 1)).result,
+				  PACK_NO_MEMORY);
+		pack_work_free(&least);
+	}
+}
+
+} // namespace
