@@ -22,7 +22,7 @@ static inline void chain_start(Chain *c, u32 p)
 	if (enc.hashed <= p)
 		hash_insert_upto(p + 1);
 	c->at = far16_get(enc.links, link_of(c->here));
-	c->hash = hash_at(p);
+	c->hash = enc.shared_heads ? hash_at(p) : 0;
 	c->last = 0;
 	c->reach = reach_back(p);
 }
@@ -57,6 +57,21 @@ static inline u16 agree(u32 p, u32 back, u16 max)
 	FarBlock w = enc.window;
 	u16 a = (u16)p, b = (u16)(p - back), n = 0, m = enc.ring_mask;
 
+#if !PLATFORM_DOS
+	/* The host compares eight bytes at a time where neither string wraps round the ring. */
+	if ((a & m) + max <= m + 1u && (b & m) + max <= m + 1u) {
+		const u8 *x = w + (a & m), *y = w + (b & m);
+
+		for (; n + 8 <= max; n += 8) {
+			__UINT64_TYPE__ u, v;
+
+			__builtin_memcpy(&u, x + n, 8);
+			__builtin_memcpy(&v, y + n, 8);
+			if (u != v)
+				return (u16)(n + __builtin_ctzll(u ^ v) / 8);
+		}
+	}
+#endif
 	while (n < max && far_get(w, (u16)(a + n) & m) == far_get(w, (u16)(b + n) & m))
 		n++;
 	return n;
