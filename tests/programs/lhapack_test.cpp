@@ -331,93 +331,80 @@ std::vector<PackCase> dos_pack_cases()
 	return cases;
 }
 
-// One DOSBox session: LHAPACK.EXE makes the host build's archives, byte for byte, from the
-// same inputs of the same dates; at the best effort archives that lhasa unpacks as well.
-TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
+// A job of LHAPACK.EXE in DOSBox: its archive's name, its switches, and the free memory in KB
+// that LOWMEM.COM leaves it (0: all DOS has).
+struct DosPack {
+	std::string name;
+	PackCase k;
+	int kb;
+};
+
+// One DOSBox session: LHAPACK.EXE makes the host build's archive of each job, byte for byte,
+// from the same inputs of the same dates. The best effort parses in chunks as large as each
+// machine's memory allows: the DOS build's archive is its own, and lhasa must unpack it.
+void expect_the_host_builds_bytes(const std::vector<DosPack> &jobs)
 {
-	std::string missing = dosbox_missing();
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
 	std::string dir = scratch_for_current_test(), c = dir + "/host";
 	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
-	std::vector<std::pair<std::string, std::string>> commands;
-
-	make_inputs(c);
-	make_inputs(dos.drive('C'));
-	ASSERT_EQ(dos_pack_cases().size(), 6u);
-	for (const PackCase &k : dos_pack_cases()) {
-		ASSERT_EQ(pack_on_host(c, k.switches() + " " + k.name + std::string(".LZH IN"))
-				  .status,
-			  0);
-		commands.push_back(
-			{k.name, "P:\\LHAPACK.EXE " + k.switches() + " " + k.name + ".LZH IN"});
-	}
-	run_batch_in_dosbox(dos, dir, "LHAPACK.EXE", commands, 600);
-	if (HasFatalFailure())
-		return;
-	for (const PackCase &k : dos_pack_cases()) {
-		std::string got = dos.drive('C') + "/" + k.name + ".LZH";
-
-		ASSERT_TRUE(path_exists(got)) << k.switches();
-		// The best effort parses in chunks as large as each machine's memory allows: the
-		// DOS build's archive is its own, and must unpack as well.
-		if (k.best) {
-			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + k.name), 0) << k.switches();
-			expect_inputs(dir + "/lhasa/" + k.name, c,
-				      "lhasa on LHAPACK.EXE " + k.switches());
-			continue;
-		}
-		EXPECT_TRUE(read_file(got) == read_file(c + "/" + k.name + ".LZH"))
-			<< k.switches()
-			<< ": the DOS build's archive differs from the host build's";
-	}
-}
-
-// LHAPACK.EXE with no more free memory than its goals (LOWMEM.COM holds the rest): each
-// method at the default effort makes the host build's bytes, the best effort an archive that
-// lhasa unpacks, in smaller chunks.
-TEST(LhapackInDosbox, WithTheLeastMemoryTheDosBuildMakesTheSameBytes)
-{
-	std::string missing = dosbox_missing();
-	if (!missing.empty())
-		GTEST_SKIP() << missing;
-	std::string dir = scratch_for_current_test(), c = dir + "/host";
-	DosboxDrives dos = dosbox_drives(dir + "/dos", "C");
-	const struct {
-		const char *name, *kb;
-		PackCase like;
-	} rows[] = {
-		{"M5", "200", {"A52D", 5, 2, false}},
-		{"M6", "256", {"A61D", 6, 1, false}},
-		{"M7", "320", {"A70D", 7, 0, false}},
-		{"M7B", "448", {"A72B", 7, 2, true}},
-	};
 	std::vector<std::pair<std::string, std::string>> commands;
 
 	make_inputs(c);
 	make_inputs(dos.drive('C'));
 	dos.tools = {"LOWMEM.COM"};
-	for (const auto &r : rows) {
-		ASSERT_EQ(pack_on_host(c, r.like.switches() + " " + r.name + ".LZH IN").status, 0);
-		commands.push_back({r.name, std::string("P:\\LOWMEM.COM ") + r.kb +
-						    " P:\\LHAPACK.EXE " + r.like.switches() + " " +
-						    r.name + ".LZH IN"});
+	for (const DosPack &j : jobs) {
+		std::string args = j.k.switches() + " " + j.name + ".LZH IN";
+
+		ASSERT_EQ(pack_on_host(c, args).status, 0) << args;
+		commands.push_back(
+			{j.name, (j.kb ? "P:\\LOWMEM.COM " + std::to_string(j.kb) + " " : "") +
+					 "P:\\LHAPACK.EXE " + args});
 	}
 	run_batch_in_dosbox(dos, dir, "LHAPACK.EXE", commands, 600);
-	if (HasFatalFailure())
+	if (testing::Test::HasFatalFailure())
 		return;
-	for (const auto &r : rows) {
-		std::string got = dos.drive('C') + "/" + r.name + ".LZH";
+	for (const DosPack &j : jobs) {
+		std::string got = dos.drive('C') + "/" + j.name + ".LZH";
+		std::string what = "LHAPACK.EXE " + j.k.switches() +
+				   (j.kb ? " with " + std::to_string(j.kb) + " KB free" : "");
 
-		ASSERT_TRUE(path_exists(got)) << r.name << " with " << r.kb << " KB";
-		if (r.like.best) {
-			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + r.name), 0) << r.name;
-			expect_inputs(dir + "/lhasa/" + r.name, c, "lhasa on LHAPACK.EXE /B");
+		ASSERT_TRUE(path_exists(got)) << what;
+		if (j.k.best) {
+			ASSERT_EQ(lhasa_unpack(got, dir + "/lhasa/" + j.name), 0) << what;
+			expect_inputs(dir + "/lhasa/" + j.name, c, "lhasa on " + what);
 			continue;
 		}
-		EXPECT_TRUE(read_file(got) == read_file(c + "/" + r.name + ".LZH"))
-			<< r.name << " with " << r.kb << " KB: the DOS build's archive differs";
+		EXPECT_TRUE(read_file(got) == read_file(c + "/" + j.name + ".LZH"))
+			<< what << ": the DOS build's archive differs from the host build's";
 	}
+}
+
+// With all DOS's memory.
+TEST(LhapackInDosbox, TheDosBuildMakesTheHostBuildsBytes)
+{
+	std::string missing = dosbox_missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	std::vector<DosPack> jobs;
+
+	for (const PackCase &k : dos_pack_cases())
+		jobs.push_back({k.name, k, 0});
+	ASSERT_EQ(jobs.size(), 6u);
+	expect_the_host_builds_bytes(jobs);
+}
+
+// With no more free memory than the goals (LOWMEM.COM holds the rest): each method at the
+// default effort, and the best effort in smaller chunks.
+TEST(LhapackInDosbox, WithTheLeastMemoryTheDosBuildMakesTheSameBytes)
+{
+	std::string missing = dosbox_missing();
+	if (!missing.empty())
+		GTEST_SKIP() << missing;
+	expect_the_host_builds_bytes({
+		{"M5", {"A52D", 5, 2, false}, 200},
+		{"M6", {"A61D", 6, 1, false}, 256},
+		{"M7", {"A70D", 7, 0, false}, 320},
+		{"M7B", {"A72B", 7, 2, true}, 448},
+	});
 }
 
 // Failures: a clear message, the exit code the usage names, and no archive left behind.
