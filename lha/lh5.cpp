@@ -119,14 +119,16 @@ void lh5_decode_one(void)
 /*
  * Refills to at least 17 bits before each code, each position and its
  * further bits, none of which takes more than 16. One move takes two bytes
- * when 16 bits or fewer are left.
+ * when 16 bits or fewer are left. It is inlined even where GCC optimises
+ * for size, so that the loop's bits stay in registers.
  */
-static inline void fill(Bits &b, FarBlock buffer)
+__attribute__((always_inline)) static inline void fill(Bits &b, FarBlock buffer)
 {
 	if (b.count <= 16) {
 		u16 two = far_get_word(buffer, b.pos);
 
-		b.bits |= (BitBuffer)(u16)(two << 8 | two >> 8) << (BIT_BUFFER_BITS - 16 - b.count);
+		b.bits |= (BitBuffer)(u16)(two << 8 | two >> 8)
+			  << (u8)(BIT_BUFFER_BITS - 16 - b.count);
 		b.pos = (u16)(b.pos + 2);
 		b.count = (u8)(b.count + 16);
 	}
@@ -134,38 +136,78 @@ static inline void fill(Bits &b, FarBlock buffer)
 
 /*
  * Decodes the n codes of a block, or as many as the file has bytes for:
- * this is the loop that the DOS programs run. Between hand-ons it checks
- * one count, how far pos has gone past handed_on. The host's fast build
- * compiles it too, so that it keeps building there, but calls its own.
+ * this is the loop that the DOS programs run. It goes in runs of codes
+ * that need no check of the input's end nor of the hand-on, each at most
+ * one code for every MOST_BYTES_PER_CODE bytes that the buffer holds and
+ * for every byte before the hand-on; a match that would bring the hand-on
+ * within the run's codes still left ends the run. Between runs, near the
+ * input's end or the hand-on, the general steps take one code. The host's
+ * fast build compiles it too, so that it keeps building there, but calls
+ * its own.
  */
 [[maybe_unused]] static void decode_codes(u16 n)
 {
 	FarBlock w = decoder.window, buffer = decoder.in->buffer;
-	u16 pos = decoder.window_pos, handed_on = decoder.handed_on, room = decoder.hand_on_after;
-	u16 stop = decoder.data_stop;
-	u32 done = decoder.original - decoder.left; /* at handed_on */
-	Bits b = {decoder.bits, decoder.in->pos, decoder.bit_count};
+	const u16 *symbols = t.symbol_lookup, *smalls = t.small_lookup;
 
-	for (; n; n--) {
-		u16 e, position, len;
+	while (n) {
+		u16 pos = decoder.window_pos, handed_on = decoder.handed_on;
+		u16 room = decoder.hand_on_after, used = (u16)(pos - handed_on);
+		u16 k = (u16)((u16)(decoder.data_stop - decoder.in->pos) / MOST_BYTES_PER_CODE);
+		/*
+		 * Until the window has had 64 KB, pos counts the file's bytes, and a
+		 * position from pos on reaches back before the first: then the
+		 * general copy takes the match, which knows the method's history.
+		 * Later old makes the test pass for the farthest position alone,
+		 * which the general copy takes as well.
+		 */
+		u16 old = (decoder.original - decoder.left + used) >> 16 ? 0xffff : 0;
+		Bits b = {decoder.bits, decoder.in->pos, decoder.bit_count};
 
-		if ((u16)(stop - b.pos) < MOST_BYTES_PER_CODE) {
-			general_step(b, pos, stop);
-			goto handed;
+		if (k > n)
+			k = n;
+		if (k > (u16)(room - used))
+			k = (u16)(room - used);
+		if (!k) {
+			lh5_decode_one();
+			n--;
+			if (!decoder.left || decoder.error)
+				return;
+			continue;
 		}
-		fill(b, buffer);
-		e = next_entry(b, &t.symbol, t.symbol_lookup, C_BITS);
-		if (e == ENTRY_BAD)
-			break;
-		e >>= ENTRY_SYMBOL_SHIFT;
-		if (e < 256) {
-			far_put(w, pos++, (u8)e);
-		} else {
+		n = (u16)(n - k);
+		do {
+			u16 e, position, len;
+
 			fill(b, buffer);
-			position = next_entry(b, &t.small, t.small_lookup, P_BITS);
-			if (position == ENTRY_BAD)
-				break;
+			e = symbols[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
+			if (e >= ENTRY_LONG) {
+				e = huffman_long(&t.symbol,
+						 (u16)(b.bits >> (BIT_BUFFER_BITS - 16)));
+				if (e == ENTRY_BAD) {
+					decoder.error = LHA_CORRUPT;
+					break;
+				}
+			}
+			take(b, (u8)(e & ENTRY_LENGTH));
+			e >>= ENTRY_SYMBOL_SHIFT;
+			if (e < 256) {
+				far_put(w, pos++, (u8)e);
+				continue;
+			}
+			fill(b, buffer);
+			position = smalls[b.bits >> (BIT_BUFFER_BITS - P_BITS)];
+			if (position >= ENTRY_LONG) {
+				position = huffman_long(&t.small,
+							(u16)(b.bits >> (BIT_BUFFER_BITS - 16)));
+				if (position == ENTRY_BAD) {
+					decoder.error = LHA_CORRUPT;
+					break;
+				}
+			}
+			take(b, (u8)(position & ENTRY_LENGTH));
 			position >>= ENTRY_SYMBOL_SHIFT;
+			/* Position code p > 1 stands for p - 1 further bits under a leading one. */
 			if (position > 1) {
 				u8 extra = (u8)(position - 1);
 
@@ -174,23 +216,27 @@ static inline void fill(Bits &b, FarBlock buffer)
 				take(b, extra);
 			}
 			len = (u16)(e - 256 + MIN_MATCH);
-			if (position >= done + (u16)(pos - handed_on)) {
-				history_match(b, pos, position, len);
-				goto handed;
+			if (position >= (u16)(pos | old)) {
+				leave_loop(b, pos);
+				put_match(position, len);
+				n = (u16)(n + k - 1);
+				goto next_run;
 			}
 			far_copy(w, pos, (u16)(pos - position - 1), len);
 			pos = (u16)(pos + len);
-		}
-		if ((u16)(pos - handed_on) < room)
-			continue;
+			/* The codes left, each a byte at least, must not reach the hand-on either. */
+			if ((u16)(pos - handed_on + k) > room) {
+				n = (u16)(n + k - 1);
+				break;
+			}
+		} while (--k);
 		leave_loop(b, pos);
-		hand_on();
-handed:
-		if (!goes_on(handed_on, room, done))
-			break;
+		if ((u16)(pos - handed_on) >= room)
+			hand_on();
+next_run:
+		if (!decoder.left || decoder.error)
+			return;
 	}
-	end_codes(n);
-	leave_loop(b, pos);
 }
 
 void decode_lh5(u8 np, u8 pbit)

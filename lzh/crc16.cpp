@@ -7,7 +7,8 @@
  * that do not wait on each other. The tables are made rather than stored,
  * because 1 KB of zeros takes no room in the program file.
  */
-static u16 one[256], two[256];
+static u16 pair[2][256];
+static u16 (&one)[256] = pair[0], (&two)[256] = pair[1];
 
 static void make_tables(void)
 {
@@ -46,14 +47,10 @@ u16 crc16(u16 crc, const void *data, u16 count)
 u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 {
 	ready();
-	for (; count >= 2; count = (u16)(count - 2)) {
-		u16 x = (u16)(crc ^ far_get_word(block, offset));
-
-		crc = (u16)(one[x >> 8] ^ two[x & 0xff]);
-		offset = (u16)(offset + 2);
-	}
-	if (count)
-		crc = (u16)((crc >> 8) ^ one[(u8)(crc ^ far_get(block, offset))]);
+	crc = far_fold_pairs(crc, block, offset, (u16)(count >> 1), pair);
+	if (count & 1)
+		crc = (u16)((crc >> 8) ^
+			    one[(u8)(crc ^ far_get(block, (u16)(offset + (count & ~1u))))]);
 	return crc;
 }
 #endif

@@ -63,4 +63,30 @@ static inline void far_copy(FarBlock block, u16 to, u16 from, u16 count)
 		     : "memory");
 }
 
+/*
+ * Folds the pairs words from offset into acc, each a step of a table-driven
+ * CRC two bytes at a time: x = acc ^ word, then acc = tables[0][x >> 8] ^
+ * tables[1][x & 0xff]. One string load a word, the block in FS throughout.
+ */
+static inline u16 far_fold_pairs(u16 acc, FarBlock block, u16 offset, u16 pairs,
+				 const u16 (*tables)[256])
+{
+	u32 index = 0;
+	u16 word;
+
+	asm("movw %w[block], %%fs\n\t"
+	    "jcxz 2f\n"
+	    "1:\tlodsw %%fs:(%%si), %%ax\n\t"
+	    "xorw %w[acc], %%ax\n\t"
+	    "movb %%ah, %b[index]\n\t"
+	    "movw (%[tables],%[index],2), %w[acc]\n\t"
+	    "movb %%al, %b[index]\n\t"
+	    "xorw 512(%[tables],%[index],2), %w[acc]\n\t"
+	    "loopw 1b\n"
+	    "2:"
+	    : [acc] "+r"(acc), "+S"(offset), "+c"(pairs), [index] "+q"(index), "=&a"(word)
+	    : [block] "r"(block), [tables] "r"(tables), "m"(*(const u16(*)[512])tables));
+	return acc;
+}
+
 #endif

@@ -63,4 +63,21 @@ static inline void far_copy(FarBlock block, u16 to, u16 from, u16 count)
 		block[to++] = block[from++];
 }
 
+/*
+ * Folds the pairs words from offset into acc, each a step of a table-driven
+ * CRC two bytes at a time: x = acc ^ word, then acc = tables[0][x >> 8] ^
+ * tables[1][x & 0xff].
+ */
+static inline u16 far_fold_pairs(u16 acc, FarBlock block, u16 offset, u16 pairs,
+				 const u16 (*tables)[256])
+{
+	for (; pairs; pairs--) {
+		u16 x = (u16)(acc ^ far_get_word(block, offset));
+
+		acc = (u16)(tables[0][x >> 8] ^ tables[1][x & 0xff]);
+		offset = (u16)(offset + 2);
+	}
+	return acc;
+}
+
 #endif

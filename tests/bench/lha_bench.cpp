@@ -26,7 +26,7 @@ namespace {
 
 // Best of this many passes of each, the order alternating: ours first, then lhasa first.
 const int PASSES = 5, SMALL_FILE_PASSES = 3;
-const size_t BIG_BYTES = 8 << 20, DOS_TEXT_BYTES = 1 << 20;
+const size_t BIG_BYTES = 8 << 20, DOS_BYTES = 1 << 20;
 const int SMALL_FILE_COUNTS[] = {1000, 10000, 100000};
 
 // Words from a fixed seed over lines: text that packs to about a third of its size.
@@ -381,17 +381,14 @@ long image_bytes(const std::string &elf)
 	return paragraphs * 16;
 }
 
-// LHA.EXE unpacking a megabyte of text in DOSBox at a fixed speed, less DOSBox's own start and end.
-void in_dosbox()
+/*
+ * LHA.EXE unpacking a megabyte of -lh5- in DOSBox at a fixed speed, less
+ * DOSBox's own start and end: of text, then of binary, each packed by jlha.
+ */
+void in_dosbox_kind(const char *kind, const std::string &data)
 {
-	std::string missing = dosbox_missing();
-
-	if (!missing.empty()) {
-		printf("DOSBox: not measured: %s\n", missing.c_str());
-		return;
-	}
-	std::string dir = scratch_dir("lha_bench/dosbox"), text = model_text(DOS_TEXT_BYTES);
-	std::string archive = jlha_archive(dir, "a1o5", text);
+	std::string dir = scratch_dir(std::string("lha_bench/dosbox-") + kind);
+	std::string archive = jlha_archive(dir, "a1o5", data);
 
 	// Best of two of each: the idle run lists the archive (DOSBox's start, the program's load).
 	double times[2] = {1e9, 1e9};
@@ -411,15 +408,28 @@ void in_dosbox()
 				r.dosbox_output.c_str());
 			exit(1);
 		}
-		if (unpack && read_file(dos.drive('C') + "/OUT/MODEL.DAT") != text) {
+		if (unpack && read_file(dos.drive('C') + "/OUT/MODEL.DAT") != data) {
 			fprintf(stderr, "LHA.EXE in DOSBox unpacked something else\n");
 			exit(1);
 		}
 	}
-	double kbs = DOS_TEXT_BYTES / 1024 / (times[1] - times[0]);
-	printf("LHA.EXE in DOSBox at fixed 20000 cycles: %zu KB of -lh5- text in %.2f s, %.0f KB/s "
-	       "(goal at least 450)  %s\n",
-	       DOS_TEXT_BYTES / 1024, times[1] - times[0], kbs, verdict(kbs >= 450));
+	double kbs = data.size() / 1024 / (times[1] - times[0]);
+	printf("LHA.EXE in DOSBox at fixed 20000 cycles: %zu KB of -lh5- %-6s (%7zu packed) in "
+	       "%.2f s, %.0f KB/s (goal at least 450)  %s\n",
+	       data.size() / 1024, kind, archive.size(), times[1] - times[0], kbs,
+	       verdict(kbs >= 450));
+}
+
+void in_dosbox()
+{
+	std::string missing = dosbox_missing();
+
+	if (!missing.empty()) {
+		printf("DOSBox: not measured: %s\n", missing.c_str());
+		return;
+	}
+	in_dosbox_kind("text", model_text(DOS_BYTES));
+	in_dosbox_kind("binary", model_binary(DOS_BYTES));
 }
 
 bool wanted(const char *part)
