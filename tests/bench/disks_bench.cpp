@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -284,6 +285,25 @@ double bench_walls_per_child(const std::string &dir, bool unpack)
 	return ms[0] - ms[KINDS - 1];
 }
 
+// What every child shares, built once an installation (the thread that starts the children,
+// holding the seccomp filter, the bounding set emptied and the secure bits locked): the median
+// of its builds, in milliseconds.
+double bench_set_up()
+{
+	std::vector<double> took;
+
+	for (int i = 0; i < 50; i++) {
+		sandbox_renew();
+		Clock::time_point start = Clock::now();
+		if (int err = sandbox_set_up()) {
+			fprintf(stderr, "the walls cannot be set up: %s\n", strerror(err));
+			exit(1);
+		}
+		took.push_back(seconds_since(start));
+	}
+	return median(took) * 1000;
+}
+
 long max_rss_kb()
 {
 	struct rusage u;
@@ -332,8 +352,9 @@ int main()
 	std::string archives = bench_archives(&own_ms);
 	bench_walls_per_child(archives, false);
 	double walls_ms = bench_walls_per_child(archives, true);
-	printf("the walls' share of the installer's own cost: %.3f ms a child of %.2f ms an archive\n",
-	       walls_ms, own_ms);
+	printf("the walls' share of the installer's own cost: %.3f ms a child of %.2f ms an archive,\n"
+	       "  and their set-up once an installation: %.3f ms\n",
+	       walls_ms, own_ms, bench_set_up());
 	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown, started and told)\n");
 	double first = 0;
 	for (int count : {25000, 50000, 100000}) {
