@@ -600,6 +600,7 @@ enum { IDLE, ASKED, ANSWERED };
 /* The stack a child runs on until it starts (a whole number of pages of any size). */
 const size_t CHILD_STACK = 64 * 1024;
 
+/* A thread that starts the children, and the one start asked of it at a time. */
 struct Starter {
 	unsigned walls; /* which of WALL_SECCOMP and WALL_CAPABILITIES it holds */
 	pthread_t thread;
@@ -625,6 +626,7 @@ void wait_for(Starter *s, int awaited)
 		syscall(SYS_futex, &s->state, FUTEX_WAIT_PRIVATE, now, (void *)0, (void *)0, 0);
 }
 
+/* Sets the state and wakes the other side. */
 void tell(Starter *s, int state)
 {
 	s->state.store(state, std::memory_order_release);
@@ -700,7 +702,7 @@ struct KernelSigaction {
 	uint64_t mask;
 };
 
-/* fd as descriptor to, kept at the start. */
+/* Makes fd the descriptor numbered to, which stays open at the start. */
 CHILD_CODE long move_to(int fd, int to)
 {
 	return fd == to ? syscall(SYS_fcntl, fd, F_SETFD, 0) : syscall(SYS_dup3, fd, to, 0);
@@ -770,8 +772,9 @@ failed:
 }
 
 /*
- * The thread: its walls first, told to the thread that made it, then a
- * child for every start asked. It lets no signal through, so that the
+ * The thread takes its walls first and tells the thread that made it how
+ * that went; then it starts a child for every start asked of it. It lets
+ * no signal through (it is made with all of them blocked), so that the
  * machine's signals go to the machine's own threads.
  */
 void *run_starter(void *self)
