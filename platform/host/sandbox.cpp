@@ -2,6 +2,7 @@
 #include "sandbox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -14,9 +15,12 @@
 #include <linux/capability.h>
 #include <linux/close_range.h>
 #include <linux/filter.h>
+#include <linux/futex.h>
 #include <linux/securebits.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -111,7 +115,6 @@ const struct {
 int assumed_abi = -1;
 bool told;
 int assumed_seccomp = -1;
-bool has_seccomp;
 unsigned left_out;
 
 /* The kernel's answers do not change while the machine runs: asked once. */
@@ -581,12 +584,65 @@ int add_refusals(void)
 }
 
 /*
- * No capability goes along, even from root: the bounding set emptied, none
- * inheritable or ambient, and the secure bits locked that would give root
- * its capabilities back at the start. A user who holds none cannot change
- * the bounding set nor the bits, and has nothing for them to keep.
+ * What every child shares is built once, in a thread of the machine's that
+ * holds it and starts the children: a thread's credentials and seccomp
+ * filter are its own, and a process it starts inherits them. Attaching a
+ * filter costs the kernel a tenth of a millisecond (it compiles the filter,
+ * then runs it for every call number), emptying the bounding set a commit
+ * of the credentials for each capability; done once, no child pays for them.
+ * Each child is then cloned from that thread sharing the machine's memory
+ * until it starts, as vfork does, so that no page table is copied, and adds
+ * only what is its own: its descriptors, no capability left, its Landlock
+ * domain.
  */
-int drop_capabilities(void)
+enum { IDLE, ASKED, ANSWERED };
+
+/* The stack a child runs on until it starts (a whole number of pages of any size). */
+const size_t CHILD_STACK = 64 * 1024;
+
+/* A thread that starts the children, and the one start asked of it at a time. */
+struct Starter {
+	unsigned walls; /* which of WALL_SECCOMP and WALL_CAPABILITIES it holds */
+	pthread_t thread;
+	std::atomic<int> state;
+	bool quit;
+	char *stack; /* CHILD_STACK bytes above a guard page */
+	size_t guard;
+	/* The start asked for, and its answer. */
+	const ChildStart *child;
+	int ruleset;
+	pid_t machine_pid;
+	uint64_t mask; /* the asking thread's blocked signals, for the child */
+	int err;
+	pid_t pid;
+};
+
+/* Waits while the state is not the one awaited: on the futex, as the other side wakes it. */
+void wait_for(Starter *s, int awaited)
+{
+	int now;
+
+	while ((now = s->state.load(std::memory_order_acquire)) != awaited)
+		syscall(SYS_futex, &s->state, FUTEX_WAIT_PRIVATE, now, (void *)0, (void *)0, 0);
+}
+
+/* Sets the state and wakes the other side. */
+void tell(Starter *s, int state)
+{
+	s->state.store(state, std::memory_order_release);
+	syscall(SYS_futex, &s->state, FUTEX_WAKE_PRIVATE, 1, (void *)0, (void *)0, 0);
+}
+
+/*
+ * No capability goes along, even from root: the bounding set emptied, none
+ * ambient, and the secure bits locked that would give root its
+ * capabilities back at the start. The thread keeps its own effective
+ * capabilities, so that a child (which holds none) can never trace it; each
+ * child gives up all it inherits (leave_no_capability). A user who holds
+ * none cannot change the bounding set nor the bits, and has nothing for
+ * them to keep.
+ */
+int empty_bounding_set(void)
 {
 	__user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
 	__user_cap_data_struct data[2] = {};
@@ -594,13 +650,21 @@ int drop_capabilities(void)
 	if (syscall(SYS_capget, &header, data))
 		return -1;
 	if (data[0].effective & (1u << CAP_SETPCAP)) {
-		/* The kernel says EINVAL past its last capability. */
-		for (int cap = 0;; cap++)
-			if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0)) {
+		/*
+		 * The kernel says EINVAL past its last capability. Reading is free,
+		 * a drop commits new credentials: only what is there is dropped.
+		 */
+		for (int cap = 0;; cap++) {
+			int there = prctl(PR_CAPBSET_READ, cap, 0, 0, 0);
+
+			if (there < 0) {
 				if (errno != EINVAL || !cap)
 					return -1;
 				break;
 			}
+			if (there && prctl(PR_CAPBSET_DROP, cap, 0, 0, 0))
+				return -1;
+		}
 		if (prctl(PR_SET_SECUREBITS,
 			  SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP |
 				  SECBIT_NO_SETUID_FIXUP_LOCKED | SECBIT_KEEP_CAPS_LOCKED |
@@ -611,22 +675,63 @@ int drop_capabilities(void)
 	/* Ambient capabilities came with Linux 4.3; before it there are none to clear. */
 	if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) && errno != EINVAL)
 		return -1;
-	memset(data, 0, sizeof(data));
+	return 0;
+}
+
+/*
+ * The child runs in the machine's memory until it starts, on a stack the
+ * sanitizers do not know: its code is left uninstrumented, and it makes
+ * only system calls, as after any vfork.
+ */
+#define CHILD_CODE __attribute__((no_sanitize("address")))
+
+/* Permitted, effective and inheritable all emptied (the ambient set goes with them). */
+CHILD_CODE int leave_no_capability(void)
+{
+	__user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+	__user_cap_data_struct data[2] = {};
+
 	return (int)syscall(SYS_capset, &header, data);
 }
 
-/* In the child: only system calls from here to the start, as after any fork. */
-[[noreturn]] void become_child(const ChildStart &c, int ruleset, pid_t machine_pid, int report)
-{
-	/* Kept open at the start: a script's interpreter reads the script as /dev/fd/N. */
-	int program = fcntl(c.program, F_DUPFD, 10);
-	int err;
+/* The kernel's struct sigaction, as rt_sigaction takes it. */
+struct KernelSigaction {
+	void (*handler)(int);
+	unsigned long flags;
+	void (*restorer)(void);
+	uint64_t mask;
+};
 
+/* Makes fd the descriptor numbered to, which stays open at the start. */
+CHILD_CODE long move_to(int fd, int to)
+{
+	return fd == to ? syscall(SYS_fcntl, fd, F_SETFD, 0) : syscall(SYS_dup3, fd, to, 0);
+}
+
+CHILD_CODE int become_child(void *asked)
+{
+	Starter *s = (Starter *)asked;
+	const ChildStart &c = *s->child;
+	KernelSigaction by_default = {}, was;
+	long program;
+
+	/*
+	 * No handler of the machine's may run in the child, in the machine's
+	 * memory: each goes back to the default before a signal is let through,
+	 * and an ignored signal stays ignored, as across a start.
+	 */
+	for (int sig = 1; sig <= 64; sig++)
+		if (!syscall(SYS_rt_sigaction, sig, (void *)0, &was, 8) && was.handler != SIG_DFL &&
+		    was.handler != SIG_IGN)
+			syscall(SYS_rt_sigaction, sig, &by_default, (void *)0, 8);
 	/* Should the machine end first, its program ends with it, as on DOS. */
-	if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) || getppid() != machine_pid)
-		_exit(127);
-	if (program < 0 || dup2(c.input, 0) < 0 || dup2(c.output, 1) < 0 || dup2(c.output, 2) < 0 ||
-	    fchdir(c.cwd))
+	if (syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) ||
+	    syscall(SYS_getppid) != s->machine_pid)
+		syscall(SYS_exit_group, 127);
+	/* Kept open at the start: a script's interpreter reads the script as /dev/fd/N. */
+	program = syscall(SYS_fcntl, c.program, F_DUPFD, 10);
+	if (program < 0 || move_to(c.input, 0) < 0 || move_to(c.output, 1) < 0 ||
+	    move_to(c.output, 2) < 0 || syscall(SYS_fchdir, c.cwd))
 		goto failed;
 	/*
 	 * Nothing else of the machine's goes along (a screen log, the terminal
@@ -634,44 +739,155 @@ int drop_capabilities(void)
 	 * opened from now on. A kernel before close_range has no Landlock either.
 	 */
 	syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-	if (fcntl(program, F_SETFD, 0) || (c.handed_on >= 0 && fcntl(c.handed_on, F_SETFD, 0)))
+	if (syscall(SYS_fcntl, program, F_SETFD, 0) ||
+	    (c.handed_on >= 0 && syscall(SYS_fcntl, c.handed_on, F_SETFD, 0)))
 		goto failed;
-	if (!(left_out & WALL_CAPABILITIES) && drop_capabilities())
+	if ((s->walls & WALL_CAPABILITIES) && leave_no_capability())
 		goto failed;
-	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
-	if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
-		goto failed;
-	if (has_seccomp && !(left_out & WALL_SECCOMP) && add_refusals())
-		goto failed;
-	if (ruleset >= 0) {
+	if (s->ruleset >= 0) {
 		/*
 		 * Its own entries of /proc, read only, known only now that it has its
 		 * number: a sanitizer's leak check reads them at the end. The ruleset
 		 * is the parent's too, which makes no further use of it.
 		 */
-		int self = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
+		long self = syscall(SYS_openat, AT_FDCWD, "/proc/self",
+				    O_PATH | O_DIRECTORY | O_CLOEXEC);
 
 		if (self >= 0) {
-			PathBeneathAttr rule = {FS_READ_FILE | FS_READ_DIR, self};
+			PathBeneathAttr rule = {FS_READ_FILE | FS_READ_DIR, (int32_t)self};
 
-			syscall(SYS_landlock_add_rule, ruleset, RULE_PATH_BENEATH, &rule, 0);
-			close(self);
+			syscall(SYS_landlock_add_rule, s->ruleset, RULE_PATH_BENEATH, &rule, 0);
+			syscall(SYS_close, self);
 		}
-		if (syscall(SYS_landlock_restrict_self, ruleset, 0))
+		if (syscall(SYS_landlock_restrict_self, s->ruleset, 0))
 			goto failed;
 	}
+	/* The signals the machine blocks stay blocked in the program, as across a fork. */
+	syscall(SYS_rt_sigprocmask, SIG_SETMASK, &s->mask, (void *)0, 8);
 	syscall(SYS_execveat, program, "", c.argv, c.envp, AT_EMPTY_PATH);
 failed:
-	err = errno;
-	if (write(report, &err, sizeof(err)) < 0)
-		_exit(127);
-	_exit(127);
+	s->err = errno;
+	syscall(SYS_exit_group, 127);
+	return 127;
 }
 
 /*
- * The children of the thread that runs the programs, at most max: their
- * count. What a child leaves comes back to the thread that started it
- * (the parent it had), so that thread's list is the whole of it.
+ * The thread takes its walls first and tells the thread that made it how
+ * that went; then it starts a child for every start asked of it. It lets
+ * no signal through (it is made with all of them blocked), so that the
+ * machine's signals go to the machine's own threads.
+ */
+void *run_starter(void *self)
+{
+	Starter *s = (Starter *)self;
+
+	s->err = 0;
+	if ((s->walls & WALL_CAPABILITIES) && empty_bounding_set())
+		s->err = errno;
+	/* No set-user-ID program can lift what follows, nor gain what its owner has. */
+	else if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0))
+		s->err = errno;
+	else if ((s->walls & WALL_SECCOMP) && add_refusals())
+		s->err = errno;
+	if (s->err) {
+		tell(s, ANSWERED);
+		return 0;
+	}
+	for (tell(s, ANSWERED);; tell(s, ANSWERED)) {
+		wait_for(s, ASKED);
+		if (s->quit)
+			return 0;
+		s->err = 0;
+		/* Back when the child has started, or has ended having said why it could not. */
+		s->pid = clone(become_child, s->stack + CHILD_STACK,
+			       CLONE_VM | CLONE_VFORK | SIGCHLD, s);
+		if (s->pid < 0)
+			s->err = errno;
+	}
+}
+
+/* What the thread that starts the children holds: what the kernel has and is not left out. */
+unsigned shared_walls(void)
+{
+	return ((kernel_has_seccomp() ? WALL_SECCOMP : 0) | WALL_CAPABILITIES) & ~left_out;
+}
+
+/* The starting threads made, each with the walls it holds, and the process they are of. */
+Starter *starters[4];
+pid_t starters_of;
+
+void end_starter(Starter *s)
+{
+	s->quit = true;
+	tell(s, ASKED);
+	pthread_join(s->thread, 0);
+	munmap(s->stack - s->guard, CHILD_STACK + s->guard);
+	delete s;
+}
+
+/* The thread that holds these walls, made at its first child: 0, or the errno of why it cannot be. */
+int starter_for(unsigned walls, Starter **found)
+{
+	Starter *s;
+	sigset_t all, mask;
+	int err;
+
+	/* A process forked from the machine has none of its threads. */
+	if (starters_of != getpid()) {
+		memset(starters, 0, sizeof(starters));
+		starters_of = getpid();
+	}
+	for (Starter *t : starters)
+		if (t && t->walls == walls) {
+			*found = t;
+			return 0;
+		}
+	s = new Starter();
+	s->walls = walls;
+	s->guard = (size_t)sysconf(_SC_PAGESIZE);
+	void *stack = mmap(0, CHILD_STACK + s->guard, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+			   0);
+	if (stack == MAP_FAILED) {
+		delete s;
+		return ENOMEM;
+	}
+	s->stack = (char *)stack + s->guard;
+	if (mprotect(s->stack, CHILD_STACK, PROT_READ | PROT_WRITE)) {
+		err = errno;
+		munmap(stack, CHILD_STACK + s->guard);
+		delete s;
+		return err;
+	}
+	s->state.store(ASKED);
+	sigfillset(&all);
+	pthread_sigmask(SIG_SETMASK, &all, &mask);
+	err = pthread_create(&s->thread, 0, run_starter, s);
+	pthread_sigmask(SIG_SETMASK, &mask, 0);
+	if (!err) {
+		wait_for(s, ANSWERED);
+		if ((err = s->err))
+			pthread_join(s->thread, 0);
+	}
+	if (err) {
+		munmap(stack, CHILD_STACK + s->guard);
+		delete s;
+		return err;
+	}
+	s->state.store(IDLE);
+	for (Starter *&t : starters)
+		if (!t) {
+			t = s;
+			break;
+		}
+	*found = s;
+	return 0;
+}
+
+/*
+ * The children of the machine's first thread, at most max: their count.
+ * What a child leaves comes back to the machine's first living thread (as
+ * the kernel gives a subreaper its orphans), whichever thread started the
+ * child, so that thread's list is the whole of it.
  */
 int list_children(pid_t *pids, int max)
 {
@@ -679,7 +895,7 @@ int list_children(pid_t *pids, int max)
 	int fd, n = 0;
 	ssize_t got;
 
-	snprintf(text, sizeof(text), "/proc/self/task/%ld/children", (long)syscall(SYS_gettid));
+	snprintf(text, sizeof(text), "/proc/self/task/%ld/children", (long)getpid());
 	if ((fd = open(text, O_RDONLY | O_CLOEXEC)) < 0)
 		return -1;
 	got = read(fd, text, sizeof(text) - 1);
@@ -718,9 +934,8 @@ void sandbox_leave_out(unsigned parts)
 int start_confined(const ChildStart &child, pid_t *pid)
 {
 	static bool reaping;
-	int abi = left_out & WALL_LANDLOCK ? FULL_ABI : kernel_abi(), ruleset, report[2], err = 0;
-	pid_t machine_pid = getpid();
-	ssize_t got;
+	int abi = left_out & WALL_LANDLOCK ? FULL_ABI : kernel_abi(), ruleset, err;
+	Starter *s;
 
 	/* What the child leaves behind comes back to the machine, which ends it (end_leftovers). */
 	if (!reaping && !(left_out & WALL_LEFTOVERS)) {
@@ -728,38 +943,47 @@ int start_confined(const ChildStart &child, pid_t *pid)
 			return errno;
 		reaping = true;
 	}
-	has_seccomp = kernel_has_seccomp();
 	if (!told)
-		tell_what_is_missing(abi, has_seccomp, list_children(0, 0) >= 0);
+		tell_what_is_missing(abi, kernel_has_seccomp(), list_children(0, 0) >= 0);
+	if ((err = starter_for(shared_walls(), &s)))
+		return err;
 	ruleset = left_out & WALL_LANDLOCK ? -1 : make_ruleset(child.program, abi);
 	if (ruleset == -2)
 		return errno;
-	if (pipe2(report, O_CLOEXEC)) {
-		err = errno;
-		if (ruleset >= 0)
-			close(ruleset);
-		return err;
-	}
-	*pid = fork();
-	if (*pid == 0)
-		become_child(child, ruleset, machine_pid, report[1]);
-	if (*pid < 0)
-		err = errno;
-	close(report[1]);
+	s->child = &child;
+	s->ruleset = ruleset;
+	s->machine_pid = getpid();
+	syscall(SYS_rt_sigprocmask, SIG_BLOCK, (void *)0, &s->mask, 8);
+	tell(s, ASKED);
+	wait_for(s, ANSWERED);
+	s->state.store(IDLE);
 	if (ruleset >= 0)
 		close(ruleset);
-	/* The report pipe closes at the start; before it, the child writes why it could not. */
-	if (!err) {
-		while ((got = read(report[0], &err, sizeof(err))) < 0 && errno == EINTR)
+	*pid = s->pid;
+	err = s->err;
+	/* A child that could not start has ended saying why. */
+	if (err && *pid > 0)
+		while (waitpid(*pid, 0, 0) < 0 && errno == EINTR)
 			;
-		if (got != (ssize_t)sizeof(err))
-			err = 0;
-		if (err)
-			while (waitpid(*pid, 0, 0) < 0 && errno == EINTR)
-				;
-	}
-	close(report[0]);
 	return err;
+}
+
+int sandbox_set_up(void)
+{
+	Starter *s;
+
+	return starter_for(shared_walls(), &s);
+}
+
+void sandbox_renew(void)
+{
+	if (starters_of != getpid())
+		return;
+	for (Starter *&s : starters)
+		if (s) {
+			end_starter(s);
+			s = 0;
+		}
 }
 
 void end_leftovers(void)

@@ -46,5 +46,11 @@ void sandbox_assume_seccomp(int has);
 /* The benchmark: children started without these parts, to weigh what each costs. */
 enum { WALL_LANDLOCK = 1, WALL_SECCOMP = 2, WALL_CAPABILITIES = 4, WALL_LEFTOVERS = 8 };
 void sandbox_leave_out(unsigned parts);
+/*
+ * The benchmark: what every child shares is built once (sandbox_set_up, 0 or
+ * an errno); renewed, it is built again at the next start.
+ */
+int sandbox_set_up(void);
+void sandbox_renew(void);
 
 #endif

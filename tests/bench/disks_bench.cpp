@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -103,7 +104,7 @@ double direct_lha(const std::string &dir, const std::string &archive, const std:
 }
 
 // The archives' folder, for what follows.
-std::string bench_archives()
+std::string bench_archives(double *own_ms)
 {
 	std::string dir = scratch_dir("disks_bench.archives"), manifest;
 
@@ -170,6 +171,7 @@ std::string bench_archives()
 	printf("  the whole installation               %8.3f s (best pass)\n", install);
 	printf("  the installer's own cost             %8.3f s (%.2f ms an archive)\n",
 	       install - lha, (install - lha) * 1000 / ARCHIVES);
+	*own_ms = (install - lha) * 1000 / ARCHIVES;
 	printf("  installation / LHA.EXE, wall time    %8.3f (goal under 1.05: %s)\n",
 	       install / lha, install / lha < 1.05 ? "met" : "OVER");
 	printf("  installation / LHA.EXE, processor time %6.3f (%.3f s over %.3f s)\n",
@@ -223,9 +225,10 @@ double machine_lha(const char *archive, int kind, int n)
  * for a start alone (a program that ends at once and, unlike LHA.EXE, watches
  * no folder, whose teardown at the end would hide the walls' costs). The kinds take turns run by run, so that a busy moment
  * of the host falls on all of them, and each kind's figure is the median of
- * its runs.
+ * its runs. It gives back what the walls together cost a child: every wall
+ * over none.
  */
-void bench_walls_per_child(const std::string &dir, bool unpack)
+double bench_walls_per_child(const std::string &dir, bool unpack)
 {
 	const int RUNS = ARCHIVES * 2;
 	const struct {
@@ -274,9 +277,31 @@ void bench_walls_per_child(const std::string &dir, bool unpack)
 	       ms[0] / ms[KINDS]);
 	printf("  over the machine, no wall                 %7.3f ms (%.3f of direct)\n",
 	       ms[KINDS - 1], ms[KINDS - 1] / ms[KINDS]);
+	printf("  the walls together                        %+7.3f ms a child (every wall over none)\n",
+	       ms[0] - ms[KINDS - 1]);
 	for (int k = 1; k < KINDS - 1; k++)
 		printf("  %-41s %+7.3f ms a child (what leaving it out saves)\n", kinds[k].what,
 		       ms[0] - ms[k]);
+	return ms[0] - ms[KINDS - 1];
+}
+
+// What every child shares, built once an installation (the thread that starts the children,
+// holding the seccomp filter, the bounding set emptied and the secure bits locked): the median
+// of its builds, in milliseconds.
+double bench_set_up()
+{
+	std::vector<double> took;
+
+	for (int i = 0; i < 50; i++) {
+		sandbox_renew();
+		Clock::time_point start = Clock::now();
+		if (int err = sandbox_set_up()) {
+			fprintf(stderr, "the walls cannot be set up: %s\n", strerror(err));
+			exit(1);
+		}
+		took.push_back(seconds_since(start));
+	}
+	return median(took) * 1000;
 }
 
 long max_rss_kb()
@@ -323,9 +348,13 @@ double bench_manifest(int count)
 
 int main()
 {
-	std::string archives = bench_archives();
+	double own_ms;
+	std::string archives = bench_archives(&own_ms);
 	bench_walls_per_child(archives, false);
-	bench_walls_per_child(archives, true);
+	double walls_ms = bench_walls_per_child(archives, true);
+	printf("the walls' share of the installer's own cost: %.3f ms a child of %.2f ms an archive,\n"
+	       "  and their set-up once an installation: %.3f ms\n",
+	       walls_ms, own_ms, bench_set_up());
 	printf("manifests read by the stage (the archiver missing, each entry still cleared, shown, started and told)\n");
 	double first = 0;
 	for (int count : {25000, 50000, 100000}) {

@@ -2,6 +2,7 @@
 #include "harness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -229,11 +232,25 @@ RunResult run_program(const std::string &program, const std::map<std::string, st
 		return result;
 	}
 	posix_spawn_file_actions_destroy(&actions);
-	// A program that blocks is killed at the limit: the test sees the signal, never hangs.
-	for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+	// A program that blocks is killed at the limit: the test sees the signal, never hangs. Its
+	// end is awaited on a pidfd (before Linux 5.3, looked for every 10 ms), so that a timed run
+	// is timed to its end, not to the next step.
+	int ended = (int)syscall(SYS_pidfd_open, pid, 0);
+	for (int waited_ms = 0; ended < 0 && waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
 		if (waited_ms == RUN_LIMIT_SECONDS * 1000)
 			kill(pid, SIGKILL);
 		usleep(10000);
+	}
+	if (ended >= 0) {
+		struct pollfd end = {ended, POLLIN, 0};
+
+		while (poll(&end, 1, RUN_LIMIT_SECONDS * 1000) < 0 && errno == EINTR)
+			;
+		if (!end.revents)
+			kill(pid, SIGKILL);
+		close(ended);
+		while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+			;
 	}
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	result.err = read_file(err_file);
