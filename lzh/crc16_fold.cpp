@@ -26,6 +26,12 @@ static void make_slices(void)
 }
 
 #if defined(__x86_64__)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
+#include <cpuid.h>
+#endif
+
 /*
  * Where the processor multiplies without carries (PCLMULQDQ), the CRC
  * takes 64 bytes a step in four 128-bit lanes. Each step folds a lane's
@@ -106,6 +112,25 @@ __attribute__((target("pclmul"))) static u16 crc16_clmul(u16 crc, const u8 *p, u
 	return crc16(0, last, sizeof(last));
 }
 
+/*
+ * The C library has asked the processor already, before main: its answer
+ * costs nothing. The compiler's own asking (__builtin_cpu_supports) would
+ * link in a constructor that asks again in every program at its start, a
+ * dozen CPUID instructions, each a trap to the hypervisor on a virtual
+ * machine: tens of microseconds that a short job pays whether it takes a
+ * CRC or not.
+ */
+static bool clmul_active(void)
+{
+#if __has_include(<sys/platform/x86.h>)
+	return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+#else
+	unsigned a, b, c, d;
+
+	return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL);
+#endif
+}
+
 static int clmul_there(void)
 {
 	if (!clmul_ready) {
@@ -113,7 +138,7 @@ static int clmul_there(void)
 		fold_384 = make_fold(384);
 		fold_256 = make_fold(256);
 		fold_128 = make_fold(128);
-		clmul_ready = __builtin_cpu_supports("pclmul") ? 1 : -1;
+		clmul_ready = clmul_active() ? 1 : -1;
 	}
 	return clmul_ready > 0;
 }

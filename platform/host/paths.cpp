@@ -160,7 +160,8 @@ static int watch_folder(int fd, const struct stat &st)
 	struct statfs fs;
 	int wd;
 
-	if (fstatfs(fd, &fs) || !local_filesystem(fs) || !watch_queue())
+	/* Before watching begins, the filesystem is not asked: a short job never watches. */
+	if (!watch_queue() || fstatfs(fd, &fs) || !local_filesystem(fs))
 		return -1;
 	snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
 	if ((wd = inotify_add_watch(watch_fd, path, FOLDER_EVENTS)) < 0)
