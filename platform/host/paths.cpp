@@ -55,9 +55,14 @@ struct FolderNames {
 	std::unordered_map<std::string, std::vector<std::string>> by_name;
 };
 
-/* By device and inode; a machine that walks more folders than this starts afresh. */
+/*
+ * By device and inode; a machine that walks more folders than this starts
+ * afresh. Never destroyed: a program that ends lets the kernel take its
+ * memory back at once, where freeing a map of 100,000 names one by one
+ * takes some ten milliseconds.
+ */
 enum { FOLDERS_KEPT = 4096 };
-static std::map<FolderKey, FolderNames> folders;
+static std::map<FolderKey, FolderNames> &folders = *new std::map<FolderKey, FolderNames>;
 
 static bool same_state(const struct stat &a, const struct stat &b)
 {
