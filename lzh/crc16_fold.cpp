@@ -5,25 +5,33 @@
 /*
  * Slice k takes a byte followed by k zero bytes, so that sixteen bytes
  * cost sixteen lookups that do not wait on each other (slicing by
- * sixteen). Slice 0 is the CRC of one byte, which crc16 gives.
+ * sixteen). Slice 0 is the CRC of one byte. The compiler makes them: a
+ * program that starts for a small job does not make 8 KB of tables first.
  */
 enum { SLICES = 16 };
-static u16 slices[SLICES][256];
+struct Slices {
+	u16 t[SLICES][256];
+};
 
-static void make_slices(void)
+static constexpr Slices make_slices(void)
 {
-	unsigned i, k;
+	Slices s = {};
 
-	for (i = 0; i < 256; i++) {
-		u8 byte = (u8)i;
+	for (unsigned i = 0; i < 256; i++) {
+		u16 c = (u16)i;
 
-		slices[0][i] = crc16(0, &byte, 1);
+		for (unsigned bit = 0; bit < 8; bit++)
+			c = (c & 1) ? (u16)((c >> 1) ^ CRC16_POLY) : (u16)(c >> 1);
+		s.t[0][i] = c;
 	}
-	for (k = 1; k < SLICES; k++)
-		for (i = 0; i < 256; i++)
-			slices[k][i] = (u16)((slices[k - 1][i] >> 8) ^
-					     slices[0][slices[k - 1][i] & 0xff]);
+	for (unsigned k = 1; k < SLICES; k++)
+		for (unsigned i = 0; i < 256; i++)
+			s.t[k][i] = (u16)((s.t[k - 1][i] >> 8) ^ s.t[0][s.t[k - 1][i] & 0xff]);
+	return s;
 }
+
+static constexpr Slices sliced = make_slices();
+static const auto &slices = sliced.t;
 
 #if defined(__x86_64__)
 #if __has_include(<sys/platform/x86.h>)
@@ -148,8 +156,6 @@ u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 {
 	const u8 *p = block + offset;
 
-	if (!slices[0][1])
-		make_slices();
 #if defined(__x86_64__)
 	if (count >= 2 * FOLD_STEP && clmul_there()) {
 		u16 n = (u16)(count & ~(FOLD_STEP - 1));
