@@ -34,11 +34,7 @@ static constexpr Slices sliced = make_slices();
 static const auto &slices = sliced.t;
 
 #if defined(__x86_64__)
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#else
 #include <cpuid.h>
-#endif
 
 /*
  * Where the processor multiplies without carries (PCLMULQDQ), the CRC
@@ -121,22 +117,17 @@ __attribute__((target("pclmul"))) static u16 crc16_clmul(u16 crc, const u8 *p, u
 }
 
 /*
- * The C library has asked the processor already, before main: its answer
- * costs nothing. The compiler's own asking (__builtin_cpu_supports) would
- * link in a constructor that asks again in every program at its start, a
- * dozen CPUID instructions, each a trap to the hypervisor on a virtual
- * machine: tens of microseconds that a short job pays whether it takes a
- * CRC or not.
+ * Asked with one CPUID instruction at the first CRC that would fold. The
+ * compiler's own asking (__builtin_cpu_supports) would link in a
+ * constructor that runs a dozen of them in every program at its start,
+ * each a trap to the hypervisor on a virtual machine: tens of microseconds
+ * that a short job pays whether it takes a CRC or not.
  */
 static bool clmul_active(void)
 {
-#if __has_include(<sys/platform/x86.h>)
-	return CPU_FEATURE_ACTIVE(PCLMULQDQ);
-#else
 	unsigned a, b, c, d;
 
 	return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL);
-#endif
 }
 
 static int clmul_there(void)
