@@ -5,27 +5,37 @@
 /*
  * Slice k takes a byte followed by k zero bytes, so that sixteen bytes
  * cost sixteen lookups that do not wait on each other (slicing by
- * sixteen). Slice 0 is the CRC of one byte, which crc16 gives.
+ * sixteen). Slice 0 is the CRC of one byte. The compiler makes them: a
+ * program that starts for a small job does not make 8 KB of tables first.
  */
 enum { SLICES = 16 };
-static u16 slices[SLICES][256];
+struct Slices {
+	u16 t[SLICES][256];
+};
 
-static void make_slices(void)
+static constexpr Slices make_slices(void)
 {
-	unsigned i, k;
+	Slices s = {};
 
-	for (i = 0; i < 256; i++) {
-		u8 byte = (u8)i;
+	for (unsigned i = 0; i < 256; i++) {
+		u16 c = (u16)i;
 
-		slices[0][i] = crc16(0, &byte, 1);
+		for (unsigned bit = 0; bit < 8; bit++)
+			c = (c & 1) ? (u16)((c >> 1) ^ CRC16_POLY) : (u16)(c >> 1);
+		s.t[0][i] = c;
 	}
-	for (k = 1; k < SLICES; k++)
-		for (i = 0; i < 256; i++)
-			slices[k][i] = (u16)((slices[k - 1][i] >> 8) ^
-					     slices[0][slices[k - 1][i] & 0xff]);
+	for (unsigned k = 1; k < SLICES; k++)
+		for (unsigned i = 0; i < 256; i++)
+			s.t[k][i] = (u16)((s.t[k - 1][i] >> 8) ^ s.t[0][s.t[k - 1][i] & 0xff]);
+	return s;
 }
 
+static constexpr Slices sliced = make_slices();
+static const auto &slices = sliced.t;
+
 #if defined(__x86_64__)
+#include <cpuid.h>
+
 /*
  * Where the processor multiplies without carries (PCLMULQDQ), the CRC
  * takes 64 bytes a step in four 128-bit lanes. Each step folds a lane's
@@ -106,6 +116,20 @@ __attribute__((target("pclmul"))) static u16 crc16_clmul(u16 crc, const u8 *p, u
 	return crc16(0, last, sizeof(last));
 }
 
+/*
+ * Asked with one CPUID instruction at the first CRC that would fold. The
+ * compiler's own asking (__builtin_cpu_supports) would link in a
+ * constructor that runs a dozen of them in every program at its start,
+ * each a trap to the hypervisor on a virtual machine: tens of microseconds
+ * that a short job pays whether it takes a CRC or not.
+ */
+static bool clmul_active(void)
+{
+	unsigned a, b, c, d;
+
+	return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL);
+}
+
 static int clmul_there(void)
 {
 	if (!clmul_ready) {
@@ -113,7 +137,7 @@ static int clmul_there(void)
 		fold_384 = make_fold(384);
 		fold_256 = make_fold(256);
 		fold_128 = make_fold(128);
-		clmul_ready = __builtin_cpu_supports("pclmul") ? 1 : -1;
+		clmul_ready = clmul_active() ? 1 : -1;
 	}
 	return clmul_ready > 0;
 }
@@ -123,8 +147,6 @@ u16 crc16_far(u16 crc, FarBlock block, u16 offset, u16 count)
 {
 	const u8 *p = block + offset;
 
-	if (!slices[0][1])
-		make_slices();
 #if defined(__x86_64__)
 	if (count >= 2 * FOLD_STEP && clmul_there()) {
 		u16 n = (u16)(count & ~(FOLD_STEP - 1));

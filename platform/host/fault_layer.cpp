@@ -6,6 +6,9 @@
  */
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "files.h"
 #include "../backend.h"
@@ -132,6 +135,22 @@ void stdout_flush(void)
 		fflush(stdout);
 }
 
+/*
+ * The null device keeps nothing, so that a line there need not go out as it
+ * ends: a program run for its files alone writes no line of its listing in
+ * a call of its own. Asked once, at the first line.
+ */
+static bool stdout_kept(void)
+{
+	static int kept = -1;
+	struct stat st;
+
+	if (kept < 0)
+		kept = fstat(STDOUT_FILENO, &st) || !S_ISCHR(st.st_mode) ||
+		       st.st_rdev != makedev(1, 3);
+	return kept;
+}
+
 int dos_device_info(int handle)
 {
 	return files_device_info(handle);
@@ -153,7 +172,7 @@ int dos_write(int handle, const void *buf, unsigned n, unsigned *done)
 	}
 	if (handle == DOS_STDOUT && machine.stdout_to_host) {
 		*done = (unsigned)fwrite(buf, 1, n, stdout);
-		if (memchr(buf, '\n', n))
+		if (memchr(buf, '\n', n) && stdout_kept())
 			fflush(stdout);
 		return 0;
 	}

@@ -42,6 +42,105 @@ static FolderKey key_of(const struct stat &st)
 }
 
 /*
+ * The host names of a folder by the DOS name each reads as, in one table:
+ * open addressing with linear probing, each slot holding its name, so
+ * that a lookup in a folder of 100,000 names looks at one or two slots
+ * side by side rather than along a chain of nodes spread over the heap.
+ * A free slot has no name (every entry has one).
+ */
+class NameTable {
+public:
+	/* The host names that read as name, or 0. */
+	std::vector<std::string> *find(const std::string &name)
+	{
+		size_t i = slot_of(name);
+
+		return slots.empty() || slots[i].name.empty() ? 0 : &slots[i].hosts;
+	}
+
+	/* The host names that read as name, none yet for a name new to the table. */
+	std::vector<std::string> &add(const std::string &name)
+	{
+		/* At most three quarters full: a miss soon meets a free slot. */
+		if (4 * (used + 1) > 3 * slots.size())
+			grow();
+		size_t i = slot_of(name);
+
+		if (slots[i].name.empty()) {
+			slots[i].name = name;
+			used++;
+		}
+		return slots[i].hosts;
+	}
+
+	/*
+	 * The name gone. The slots after it up to a free one move back where
+	 * their own place allows, so that every name is still found before a
+	 * free slot.
+	 */
+	void remove(const std::string &name)
+	{
+		size_t i = slot_of(name), mask = slots.size() - 1;
+
+		if (slots.empty() || slots[i].name.empty())
+			return;
+		free_slot(i);
+		used--;
+		for (size_t j = (i + 1) & mask; !slots[j].name.empty(); j = (j + 1) & mask) {
+			size_t home = place(slots[j].name);
+
+			/* It stays where its place lies cyclically after the gap and up to it. */
+			if (((j - home) & mask) < ((j - i) & mask))
+				continue;
+			slots[i] = std::move(slots[j]);
+			free_slot(j);
+			i = j;
+		}
+	}
+
+private:
+	struct Slot {
+		std::string name;
+		std::vector<std::string> hosts;
+	};
+	std::vector<Slot> slots; /* a power of two of them, or none */
+	size_t used = 0;
+
+	size_t place(const std::string &name) const
+	{
+		return std::hash<std::string>()(name) & (slots.size() - 1);
+	}
+
+	/* Where name is, or the free slot where it would go. */
+	size_t slot_of(const std::string &name) const
+	{
+		if (slots.empty())
+			return 0;
+		size_t i = place(name), mask = slots.size() - 1;
+
+		while (!slots[i].name.empty() && slots[i].name != name)
+			i = (i + 1) & mask;
+		return i;
+	}
+
+	void free_slot(size_t i)
+	{
+		slots[i].name.clear();
+		slots[i].hosts.clear();
+	}
+
+	void grow(void)
+	{
+		std::vector<Slot> old(slots.empty() ? 16 : 2 * slots.size());
+
+		old.swap(slots);
+		for (Slot &s : old)
+			if (!s.name.empty())
+				slots[slot_of(s.name)] = std::move(s);
+	}
+};
+
+/*
  * A folder's names by the DOS name each reads as in upper case, from one
  * read of the folder, so that a new name costs the same in a folder of any
  * size. A watched folder's map follows the folder's events, the machine's
@@ -52,12 +151,17 @@ static FolderKey key_of(const struct stat &st)
 struct FolderNames {
 	int watch;	  /* its watch, or -1 */
 	struct stat seen; /* without one, the state it holds for */
-	std::unordered_map<std::string, std::vector<std::string>> by_name;
+	NameTable by_name;
 };
 
-/* By device and inode; a machine that walks more folders than this starts afresh. */
+/*
+ * By device and inode; a machine that walks more folders than this starts
+ * afresh. Never destroyed: a program that ends lets the kernel take its
+ * memory back at once, where freeing a map of 100,000 names one by one
+ * takes some ten milliseconds.
+ */
 enum { FOLDERS_KEPT = 4096 };
-static std::map<FolderKey, FolderNames> folders;
+static std::map<FolderKey, FolderNames> &folders = *new std::map<FolderKey, FolderNames>;
 
 static bool same_state(const struct stat &a, const struct stat &b)
 {
@@ -76,7 +180,7 @@ static void map_change(FolderNames &f, const std::string &entry, bool added)
 	std::string name = upper(entry);
 
 	if (added) {
-		std::vector<std::string> &names = f.by_name[name];
+		std::vector<std::string> &names = f.by_name.add(name);
 
 		for (const std::string &there : names)
 			if (there == entry)
@@ -84,15 +188,14 @@ static void map_change(FolderNames &f, const std::string &entry, bool added)
 		names.push_back(entry);
 		return;
 	}
-	auto it = f.by_name.find(name);
-	if (it == f.by_name.end())
+	std::vector<std::string> *names = f.by_name.find(name);
+	if (!names)
 		return;
-	std::vector<std::string> &names = it->second;
-	for (size_t i = 0; i < names.size(); i++)
-		if (names[i] == entry)
-			names.erase(names.begin() + (long)i--);
-	if (names.empty())
-		f.by_name.erase(it);
+	for (size_t i = 0; i < names->size(); i++)
+		if ((*names)[i] == entry)
+			names->erase(names->begin() + (long)i--);
+	if (names->empty())
+		f.by_name.remove(name);
 }
 
 /*
@@ -160,7 +263,8 @@ static int watch_folder(int fd, const struct stat &st)
 	struct statfs fs;
 	int wd;
 
-	if (fstatfs(fd, &fs) || !local_filesystem(fs) || !watch_queue())
+	/* Before watching begins, the filesystem is not asked: a short job never watches. */
+	if (!watch_queue() || fstatfs(fd, &fs) || !local_filesystem(fs))
 		return -1;
 	snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
 	if ((wd = inotify_add_watch(watch_fd, path, FOLDER_EVENTS)) < 0)
@@ -428,7 +532,7 @@ static FolderNames *folder_names(Folder &f, bool read_again)
 		std::string entry = e->d_name;
 
 		if (entry.size() < DOS_NAME_SIZE && entry != "." && entry != "..")
-			names.by_name[upper(entry)].push_back(entry);
+			names.by_name.add(upper(entry)).push_back(entry);
 	}
 	closedir(d);
 	return &names;
@@ -460,7 +564,7 @@ static EntryKind find_entry(Folder &f, const std::string &name, std::string *fou
 
 	/* A current map that has no such name answers without a look. */
 	FolderNames *current = current_map(f);
-	if (current && current->by_name.find(name) == current->by_name.end())
+	if (current && !current->by_name.find(name))
 		return ENTRY_NONE;
 	kind = entry_kind(f.fd, name);
 
@@ -473,11 +577,11 @@ static EntryKind find_entry(Folder &f, const std::string &name, std::string *fou
 
 		if (!names)
 			return ENTRY_NONE;
-		auto it = names->by_name.find(name);
-		if (it == names->by_name.end())
+		const std::vector<std::string> *hosts = names->by_name.find(name);
+		if (!hosts)
 			return ENTRY_NONE;
 		const std::string *best = 0;
-		for (const std::string &entry : it->second)
+		for (const std::string &entry : *hosts)
 			if (entry != name && (!best || entry < *best))
 				best = &entry;
 		if (best && (kind = entry_kind(f.fd, *best)) != ENTRY_NONE) {
