@@ -92,6 +92,12 @@ int pack_work_alloc(PackWork *work, u8 level, u8 method, u16 most)
 	work->paragraphs = (u16)want;
 	if (far_alloc(work->paragraphs, &work->base, &largest))
 		return PACK_NO_MEMORY;
+		/* DOS leaves a block as it was; the emulated PC gives it zeroed, heads and all. */
+#if PLATFORM_DOS
+	work->zeroed = 0;
+#else
+	work->zeroed = 1;
+#endif
 	if (level != PACK_BEST)
 		return PACK_OK;
 	/* The best level takes as many blocks as there are, up to its most, and needs one for matches. */

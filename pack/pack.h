@@ -56,6 +56,7 @@ struct PackWork {
 	u32 chunk;	 /* the best level's positions at a time */
 	u32 last_hashed; /* positions of the last file in the hash heads */
 	u8 heads_known;	 /* the heads hold only the last file's */
+	u8 zeroed;	 /* the block is as the host's far_alloc gave it, all zeros */
 	u8 last_method;
 };
 

@@ -14,7 +14,9 @@ void window_start(void)
 	 * otherwise (or in memory not yet used) the two planes, which lie one
 	 * after the other, are cleared sixteen bytes a round.
 	 */
-	if (enc.work->heads_known) {
+	if (enc.work->zeroed) {
+		/* A short job does not pay for clearing what is clear. */
+	} else if (enc.work->heads_known) {
 		u32 p;
 
 		for (p = 0; p < enc.work->last_hashed; p++)
@@ -35,6 +37,7 @@ void window_end(void)
 {
 	/* Its bytes are all still in the ring: none has been read over. */
 	enc.work->heads_known = enc.filled <= enc.ring_mask + 1u;
+	enc.work->zeroed = 0;
 	enc.work->last_hashed = enc.hashed;
 }
 

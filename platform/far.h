@@ -17,7 +17,8 @@
 /*
  * Takes a block of paragraphs (16 bytes each; 4096 make 64 KB) from DOS:
  * 0, or the DOS error code (8: not enough memory, *largest then holds the
- * largest block there is, in paragraphs).
+ * largest block there is, in paragraphs). DOS leaves the block's bytes as
+ * they were; the emulated PC gives it zeroed.
  */
 int far_alloc(u16 paragraphs, FarBlock *block, u16 *largest); /* 48h */
 void far_free(FarBlock block);				      /* 49h */
