@@ -613,6 +613,9 @@ TEST(MachineStart, ACommandTailOverDossIsRefused)
 	std::string out = scratch_for_current_test() + "/err";
 	std::string run = std::string("DOS_DRIVE_C=") + scratch_for_current_test() + " " + LHA_BIN;
 
+	// The program maps what the environment names: C: alone, whatever an earlier test left.
+	for (char d = 'A'; d <= 'Z'; d++)
+		unsetenv((std::string("DOS_DRIVE_") + d).c_str());
 	// " l " and 123 more: 126 characters of tail, then 127.
 	EXPECT_NE(WEXITSTATUS(system((run + " " + fits + " 2>" + out).c_str())), 255);
 	EXPECT_EQ(WEXITSTATUS(system((run + " " + over + " 2>" + out).c_str())), 255);
