@@ -180,32 +180,22 @@ __attribute__((always_inline)) static inline void fill(Bits &b, FarBlock buffer)
 			u16 e, position, len;
 
 			fill(b, buffer);
-			e = symbols[b.bits >> (BIT_BUFFER_BITS - C_BITS)];
-			if (e >= ENTRY_LONG) {
-				e = huffman_long(&t.symbol,
-						 (u16)(b.bits >> (BIT_BUFFER_BITS - 16)));
-				if (e == ENTRY_BAD) {
-					decoder.error = LHA_CORRUPT;
-					break;
-				}
+			e = next_entry(b, &t.symbol, symbols, C_BITS);
+			if (e == ENTRY_BAD) {
+				decoder.error = LHA_CORRUPT;
+				break;
 			}
-			take(b, (u8)(e & ENTRY_LENGTH));
 			e >>= ENTRY_SYMBOL_SHIFT;
 			if (e < 256) {
 				far_put(w, pos++, (u8)e);
 				continue;
 			}
 			fill(b, buffer);
-			position = smalls[b.bits >> (BIT_BUFFER_BITS - P_BITS)];
-			if (position >= ENTRY_LONG) {
-				position = huffman_long(&t.small,
-							(u16)(b.bits >> (BIT_BUFFER_BITS - 16)));
-				if (position == ENTRY_BAD) {
-					decoder.error = LHA_CORRUPT;
-					break;
-				}
+			position = next_entry(b, &t.small, smalls, P_BITS);
+			if (position == ENTRY_BAD) {
+				decoder.error = LHA_CORRUPT;
+				break;
 			}
-			take(b, (u8)(position & ENTRY_LENGTH));
 			position >>= ENTRY_SYMBOL_SHIFT;
 			/* Position code p > 1 stands for p - 1 further bits under a leading one. */
 			if (position > 1) {

@@ -42,8 +42,13 @@ static inline void take(Bits &b, u8 n)
 	b.count = (u8)(b.count - n);
 }
 
-/* Takes the next code and gives its entry, or ENTRY_BAD for a code that the code leaves unused. */
-static inline u16 next_entry(Bits &b, const Huffman *h, const u16 *lookup, u8 bits)
+/*
+ * Takes the next code and gives its entry, or ENTRY_BAD for a code that the
+ * code leaves unused. It is inlined even where GCC optimises for size, so
+ * that the loop's bits stay in registers.
+ */
+__attribute__((always_inline)) static inline u16 next_entry(Bits &b, const Huffman *h,
+							    const u16 *lookup, u8 bits)
 {
 	u16 e = huffman_entry(lookup, bits, b.bits);
 
