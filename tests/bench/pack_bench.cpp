@@ -36,56 +36,48 @@ std::vector<std::string> sorted_files(const std::string &dir, bool (*wanted)(con
 	return files;
 }
 
+// The first CORPUS_SIZE bytes of the files, in their order, each as read gives it.
+std::string corpus_of(const std::vector<std::string> &files,
+		      std::string (*read)(const std::string &))
+{
+	std::string bytes;
+
+	for (const std::string &f : files) {
+		bytes += read(f);
+		if (bytes.size() >= CORPUS_SIZE)
+			break;
+	}
+	bytes.resize(std::min(bytes.size(), CORPUS_SIZE));
+	return bytes;
+}
+
 // The manual pages of /usr/share/man, uncompressed, in the order of their paths.
 std::string man_text()
 {
-	std::string text;
-
-	for (const std::string &f : sorted_files(
-		     "/usr/share/man", [](const fs::path &p) { return p.extension() == ".gz"; })) {
-		text += output_of("gzip -dc '" + f + "' 2>/dev/null");
-		if (text.size() >= CORPUS_SIZE)
-			break;
-	}
-	text.resize(std::min(text.size(), CORPUS_SIZE));
-	return text;
+	return corpus_of(
+		sorted_files("/usr/share/man",
+			     [](const fs::path &p) { return p.extension() == ".gz"; }),
+		[](const std::string &f) { return output_of("gzip -dc '" + f + "' 2>/dev/null"); });
 }
 
 // The shared libraries of /usr/lib/x86_64-linux-gnu, in the order of their paths.
 std::string shared_libraries()
 {
-	std::string bin;
-
-	for (const std::string &f :
-	     sorted_files("/usr/lib/x86_64-linux-gnu", [](const fs::path &p) {
-		     return p.filename().string().find(".so") != std::string::npos &&
-			    p.parent_path() == "/usr/lib/x86_64-linux-gnu";
-	     })) {
-		std::ifstream in(f, std::ios::binary);
-
-		bin.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-		if (bin.size() >= CORPUS_SIZE)
-			break;
-	}
-	bin.resize(std::min(bin.size(), CORPUS_SIZE));
-	return bin;
+	return corpus_of(sorted_files("/usr/lib/x86_64-linux-gnu",
+				      [](const fs::path &p) {
+					      return p.filename().string().find(".so") !=
+							     std::string::npos &&
+						     p.parent_path() == "/usr/lib/x86_64-linux-gnu";
+				      }),
+			 read_file);
 }
 
 // The C headers of /usr/include, in the order of their paths.
 std::string c_headers()
 {
-	std::string text;
-
-	for (const std::string &f : sorted_files(
-		     "/usr/include", [](const fs::path &p) { return p.extension() == ".h"; })) {
-		std::ifstream in(f, std::ios::binary);
-
-		text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-		if (text.size() >= CORPUS_SIZE)
-			break;
-	}
-	text.resize(std::min(text.size(), CORPUS_SIZE));
-	return text;
+	return corpus_of(sorted_files("/usr/include",
+				      [](const fs::path &p) { return p.extension() == ".h"; }),
+			 read_file);
 }
 
 struct Figure {
