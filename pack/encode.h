@@ -88,16 +88,14 @@ struct Encoder {
 	FarBlock window;
 	FarBlock part; /* the block's codes, or the best level's chunk */
 	Far16 head, links;
-	Far16 right;	 /* the match tree's links to larger strings (links: the smaller) */
-	u16 ring_mask;	 /* the ring's size less one */
-	u16 link_mask;	 /* the links' number less one */
-	u16 head_mask;	 /* the heads' number less one */
-	u8 shared_heads; /* fewer heads than hashes: chains pass over other hashes */
-	u32 chunk;	 /* the best level's positions at a time */
-	u32 pos;	 /* the next byte to code */
-	u32 filled;	 /* bytes read into the window */
-	u32 hashed;	 /* positions below this are in the hash chains (or trees) */
-	u32 max_dist;	 /* the method's farthest match */
+	Far16 right;   /* the match tree's links to larger strings (links: the smaller) */
+	u16 ring_mask; /* the ring's size less one */
+	u16 link_mask; /* the links' number less one */
+	u16 head_mask; /* the heads' number less one */
+	u32 pos;       /* the next byte to code */
+	u32 filled;    /* bytes read into the window */
+	u32 hashed;    /* positions below this are in the hash chains (or trees) */
+	u32 max_dist;  /* the method's farthest match */
 	u16 crc;
 	u8 at_end;   /* the reader has given its last byte */
 	u8 np, pbit; /* position codes and the bits that count them */
@@ -137,6 +135,12 @@ inline u16 hash_at(u32 p)
 inline u16 head_of(u16 hash)
 {
 	return (u16)(hash & enc.head_mask);
+}
+
+/* Fewer heads than hashes: a chain passes over the other hashes' positions. */
+inline bool heads_shared(void)
+{
+	return enc.head_mask < HASH_SIZE - 1;
 }
 
 /* The link of a position (in the ring, as heads and links hold it) to the one before it. */

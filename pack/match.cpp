@@ -22,7 +22,7 @@ static inline void chain_start(Chain *c, u32 p)
 	if (enc.hashed <= p)
 		hash_insert_upto(p + 1);
 	c->at = far16_get(enc.links, link_of(c->here));
-	c->hash = enc.shared_heads ? hash_at(p) : 0;
+	c->hash = heads_shared() ? hash_at(p) : 0;
 	c->last = 0;
 	c->reach = reach_back(p);
 }
@@ -45,7 +45,7 @@ static inline u32 chain_next(Chain *c)
 		if (d <= c->last || d > c->reach)
 			return 0;
 		c->last = d;
-		if (!enc.shared_heads || hash_at(c->here - d) == c->hash)
+		if (!heads_shared() || hash_at(c->here - d) == c->hash)
 			return d;
 		chain_follow(c);
 	}

@@ -166,8 +166,6 @@ static int lay_out(PackWork *work, const LzhMethod *m)
 	enc.head.lo = far_advance(base, (u16)at);
 	enc.head.hi = far_advance(base, (u16)(at + heads / 2));
 	enc.head_mask = (u16)(heads * 8u - 1);
-	enc.shared_heads = heads < HASH_SIZE / 8;
-	enc.chunk = work->chunk;
 	return PACK_OK;
 }
 

@@ -94,7 +94,7 @@ static void gather(void)
 	u32 at = 0, n = 0;
 	u16 skip = 0;
 
-	while (n < enc.chunk - 16 && at + MAX_RECORD <= ch.cache_size) {
+	while (n < enc.work->chunk - 16 && at + MAX_RECORD <= ch.cache_size) {
 		u8 count = 0, i;
 
 		window_fill();
@@ -578,7 +578,8 @@ void parse_optimal(void)
 	for (k = 0; k < 4; k++)
 		for (s = 0; s < PLANE_SEGS; s++)
 #if PLATFORM_DOS
-			planes[k]->seg[s] = far_advance(enc.part, (u16)(k * (enc.chunk / 16)));
+			planes[k]->seg[s] = far_advance(enc.part,
+							(u16)(k * (enc.work->chunk / 16)));
 #else
 			planes[k]->seg[s] = enc.work->cache[k * PLANE_SEGS + s];
 #endif
