@@ -37,17 +37,17 @@ inline void far16_put(Far16 t, u16 i, u16 v)
 	far_put(t.hi, i, (u8)(v >> 8));
 }
 #else
+/* A host entry, which the block's bytes may also be read or cleared as. */
+typedef u16 __attribute__((may_alias)) Entry16;
+
 inline u16 far16_get(Far16 t, u16 i)
 {
-	u16 v;
-
-	__builtin_memcpy(&v, t.lo + 2u * i, 2);
-	return v;
+	return ((const Entry16 *)t.lo)[i];
 }
 
 inline void far16_put(Far16 t, u16 i, u16 v)
 {
-	__builtin_memcpy(t.lo + 2u * i, &v, 2);
+	((Entry16 *)t.lo)[i] = v;
 }
 #endif
 
