@@ -86,17 +86,18 @@ static inline u16 most_at(u32 p)
 
 #if !PLATFORM_DOS
 /*
- * The search below where each hash has a head of its own, as the host's
- * work always has: the chain holds p's hash alone, so the loop only follows
- * links, with its state in registers and a link one load from the last.
+ * The search below, from the chain it started, where each hash has a head
+ * of its own, as the host's work always has: the chain holds p's hash
+ * alone, so the loop only follows links, with its state in registers and
+ * a link one load from the last.
  * Most of its time is spent waiting on each link.
  */
-static u16 longest_match_unshared(u32 p, u16 chain, u16 nice, u16 *dist, u16 max)
+static u16 longest_match_unshared(const Chain *c, u32 p, u16 chain, u16 nice, u16 *dist, u16 max)
 {
 	const u8 *w = enc.window;
 	const Entry16 *link = (const Entry16 *)enc.links.lo;
-	u32 ring = enc.ring_mask, mask = enc.link_mask, here = (u16)p, last = 0;
-	u32 reach = reach_back(p), at = link[here & mask], best = MIN_MATCH - 1;
+	u32 ring = enc.ring_mask, mask = enc.link_mask, here = c->here, last = 0;
+	u32 reach = c->reach, at = c->at, best = MIN_MATCH - 1;
 
 	while (chain--) {
 		u32 d = (u16)(here - at - 1) + 1;
@@ -131,14 +132,11 @@ u16 longest_match(u32 p, u16 chain, u16 nice, u16 *dist)
 		return 0;
 	if (nice > max)
 		nice = max;
-#if !PLATFORM_DOS
-	if (!heads_shared()) {
-		if (enc.hashed <= p)
-			hash_insert_upto(p + 1);
-		return longest_match_unshared(p, chain, nice, dist, max);
-	}
-#endif
 	chain_start(&c, p);
+#if !PLATFORM_DOS
+	if (!heads_shared())
+		return longest_match_unshared(&c, p, chain, nice, dist, max);
+#endif
 	while (chain-- && (d = chain_next(&c))) {
 		u16 b = (u16)(p - d);
 
